@@ -1,0 +1,87 @@
+// The formula language: normaliser, postfix compiler and evaluator.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Messages of the formula language (UTF-8). The normaliser's and the compiler's have no
+// diacritics, the evaluator's have.
+inline constexpr std::string_view kBadExpression = "Chybny vyraz";
+inline constexpr std::string_view kBadNumber = "Chybne cislo";
+inline constexpr std::string_view kBadExpressionEval = "Chybný výraz";
+inline constexpr std::string_view kDivisionByZeroMessage = "Dělení nulou";
+inline constexpr std::string_view kBadPowerBase = "Nepřípustný základ reálné mocniny";
+inline constexpr std::string_view kBadLogArgument = "Nepřípustný argument logaritmu";
+inline constexpr std::string_view kUndefinedTangent = "Nedefinovaný tangens";
+inline constexpr std::string_view kNegativeRootArgument = "Záporný argument odmocniny";
+inline constexpr std::string_view kBadArcsinArgument = "Nepřípustný argument arcsin";
+inline constexpr std::string_view kBadArccosArgument = "Nepřípustný argument arccos";
+inline constexpr std::string_view kBadFactorialArgument = "Nepřípustný argument faktoriálu";
+
+// Formula codes: one byte per function name and for the leading minus.
+enum : uint8_t {
+  kCodeUnaryMinus = 199,
+  kCodeSin = 200,
+  kCodeCos = 201,
+  kCodeExp = 202,
+  kCodeLn = 203,
+  kCodeArctan = 204,
+  kCodeTan = 205,
+  kCodeSqr = 206,
+  kCodeSqrt = 207,
+  kCodeAbs = 208,
+  kCodeArcsin = 209,
+  kCodeArccos = 210,
+  kCodeFactorial = 211,
+};
+
+// One compiled item: Code '$' is a constant (Value holds it), a letter a variable, an operator
+// character a binary operation, 199..211 the unary minus and the functions, '%' the end marker.
+struct TPostfixItem {
+  uint8_t Code = '%';
+  double Value = 0.0;
+};
+
+// A compiled formula in postfix order; every item after the last compiled one is an end marker.
+inline constexpr int kPostfixProgramSize = 256;
+using TPostfixProgram = std::array<TPostfixItem, kPostfixProgramSize>;
+
+// Where the evaluator reads the formula variables from: fields of the view state, read at the
+// moment a variable item is reached.
+struct TFormulaVariables {
+  const double* R = nullptr;
+  const double* S = nullptr;
+  const double* T = nullptr;
+  const double* K = nullptr;
+  const double* N = nullptr;
+  const double* X = nullptr;
+  const double* Y = nullptr;
+  const double* Z = nullptr;
+};
+
+// The canonical encoded form of a formula as typed, or exactly "Chybny vyraz".
+std::string NormalizeExpression(std::string_view formula);
+
+// Reads the token of the encoded text that begins at the 1-based position. Returns false when
+// the position lies beyond the text. Numbers give kind '$' (or '#' when malformed), their value
+// and their length; every other token is one character whose kind is the character itself.
+bool ScanToken(std::string_view encoded, int position, uint8_t& kind, double& number,
+               int& length);
+
+// Compiles a formula as typed into a postfix program. The error text is empty on success, else
+// "Chybny vyraz" or "Chybne cislo"; after an error the program must not be evaluated.
+void CompileExpression(std::string_view formula, std::string& errorText, TPostfixProgram& program);
+
+// Evaluates a compiled program. A compilation error passed in is kept and nothing is evaluated;
+// otherwise the error text is emptied and, on a failed domain check, set to its message.
+// Arithmetic faults that no check catches raise FloatingPointFault.
+double EvaluateProgram(const TPostfixProgram& program, std::string& errorText,
+                       const TFormulaVariables& variables);
+
+// X to the whole power N.
+double IntPower(int32_t n, double x);
+
+// n! for 0 <= n <= 12 in 32-bit arithmetic; 1 for n <= 1.
+int32_t Factorial(int32_t n);

@@ -1,0 +1,1 @@
+#include "plotter.h"

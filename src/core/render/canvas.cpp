@@ -1,0 +1,1 @@
+#include "draw3d.h"
