@@ -1,0 +1,1 @@
+#include "render/shadow_floor.h"
