@@ -2,6 +2,7 @@
 // drawing code. None of them depends on the user's locale: "." is always the decimal point.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -33,6 +34,16 @@ int32_t RoundToInt32(long double value);
 // Towards zero; the same fault as RoundToInt32 when the value does not fit.
 int32_t TruncToInt32(long double value);
 
+// The fault of storing a value that a double cannot hold: overflow for an infinite or too large
+// value, the invalid operation for a NaN (which only an invalid operation produces).
+[[noreturn]] void RaiseStoreFault(long double value);
+
 // A value of extended precision stored as a double; a finite value beyond the range of a double
-// raises the overflow fault instead of becoming infinite.
-double StoreDouble(long double value);
+// raises the overflow fault instead of becoming infinite. Inline: the evaluator stores every
+// intermediate result through it.
+inline double StoreDouble(long double value) {
+  const double stored = static_cast<double>(value);
+  if (!std::isfinite(stored)) [[unlikely]]
+    RaiseStoreFault(value);
+  return stored;
+}
