@@ -1,1 +1,144 @@
 #include "plotter.h"
+
+#include "fp_fault.h"
+#include "numeric.h"
+#include "processor_math.h"
+#include "render/shadow_floor.h"
+#include "sampling.h"
+
+namespace {
+
+// The light point lies this far from the origin, in the light direction.
+constexpr double kLightDist = 30.0;
+
+// Room for every message of the formula engine, so that reporting one allocates nothing.
+constexpr size_t kErrorTextCapacity = 128;
+
+// Marks a run as in progress for as long as it lasts, however it ends.
+class TRunInProgress {
+ public:
+  explicit TRunInProgress(bool& flag) : flag_(flag) { flag_ = true; }
+  ~TRunInProgress() { flag_ = false; }
+  TRunInProgress(const TRunInProgress&) = delete;
+  TRunInProgress& operator=(const TRunInProgress&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+}  // namespace
+
+TPlotter::TPlotter()
+    : Quads(kQuadStoreSize), ShadeMap(static_cast<size_t>(kShadeMapColumns) * kShadeMapRows, 0) {
+  Draw3D.SetCanvasSize(kCanvasWidth, kCanvasHeight);
+  errorText_.reserve(kErrorTextCapacity);
+}
+
+void TPlotter::Plocha(const TPanelModel& panel, RunHost& host) {
+  // A Start clicked while the floor pass lets events through would nest a second run.
+  if (running_) return;
+  TRunInProgress inProgress(running_);
+  try {
+    if (!PrepareRun(panel, host) || !SampleSurface(host)) return;
+    CastShadowAndFloor(host);
+    PaintSurface(host);
+  } catch (const FloatingPointFault& fault) {
+    host.showError(fault.what());
+  }
+}
+
+TPlotter::TFormulaTexts TPlotter::ReadParameters(const TPanelModel& panel) {
+  TDraw3D& d = Draw3D;
+  d.XMin = TextToLimit(panel.EditX1);
+  d.XMax = TextToLimit(panel.EditX2);
+  d.YMin = TextToLimit(panel.EditY1);
+  // The top limit is the two-decimal text SetY2 wrote last, not a fresh computation.
+  d.YMax = TextToLimit(panel.EditY2);
+  d.RMin = TextToLimit(panel.EditBoundR1);
+  d.RMax = TextToLimit(panel.EditBoundR2);
+  d.SMin = TextToLimit(panel.EditBoundS1);
+  d.SMax = TextToLimit(panel.EditBoundS2);
+  d.AlfaView = TextToNumber(panel.EditAlfaView);
+  d.BetaView = TextToNumber(panel.EditBetaView);
+  d.CenterDist = TextToNumber(panel.EditD);
+  const TFormulaTexts formulas{panel.EditRovX, panel.EditRovY, panel.EditRovZ};
+  d.AlfaLight = TextToNumber(panel.EditAlfaLight);
+  d.BetaLight = TextToNumber(panel.EditBetaLight);
+  SegmentCount = TextToWholeNumber(panel.EditSegm);
+  return formulas;
+}
+
+bool TPlotter::PrepareRun(const TPanelModel& panel, RunHost& host) {
+  host.setProgress(0);
+  host.showProgress(true);
+  const TFormulaTexts formulas = ReadParameters(panel);
+  Draw3D.FillCanvas(255, 255, 255);
+  host.showViewWindow();
+  Draw3D.SetWindow(Draw3D.XMin, Draw3D.XMax, Draw3D.YMin, Draw3D.YMax);
+  Draw3D.SetCamera(Draw3D.Eye, Draw3D.AlfaView, Draw3D.BetaView, Draw3D.CenterDist);
+  SetLight();
+  // Checked before the steps are divided out, so that 0 segments is not a division by zero.
+  if (SegmentCount < 1) return ReportError(kBadSegmentCount, host);
+  SetSteps();
+  const std::string_view gridProblem = CheckGrid(Draw3D, SegmentCount, kQuadStoreSize);
+  if (!gridProblem.empty()) return ReportError(gridProblem, host);
+  return CompileFormulas(formulas, host);
+}
+
+// The light angles are converted in place: from here to the next run they hold radians.
+void TPlotter::SetLight() {
+  TDraw3D& d = Draw3D;
+  d.AlfaLight = StoreDouble(DegreesToRadians(d.AlfaLight));
+  d.BetaLight = StoreDouble(DegreesToRadians(d.BetaLight));
+  const long double cosBeta = ProcessorCos(d.BetaLight);
+  d.Light.x = static_cast<double>(cosBeta * ProcessorCos(d.AlfaLight));
+  d.Light.y = static_cast<double>(cosBeta * ProcessorSin(d.AlfaLight));
+  d.Light.z = static_cast<double>(ProcessorSin(d.BetaLight));
+  LightPoint.x = static_cast<double>(kLightDist * static_cast<long double>(d.Light.x));
+  LightPoint.y = static_cast<double>(kLightDist * static_cast<long double>(d.Light.y));
+  LightPoint.z = static_cast<double>(kLightDist * static_cast<long double>(d.Light.z));
+}
+
+void TPlotter::SetSteps() {
+  TDraw3D& d = Draw3D;
+  const long double segments = SegmentCount;
+  d.RStep = static_cast<double>((static_cast<long double>(d.RMax) - d.RMin) / segments);
+  d.SStep = static_cast<double>((static_cast<long double>(d.SMax) - d.SMin) / segments);
+}
+
+bool TPlotter::CompileFormulas(const TFormulaTexts& formulas, RunHost& host) {
+  const std::string_view texts[] = {formulas.x, formulas.y, formulas.z};
+  TPostfixProgram* programs[] = {&ProgramX, &ProgramY, &ProgramZ};
+  for (int k = 0; k < 3; ++k) {
+    Draw3D.CompileExpression(texts[k], errorText_, *programs[k]);
+    if (!errorText_.empty()) {
+      host.showError(errorText_);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool TPlotter::SampleSurface(RunHost& host) {
+  if (SampleQuads(Draw3D, ProgramX, ProgramY, ProgramZ, Quads.data(), kQuadStoreSize, QuadCount,
+                  errorText_)) {
+    return true;
+  }
+  host.showError(errorText_);
+  return false;
+}
+
+void TPlotter::CastShadowAndFloor(RunHost& host) {
+  ShadowAndFloor(Draw3D, Quads.data(), QuadCount, LightPoint, ShadeMap.data(), RightColor,
+                 WrongColor, host);
+}
+
+void TPlotter::PaintSurface(RunHost& host) {
+  SortQuads(Quads.data(), 0, QuadCount - 1);
+  PaintQuads(Draw3D, Quads.data(), QuadCount, RightColor, WrongColor, host);
+}
+
+bool TPlotter::ReportError(std::string_view text, RunHost& host) {
+  host.showError(std::string(text));
+  return false;
+}

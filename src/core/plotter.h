@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "draw3d.h"
@@ -29,12 +31,37 @@ class TPlotter {
   TRGB RightColor{200, 200, 255};
   TRGB WrongColor{255, 255, 200};
   int32_t SegmentCount = 0;
+  TVector3 LightPoint;  // the point 30 units from the origin towards the light, set by each run
 
   // The rendering run on the panel's texts. A call that arrives while a run is in progress
-  // (through the host's event dispatch) is ignored.
+  // (through the host's event dispatch) is ignored. Formula errors, a grid that would not end or
+  // fit the store, and arithmetic faults are shown through host.showError and end the run.
   void Plocha(const TPanelModel& panel, RunHost& host);
   bool IsRunning() const { return running_; }
 
+  // --- The steps of the run, in the order Plocha takes them (public for the benchmark). ---
+  // The formula texts as read from the panel; they point into the panel's strings.
+  struct TFormulaTexts {
+    std::string_view x, y, z;
+  };
+  // Reads every edit box into the view state and SegmentCount; returns the formula texts.
+  TFormulaTexts ReadParameters(const TPanelModel& panel);
+  // Everything up to the sampling: gauge, parameters, white canvas, window, camera, light,
+  // steps, the grid check and the three compilations. False when an error has been shown.
+  bool PrepareRun(const TPanelModel& panel, RunHost& host);
+  // Samples the grid into Quads; false when an evaluation error has been shown.
+  bool SampleSurface(RunHost& host);
+  // The shadow and floor pass over the stored quads.
+  void CastShadowAndFloor(RunHost& host);
+  // Sorts the stored quads by distance and paints them, farthest first.
+  void PaintSurface(RunHost& host);
+
  private:
+  void SetLight();
+  void SetSteps();
+  bool CompileFormulas(const TFormulaTexts& formulas, RunHost& host);
+  bool ReportError(std::string_view text, RunHost& host);
+
   bool running_ = false;
+  std::string errorText_;  // the formula engine's error text, reserved once
 };

@@ -1,0 +1,46 @@
+// Sampling of the three formulas over the parameter grid into the quad store, and the check that
+// comes before it: that the grid ends and fits the store.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "expr/expression.h"
+#include "render/quads.h"
+
+class TDraw3D;
+
+// The largest segment count whose grid always fits the store: N segments give at most N + 1 rows
+// and N + 1 columns.
+inline constexpr int32_t kMaxSegmentCount = 446;
+static_assert((kMaxSegmentCount + 1) * (kMaxSegmentCount + 1) <= kQuadStoreSize &&
+              (kMaxSegmentCount + 2) * (kMaxSegmentCount + 2) > kQuadStoreSize);
+
+// What the run reports for a grid that would never end or not fit the store.
+inline constexpr std::string_view kBadSegmentCount =
+    "The number of segments must be between 1 and 446";
+inline constexpr std::string_view kEqualLimitsR = "The limits of r are equal";
+inline constexpr std::string_view kEqualLimitsS = "The limits of s are equal";
+inline constexpr std::string_view kReversedLimitsR =
+    "With one segment the upper limit of r must be above the lower one";
+inline constexpr std::string_view kReversedLimitsS =
+    "With one segment the upper limit of s must be above the lower one";
+inline constexpr std::string_view kTinyStepR = "The step of r is too small for its limits";
+inline constexpr std::string_view kTinyStepS = "The step of s is too small for its limits";
+
+// The number of quads the sampling loop stores for the limits and steps of the view state,
+// counted with the same roundings and without evaluating a formula. Counting stops as soon as
+// the count exceeds `capacity`; the result is then above it.
+int64_t CountGridQuads(const TDraw3D& draw3d, int32_t capacity);
+
+// Empty when the grid of the view state ends and fits `capacity` quads, otherwise the message
+// that names the problem. The steps must already be set from `segmentCount` (1 or more).
+std::string_view CheckGrid(const TDraw3D& draw3d, int32_t segmentCount, int32_t capacity);
+
+// The sampling loop: moves the view state's R and S over the grid, evaluates x, y and z at the
+// four corners of each cell and stores the quads from index 0, counting them in quadCount.
+// Returns false at the first evaluation error, whose text is then in errorText.
+bool SampleQuads(TDraw3D& draw3d, const TPostfixProgram& programX, const TPostfixProgram& programY,
+                 const TPostfixProgram& programZ, TSurfaceQuad* quads, int32_t capacity,
+                 int32_t& quadCount, std::string& errorText);
