@@ -1,0 +1,200 @@
+#include "render_options.h"
+
+#include <array>
+#include <charconv>
+#include <cstdio>
+
+namespace {
+
+struct TEditOption {
+  std::string_view name;
+  std::string TPanelModel::*field;
+  std::string_view meaning;
+};
+
+// Every edit box of the panel but the top limit, which follows from the other three limits.
+const std::array<TEditOption, 16> kEditOptions{{
+    {"--x", &TPanelModel::EditRovX, "formula x(r,s)"},
+    {"--y", &TPanelModel::EditRovY, "formula y(r,s)"},
+    {"--z", &TPanelModel::EditRovZ, "formula z(r,s)"},
+    {"--alfa-view", &TPanelModel::EditAlfaView, "horizontal view angle, degrees"},
+    {"--beta-view", &TPanelModel::EditBetaView, "vertical view angle, degrees"},
+    {"--dist", &TPanelModel::EditD, "distance of the eye from the origin"},
+    {"--alfa-light", &TPanelModel::EditAlfaLight, "horizontal light angle, degrees"},
+    {"--beta-light", &TPanelModel::EditBetaLight, "vertical light angle, degrees"},
+    {"--segm", &TPanelModel::EditSegm, "number of segments of each parameter range"},
+    {"--x1", &TPanelModel::EditX1, "left limit of the picture window"},
+    {"--x2", &TPanelModel::EditX2, "right limit of the picture window"},
+    {"--y1", &TPanelModel::EditY1, "bottom limit (the top keeps the 500 x 350 aspect)"},
+    {"--r1", &TPanelModel::EditBoundR1, "lower limit of r"},
+    {"--r2", &TPanelModel::EditBoundR2, "upper limit of r"},
+    {"--s1", &TPanelModel::EditBoundS1, "lower limit of s"},
+    {"--s2", &TPanelModel::EditBoundS2, "upper limit of s"},
+}};
+
+constexpr std::string_view kRightColorOption = "--right-color";
+constexpr std::string_view kWrongColorOption = "--wrong-color";
+constexpr std::string_view kOutputOption = "-o";
+constexpr std::string_view kOutputLongOption = "--output";
+
+std::string OptionError(std::string_view option, std::string_view problem) {
+  return "option '" + std::string(option) + "': " + std::string(problem);
+}
+
+std::optional<uint8_t> ParseChannel(std::string_view text, int base) {
+  unsigned value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value, base);
+  if (text.empty() || error != std::errc() || stop != end || value > 255) return std::nullopt;
+  return static_cast<uint8_t>(value);
+}
+
+std::optional<TRGB> ParseHexColor(std::string_view hex) {
+  if (hex.size() != 6) return std::nullopt;
+  const auto red = ParseChannel(hex.substr(0, 2), 16);
+  const auto green = ParseChannel(hex.substr(2, 2), 16);
+  const auto blue = ParseChannel(hex.substr(4, 2), 16);
+  if (!red || !green || !blue) return std::nullopt;
+  return TRGB{*red, *green, *blue};
+}
+
+std::optional<TRGB> ParseDecimalColor(std::string_view text) {
+  const size_t firstComma = text.find(',');
+  const size_t secondComma = text.find(',', firstComma + 1);
+  if (firstComma == text.npos || secondComma == text.npos) return std::nullopt;
+  const auto red = ParseChannel(text.substr(0, firstComma), 10);
+  const auto green = ParseChannel(text.substr(firstComma + 1, secondComma - firstComma - 1), 10);
+  const auto blue = ParseChannel(text.substr(secondComma + 1), 10);
+  if (!red || !green || !blue) return std::nullopt;
+  return TRGB{*red, *green, *blue};
+}
+
+const TEditOption* FindEditOption(std::string_view name) {
+  for (const TEditOption& option : kEditOptions) {
+    if (option.name == name) return &option;
+  }
+  return nullptr;
+}
+
+bool TakesValue(std::string_view name) {
+  return FindEditOption(name) || name == kRightColorOption || name == kWrongColorOption ||
+         name == kOutputOption || name == kOutputLongOption;
+}
+
+// Stores one option's value; the error text when the value cannot be read.
+std::string ApplyOption(std::string_view name, std::string_view value, TRenderOptions& options) {
+  if (const TEditOption* edit = FindEditOption(name)) {
+    options.Panel.*(edit->field) = std::string(value);
+    return {};
+  }
+  if (name == kRightColorOption || name == kWrongColorOption) {
+    const std::optional<TRGB> color = ParseColor(value);
+    if (!color) {
+      return OptionError(name, "cannot read the colour '" + std::string(value) +
+                                   "' (use #rrggbb or R,G,B, each channel 0 to 255)");
+    }
+    (name == kRightColorOption ? options.RightColor : options.WrongColor) = color;
+    return {};
+  }
+  const std::optional<TPictureFormat> format = PictureFormatOf(value);
+  if (!format) {
+    return OptionError(name, "cannot write a picture named '" + std::string(value) +
+                                 "' (use a .png, .bmp or .ppm file)");
+  }
+  options.OutputPath = std::string(value);
+  options.OutputFormat = *format;
+  return {};
+}
+
+std::string ColorText(const TRGB& color) {
+  return std::to_string(color.R) + "," + std::to_string(color.G) + "," + std::to_string(color.B);
+}
+
+std::string UsageLine(std::string_view left, std::string_view meaning, std::string_view value) {
+  char line[256];
+  std::snprintf(line, sizeof line, "  %-26.*s %.*s [%.*s]\n", static_cast<int>(left.size()),
+                left.data(), static_cast<int>(meaning.size()), meaning.data(),
+                static_cast<int>(value.size()), value.data());
+  return line;
+}
+
+}  // namespace
+
+std::optional<TRGB> ParseColor(std::string_view text) {
+  if (!text.empty() && text.front() == '#') return ParseHexColor(text.substr(1));
+  return ParseDecimalColor(text);
+}
+
+std::optional<TPictureFormat> PictureFormatOf(std::string_view path) {
+  const size_t dot = path.rfind('.');
+  if (dot == path.npos || path.find('/', dot) != path.npos) return std::nullopt;
+  std::string extension(path.substr(dot + 1));
+  for (char& c : extension) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  if (extension == "png") return TPictureFormat::Png;
+  if (extension == "bmp") return TPictureFormat::Bmp;
+  if (extension == "ppm") return TPictureFormat::Ppm;
+  return std::nullopt;
+}
+
+TParsedOptions ParseRenderOptions(const std::vector<std::string_view>& arguments) {
+  TRenderOptions options;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    std::string_view name = arguments[i];
+    if (name == "--help" || name == "-h") {
+      options.ShowHelp = true;
+      continue;
+    }
+    if (name == "--version") {
+      options.ShowVersion = true;
+      continue;
+    }
+    std::optional<std::string_view> value;
+    if (const size_t equals = name.find('='); name.starts_with("--") && equals != name.npos) {
+      value = name.substr(equals + 1);
+      name = name.substr(0, equals);
+    }
+    if (!TakesValue(name)) {
+      const bool isOption = name.starts_with("-");
+      return {std::nullopt, (isOption ? "unknown option '" : "unexpected argument '") +
+                                std::string(arguments[i]) + "' (see --help)"};
+    }
+    // The value is always the next argument, so that "--x1 -12" or "--z -2*s" read as meant.
+    if (!value) {
+      if (i + 1 == arguments.size()) return {std::nullopt, OptionError(name, "needs a value")};
+      value = arguments[++i];
+    }
+    std::string error = ApplyOption(name, *value, options);
+    if (!error.empty()) return {std::nullopt, std::move(error)};
+  }
+  return {std::move(options), {}};
+}
+
+std::string RenderUsage(const TRGB& defaultRightColor, const TRGB& defaultWrongColor) {
+  const TPanelModel defaults;
+  std::string usage =
+      "Usage: penumbrix-render [OPTION VALUE]... [-o FILE]\n"
+      "Draws the parametric surface (x(r,s), y(r,s), z(r,s)) with its shadow on a chequered\n"
+      "floor into a picture of 505 x 355 pixels, as the Start button of Penumbrix does.\n"
+      "\n"
+      "Options, with their defaults in brackets (VALUE may also follow as --option=VALUE):\n";
+  for (const TEditOption& option : kEditOptions) {
+    usage +=
+        UsageLine(std::string(option.name) + " VALUE", option.meaning, defaults.*(option.field));
+  }
+  usage += UsageLine("--right-color COLOUR", "side the normals point to, and floor tiles",
+                     ColorText(defaultRightColor));
+  usage += UsageLine("--wrong-color COLOUR", "the other side, and the other tiles",
+                     ColorText(defaultWrongColor));
+  usage +=
+      "  -o, --output FILE          write the picture to FILE: .png, .bmp or .ppm\n"
+      "                             (without -o the picture is made but not written)\n"
+      "  -h, --help                 show this text\n"
+      "      --version              show the version\n"
+      "\n"
+      "COLOUR is #rrggbb or R,G,B. On success the number of quads drawn is printed.\n"
+      "Exit status: 0 picture made; 1 a formula, grid or arithmetic error (its message is\n"
+      "printed); 2 an option or output file that cannot be used.\n";
+  return usage;
+}

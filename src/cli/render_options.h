@@ -1,0 +1,41 @@
+// The command line of penumbrix-render: one option per edit box of the control panel, the two
+// colours and the picture file.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "panel_model.h"
+#include "types.h"
+
+// The picture formats the renderer writes, chosen by the output file's extension.
+enum class TPictureFormat { Png, Bmp, Ppm };
+
+struct TRenderOptions {
+  TPanelModel Panel;               // the panel's defaults, overridden by the options given
+  std::optional<TRGB> RightColor;  // none: the program's default
+  std::optional<TRGB> WrongColor;
+  std::string OutputPath;  // empty: the picture is made but not written
+  TPictureFormat OutputFormat = TPictureFormat::Png;
+  bool ShowHelp = false;
+  bool ShowVersion = false;
+};
+
+// Either the options or the message that says which option could not be read.
+struct TParsedOptions {
+  std::optional<TRenderOptions> Options;
+  std::string Error;
+};
+
+TParsedOptions ParseRenderOptions(const std::vector<std::string_view>& arguments);
+
+// "#rrggbb" or "R,G,B" with each channel 0..255.
+std::optional<TRGB> ParseColor(std::string_view text);
+
+// The format for a file name by its extension (case ignored), none for any other.
+std::optional<TPictureFormat> PictureFormatOf(std::string_view path);
+
+// The text of --help, with every option's default (the colours' defaults given by the caller).
+std::string RenderUsage(const TRGB& defaultRightColor, const TRGB& defaultWrongColor);

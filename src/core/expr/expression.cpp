@@ -1,1 +1,0 @@
-#include "expr/expression.h"
