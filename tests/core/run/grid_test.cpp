@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include "draw3d.h"
+#include "run_fixture.h"
+#include "sampling.h"
+
+namespace {
+
+struct GridGuardCase {
+  const char* segments;
+  const char *r1, *r2, *s1, *s2;
+  std::string_view message;
+};
+
+class GridGuardTest : public RunTest, public testing::WithParamInterface<GridGuardCase> {};
+
+TEST_P(GridGuardTest, NamesTheProblemAndDrawsNothing) {
+  const GridGuardCase& c = GetParam();
+  SetText(panel.EditSegm, c.segments);
+  SetText(panel.EditBoundR1, c.r1);
+  SetText(panel.EditBoundR2, c.r2);
+  SetText(panel.EditBoundS1, c.s1);
+  SetText(panel.EditBoundS2, c.s2);
+  plotter->Plocha(panel, host);
+  ExpectEndedBeforeDrawing(std::string(c.message));
+  EXPECT_EQ(plotter->QuadCount, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GridGuardTest,
+    testing::Values(
+        // No segments, or a negative count, would divide by zero or walk away from the limit.
+        GridGuardCase{"0", "2", "6.75", "0", "6.28", kBadSegmentCount},
+        GridGuardCase{"0", "2", "2", "0", "0", kBadSegmentCount},
+        GridGuardCase{"-5", "2", "6.75", "0", "6.28", kBadSegmentCount},
+        GridGuardCase{"many", "2", "6.75", "0", "6.28", kBadSegmentCount},
+        // 500 x 500 quads, and a single row of 10^6 columns, exceed the store.
+        GridGuardCase{"500", "2", "6.75", "0", "6.28", kBadSegmentCount},
+        GridGuardCase{"1000000", "6.75", "2", "0", "6.28", kBadSegmentCount},
+        // A step of 0 never reaches the upper limit.
+        GridGuardCase{"100", "2", "2", "0", "6.28", kEqualLimitsR},
+        GridGuardCase{"100", "2", "6.75", "1", "1", kEqualLimitsS},
+        // One step back lands on the upper limit, which does not exceed it, and goes on down.
+        GridGuardCase{"1", "1", "0", "0", "1", kReversedLimitsR},
+        GridGuardCase{"1", "0", "1", "1", "0", kReversedLimitsS}));
+
+TEST_F(RunTest, ASingleRowOfManyColumnsFitsTheStore) {
+  UseParameterFormulas();
+  SetText(panel.EditSegm, "100000");
+  SetText(panel.EditBoundR1, "1");
+  SetText(panel.EditBoundR2, "0");
+  ASSERT_TRUE(plotter->PrepareRun(panel, host)) << host.Errors()[0];
+  ASSERT_TRUE(plotter->SampleSurface(host));
+  EXPECT_EQ(plotter->QuadCount, CountGridQuads(plotter->Draw3D, kQuadStoreSize));
+  EXPECT_GE(plotter->QuadCount, 100000);
+}
+
+struct GridSizeCase {
+  const char* segments;
+  const char *r1, *r2, *s1, *s2;
+};
+
+class GridCountTest : public RunTest, public testing::WithParamInterface<GridSizeCase> {};
+
+// The count made before sampling must be exactly what the sampling stores.
+TEST_P(GridCountTest, AgreesWithTheSampling) {
+  const GridSizeCase& c = GetParam();
+  UseParameterFormulas();
+  SetText(panel.EditSegm, c.segments);
+  SetText(panel.EditBoundR1, c.r1);
+  SetText(panel.EditBoundR2, c.r2);
+  SetText(panel.EditBoundS1, c.s1);
+  SetText(panel.EditBoundS2, c.s2);
+  ASSERT_TRUE(plotter->PrepareRun(panel, host));
+  const int64_t counted = CountGridQuads(plotter->Draw3D, kQuadStoreSize);
+  ASSERT_TRUE(plotter->SampleSurface(host));
+  EXPECT_EQ(plotter->QuadCount, counted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GridCountTest,
+                         testing::Values(GridSizeCase{"100", "2", "6.75", "0", "6.28"},
+                                         GridSizeCase{"4", "0", "1", "0", "1"},
+                                         GridSizeCase{"3", "0", "1", "0", "0.7"},
+                                         GridSizeCase{"7", "-1.3", "2.9", "0.1", "0.3"},
+                                         GridSizeCase{"2", "5", "-5", "0", "1"},
+                                         GridSizeCase{"446", "2", "6.75", "0", "6.28"},
+                                         GridSizeCase{"446", "0", "1", "0", "1"}));
+
+TEST_F(RunTest, TheLargestSegmentCountFitsEvenWithTheExtraRowAndColumn) {
+  SetText(panel.EditSegm, "446");
+  ASSERT_TRUE(plotter->PrepareRun(panel, host));
+  EXPECT_EQ(CountGridQuads(plotter->Draw3D, kQuadStoreSize), 447 * 447);
+}
+
+// A step below half the spacing of doubles at the limits leaves the parameter where it is.
+TEST(CheckGrid, NamesAStepTooSmallToMoveTheParameter) {
+  TDraw3D d;
+  d.SMin = 0.0;
+  d.SMax = 1.0;
+  d.SStep = 0.25;
+  d.RMin = 1e17;
+  d.RMax = 1e17 + 64;
+  d.RStep = 1.0;
+  EXPECT_EQ(CheckGrid(d, 64, kQuadStoreSize), kTinyStepR);
+  std::swap(d.RMin, d.SMin);
+  std::swap(d.RMax, d.SMax);
+  std::swap(d.RStep, d.SStep);
+  EXPECT_EQ(CheckGrid(d, 64, kQuadStoreSize), kTinyStepS);
+  d.SStep = 16.0;
+  EXPECT_EQ(CheckGrid(d, 64, kQuadStoreSize), std::string_view{});
+}
+
+}  // namespace

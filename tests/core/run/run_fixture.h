@@ -1,0 +1,55 @@
+// A fresh program state, its panel and a recording host, with helpers to look at the canvas.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "panel_text.h"
+#include "plotter.h"
+#include "recording_host.h"
+
+class RunTest : public testing::Test {
+ protected:
+  TRGB Pixel(int32_t column, int32_t row) const {
+    const uint8_t* bytes = plotter->Draw3D.ScanLine(row) + 3 * column;
+    return TRGB{bytes[2], bytes[1], bytes[0]};
+  }
+
+  bool CanvasIsWhite() const {
+    const TDraw3D& d = plotter->Draw3D;
+    for (int32_t row = 0; row < d.CanvasHeight(); ++row) {
+      for (int32_t column = 0; column < d.CanvasWidth(); ++column) {
+        if (!(Pixel(column, row) == TRGB{255, 255, 255})) return false;
+      }
+    }
+    return true;
+  }
+
+  // The run ended before drawing: white canvas shown, gauge visible at 0, one error box.
+  void ExpectEndedBeforeDrawing(const std::string& error) const {
+    EXPECT_EQ(host.Errors(), std::vector<std::string>{error});
+    EXPECT_TRUE(CanvasIsWhite());
+    EXPECT_EQ(host.Count(TRunEvent::ShowViewWindow), 1);
+    EXPECT_EQ(host.Count(TRunEvent::Repaint), 0);
+    ASSERT_GE(host.events.size(), 2u);
+    EXPECT_EQ(host.events[0].kind, TRunEvent::Progress);
+    EXPECT_EQ(host.events[0].value, 0);
+    EXPECT_EQ(host.events[1].kind, TRunEvent::ShowProgress);
+    EXPECT_EQ(host.events[1].value, 1);
+    EXPECT_EQ(host.Count(TRunEvent::Progress), 1);
+    EXPECT_EQ(host.Count(TRunEvent::ShowProgress), 1);
+    EXPECT_FALSE(plotter->IsRunning());
+  }
+
+  // The panel with the formulas x = r, y = s, z = 0, so corners show their parameters.
+  void UseParameterFormulas() {
+    SetText(panel.EditRovX, "r");
+    SetText(panel.EditRovY, "s");
+    SetText(panel.EditRovZ, "0");
+  }
+
+  std::unique_ptr<TPlotter> plotter = std::make_unique<TPlotter>();
+  TPanelModel panel;
+  TRecordingHost host;
+};
