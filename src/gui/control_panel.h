@@ -1,0 +1,102 @@
+// The control panel, the program's main window: every input of the program as the text of an
+// edit box, the colour buttons with their swatches, the progress gauge, Start and Exit.
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "panel_model.h"
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class TPlotter;
+class TViewWindow;
+
+// A colour swatch: the whole control shows one colour.
+class TSwatch : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TSwatch(QWidget* parent) : QWidget(parent) {}
+  QColor Color() const { return color_; }
+  void Paint(const QColor& color);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QColor color_;
+};
+
+class TControl_Panel : public QWidget {
+  Q_OBJECT
+ public:
+  // Opens the colour dialog with the given colour; nothing when the user cancels.
+  using ColorChooser = std::function<std::optional<QColor>(const QColor& initial)>;
+  // Shows an error text in a modal box and returns when the user dismisses it.
+  using ErrorPresenter = std::function<void(const QString& text)>;
+  // Ends the process with the given exit code.
+  using ProcessEnder = std::function<void(int exitCode)>;
+
+  // Builds the form from its description and runs SetDraw3D.
+  explicit TControl_Panel(QWidget* parent = nullptr);
+  ~TControl_Panel() override;
+
+  // The components, named as in the form (each widget's object name is the same).
+  QLineEdit *EditRovX, *EditRovY, *EditRovZ;
+  QLineEdit *EditAlfaView, *EditBetaView, *EditD, *EditAlfaLight, *EditBetaLight, *EditSegm;
+  QLineEdit *EditX1, *EditX2, *EditY1, *EditY2;
+  QLineEdit *EditBoundR1, *EditBoundR2, *EditBoundS1, *EditBoundS2;
+  QPushButton *Start_Button, *Exit_Button, *Button1, *Button2;
+  TSwatch *RightImage, *WrongImage;
+  QProgressBar* Gauge1;
+  std::array<QLabel*, 17> Labels;
+
+  TPlotter& Plotter() { return *plotter_; }
+  TViewWindow& Draw3D() { return *draw3d_; }
+
+  void SetColorChooser(ColorChooser chooser) { chooseColor_ = std::move(chooser); }
+  void SetErrorPresenter(ErrorPresenter presenter) { presentError_ = std::move(presenter); }
+  void SetProcessEnder(ProcessEnder ender) { endProcess_ = std::move(ender); }
+
+  // The handlers of the form.
+  void SetDraw3D();
+  void SetY2();
+  void SetRightColor();
+  void SetWrongColor();
+  void Exit();
+  void Plocha();
+
+  // The texts of every edit box.
+  TPanelModel ReadPanel() const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void CreateLabels();
+  void CreateEditBoxes();
+  void CreateButtonsAndSwatches();
+  void SetFocusOrder();
+  QLineEdit* EditBox(const char* name) const;
+  std::optional<QColor> PickColor();
+  void FitOuterSize();
+
+  std::unique_ptr<TPlotter> plotter_;
+  std::unique_ptr<TViewWindow> draw3d_;
+  std::array<QLineEdit*, 17> editBoxes_{};  // in the order of EditBoxes()
+  QColor dialogColor_{Qt::black};           // the colour last chosen in the dialog
+  bool outerSizeFitted_ = false;
+  ColorChooser chooseColor_;
+  ErrorPresenter presentError_;
+  ProcessEnder endProcess_;
+};

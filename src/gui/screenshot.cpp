@@ -1,0 +1,56 @@
+#include "screenshot.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+#include <cstdio>
+
+#include "control_panel.h"
+#include "view_window.h"
+
+namespace {
+
+bool IsOnScreen(QWidget& widget) {
+  return widget.windowHandle() != nullptr && widget.windowHandle()->isExposed();
+}
+
+// Lets the window system show what has been painted before the screen is read.
+void SettleFor(int milliseconds) {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+void GrabBothWindows(TControl_Panel& panel, const QString& fileName) {
+  panel.Start_Button->click();
+  SettleFor(300);
+  const QRect area = panel.frameGeometry().united(panel.Draw3D().frameGeometry());
+  const QPixmap shot =
+      panel.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+  if (!shot.save(fileName)) {
+    std::fprintf(stderr, "penumbrix: cannot write the screenshot to %s\n", qPrintable(fileName));
+    QCoreApplication::exit(1);
+    return;
+  }
+  QCoreApplication::exit(0);
+}
+
+}  // namespace
+
+void ScheduleScreenshot(TControl_Panel& panel, const QString& fileName) {
+  auto* poll = new QTimer(&panel);
+  auto* waited = new QElapsedTimer;
+  waited->start();
+  QObject::connect(poll, &QTimer::timeout, &panel, [&panel, fileName, poll, waited] {
+    const bool shown = IsOnScreen(panel) && IsOnScreen(panel.Draw3D());
+    if (!shown && waited->elapsed() < 10000) return;
+    poll->stop();
+    delete waited;
+    GrabBothWindows(panel, fileName);
+  });
+  poll->start(50);
+}

@@ -1,0 +1,70 @@
+#include "gui_test_support.h"
+
+#include <QColor>
+
+#include "recording_host.h"
+
+std::unique_ptr<TPlotter> RenderReference(const TPanelModel& panel) {
+  auto plotter = std::make_unique<TPlotter>();
+  TSilentHost host;  // the run as the command-line renderer sees it
+  plotter->Plocha(panel, host);
+  return plotter;
+}
+
+namespace {
+
+QString DescribePixel(int x, int y, const QColor& actual, const QColor& expected) {
+  return QStringLiteral("pixel (%1, %2) is %3 instead of %4")
+      .arg(x)
+      .arg(y)
+      .arg(actual.name(), expected.name());
+}
+
+QColor CanvasPixel(const TDraw3D& canvas, int x, int y) {
+  const uint8_t* pixel = canvas.ScanLine(y) + 3 * x;
+  return QColor(pixel[2], pixel[1], pixel[0]);
+}
+
+}  // namespace
+
+QString CanvasDifference(const TDraw3D& actual, const TDraw3D& expected) {
+  if (actual.CanvasWidth() != expected.CanvasWidth() ||
+      actual.CanvasHeight() != expected.CanvasHeight()) {
+    return QStringLiteral("the canvases differ in size");
+  }
+  for (int y = 0; y < actual.CanvasHeight(); ++y) {
+    for (int x = 0; x < actual.CanvasWidth(); ++x) {
+      const QColor a = CanvasPixel(actual, x, y);
+      const QColor e = CanvasPixel(expected, x, y);
+      if (a != e) return DescribePixel(x, y, a, e);
+    }
+  }
+  return {};
+}
+
+QString ImageDifference(const QImage& image, int imageLeft, int imageTop, const TDraw3D& canvas,
+                        int left, int top, int width, int height) {
+  if (imageLeft + width > image.width() || imageTop + height > image.height()) {
+    return QStringLiteral("the image of %1 x %2 is too small")
+        .arg(image.width())
+        .arg(image.height());
+  }
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const QColor a = image.pixelColor(imageLeft + x, imageTop + y);
+      const QColor e = CanvasPixel(canvas, left + x, top + y);
+      if (a.rgb() != e.rgb()) return DescribePixel(left + x, top + y, a, e);
+    }
+  }
+  return {};
+}
+
+bool CanvasIsWhite(const TDraw3D& canvas) {
+  for (int y = 0; y < canvas.CanvasHeight(); ++y) {
+    const uint8_t* row = canvas.ScanLine(y);
+    for (int i = 0; i < 3 * canvas.CanvasWidth(); ++i) {
+      if (row[i] != 255) return false;
+    }
+  }
+  return true;
+}

@@ -1,0 +1,252 @@
+// Start, the error box, the view window during and after a run, and saving or copying the
+// picture.
+#include <QAction>
+#include <QClipboard>
+#include <QImageReader>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <memory>
+#include <vector>
+
+#include "control_panel.h"
+#include "expr/expression.h"
+#include "gui_test_support.h"
+#include "plotter.h"
+#include "view_window.h"
+
+class RunTests : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void init();
+  void cleanup();
+
+  void startWithDefaultsPaintsTheCoreRender();
+  void formulaErrorShowsOneBox();
+  void arithmeticFaultShowsOneBox();
+  void startDuringRunIsIgnored();
+  void exitDuringRunEndsWithZero();
+  void closedViewWindowReturnsOnStart();
+  void resizingKeepsTheCanvas();
+  void savedPictureIsTheCanvas_data();
+  void savedPictureIsTheCanvas();
+  void cancelledSaveWritesNothing();
+  void copyPutsTheCanvasOnTheClipboard();
+  void pictureActionsHaveShortcutsAndMenu();
+
+ private:
+  // Runs the action the first time the run lets events through, and records what it saw.
+  void DuringRun(std::function<void()> action);
+
+  std::unique_ptr<TPlotter> reference_;
+  std::unique_ptr<TControl_Panel> panel_;
+  QStringList errors_;
+  std::vector<int> exitCodes_;
+  QString chosenFile_;
+};
+
+void RunTests::initTestCase() {
+  reference_ = RenderReference(TPanelModel{});
+}
+
+void RunTests::init() {
+  errors_.clear();
+  exitCodes_.clear();
+  chosenFile_.clear();
+  panel_ = std::make_unique<TControl_Panel>();
+  panel_->SetErrorPresenter([this](const QString& text) { errors_ << text; });
+  panel_->SetProcessEnder([this](int code) { exitCodes_.push_back(code); });
+  panel_->Draw3D().SetFileChooser([this] { return chosenFile_; });
+  panel_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(panel_.get()));
+}
+
+void RunTests::cleanup() {
+  panel_.reset();
+}
+
+void RunTests::DuringRun(std::function<void()> action) {
+  QTimer::singleShot(0, panel_.get(), [this, action] {
+    QVERIFY(panel_->Plotter().IsRunning());
+    action();
+  });
+}
+
+void RunTests::startWithDefaultsPaintsTheCoreRender() {
+  panel_->Start_Button->click();
+  QVERIFY(errors_.isEmpty());
+  QCOMPARE(CanvasDifference(panel_->Plotter().Draw3D, reference_->Draw3D), QString());
+  QVERIFY(!CanvasIsWhite(panel_->Plotter().Draw3D));
+  QVERIFY(panel_->Draw3D().isVisible());
+  QVERIFY(panel_->Gauge1->isHidden());  // the floor pass hides it
+  QCOMPARE(panel_->Gauge1->value(), 99);
+
+  // The window shows the canvas from its third row and column on.
+  const QImage shown = panel_->Draw3D().grab().toImage();
+  QCOMPARE(ImageDifference(shown, 0, 0, reference_->Draw3D, 2, 2, 500, 350), QString());
+}
+
+void RunTests::formulaErrorShowsOneBox() {
+  const QString broken = QStringLiteral("2*sin(s");
+  std::string expected;
+  TPostfixProgram program;
+  CompileExpression(broken.toStdString(), expected, program);
+  QVERIFY(!expected.empty());
+
+  panel_->Draw3D().hide();
+  panel_->EditRovZ->setText(broken);
+  panel_->Start_Button->click();
+  QCOMPARE(errors_, QStringList{QString::fromStdString(expected)});
+  QVERIFY(CanvasIsWhite(panel_->Plotter().Draw3D));
+  QVERIFY(panel_->Gauge1->isVisible());
+  QCOMPARE(panel_->Gauge1->value(), 0);
+  QVERIFY(panel_->Draw3D().isVisible());
+}
+
+void RunTests::arithmeticFaultShowsOneBox() {
+  panel_->EditX2->setText(panel_->EditX1->text());  // an empty picture window
+  panel_->Start_Button->click();
+  QCOMPARE(errors_, QStringList{QStringLiteral("Floating point division by zero")});
+  QVERIFY(panel_->Gauge1->isVisible());
+}
+
+void RunTests::startDuringRunIsIgnored() {
+  bool canvasUnchanged = false;
+  int gaugeBefore = -1, gaugeAfter = -2;
+  DuringRun([&] {
+    const TDraw3D& draw3d = panel_->Plotter().Draw3D;
+    const QByteArray before(reinterpret_cast<const char*>(draw3d.CanvasBits()),
+                            draw3d.CanvasStride() * draw3d.CanvasHeight());
+    gaugeBefore = panel_->Gauge1->value();
+    panel_->Start_Button->click();
+    gaugeAfter = panel_->Gauge1->value();
+    canvasUnchanged =
+        before == QByteArray::fromRawData(reinterpret_cast<const char*>(draw3d.CanvasBits()),
+                                          draw3d.CanvasStride() * draw3d.CanvasHeight());
+  });
+  panel_->Start_Button->click();
+  QVERIFY(gaugeBefore > 0);
+  QCOMPARE(gaugeAfter, gaugeBefore);
+  QVERIFY(canvasUnchanged);
+  QVERIFY(errors_.isEmpty());
+  QCOMPARE(CanvasDifference(panel_->Plotter().Draw3D, reference_->Draw3D), QString());
+}
+
+void RunTests::exitDuringRunEndsWithZero() {
+  bool viewHidden = false;
+  DuringRun([&] {
+    panel_->Exit_Button->click();
+    viewHidden = !panel_->Draw3D().isVisible();
+  });
+  panel_->Start_Button->click();
+  QCOMPARE(exitCodes_, std::vector<int>{0});
+  QVERIFY(viewHidden);
+}
+
+void RunTests::closedViewWindowReturnsOnStart() {
+  TViewWindow& view = panel_->Draw3D();
+  QVERIFY(QTest::qWaitForWindowExposed(&view));
+  view.close();
+  QVERIFY(!view.isVisible());
+  QVERIFY(panel_->isVisible());  // closing the view window does not end the program
+  panel_->Start_Button->click();
+  QVERIFY(view.isVisible());
+  QVERIFY(QTest::qWaitForWindowExposed(&view));
+  QCOMPARE(ImageDifference(view.grab().toImage(), 0, 0, reference_->Draw3D, 2, 2, 500, 350),
+           QString());
+}
+
+void RunTests::resizingKeepsTheCanvas() {
+  TViewWindow& view = panel_->Draw3D();
+  view.resize(700, 200);
+  QTRY_COMPARE(view.size(), QSize(700, 200));
+  panel_->Start_Button->click();
+  QCOMPARE(view.Image->geometry(), QRect(-2, -2, 505, 355));
+  QCOMPARE(panel_->Plotter().Draw3D.CanvasWidth(), 505);
+  QCOMPARE(panel_->Plotter().Draw3D.CanvasHeight(), 355);
+  QCOMPARE(CanvasDifference(panel_->Plotter().Draw3D, reference_->Draw3D), QString());
+}
+
+void RunTests::savedPictureIsTheCanvas_data() {
+  QTest::addColumn<QString>("chosen");
+  QTest::addColumn<QString>("written");
+  QTest::addColumn<QByteArray>("format");
+  QTest::newRow("png") << "picture.png"
+                       << "picture.png" << QByteArray("png");
+  QTest::newRow("no suffix") << "picture"
+                             << "picture.png" << QByteArray("png");
+  QTest::newRow("bmp") << "picture.bmp"
+                       << "picture.bmp" << QByteArray("bmp");
+}
+
+void RunTests::savedPictureIsTheCanvas() {
+  QFETCH(QString, chosen);
+  QFETCH(QString, written);
+  QFETCH(QByteArray, format);
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  panel_->Start_Button->click();
+  chosenFile_ = folder.filePath(chosen);
+  panel_->Draw3D().SaveAction->trigger();
+  QVERIFY(errors_.isEmpty());
+  QImageReader reader(folder.filePath(written));
+  QCOMPARE(reader.format(), format);
+  const QImage saved = reader.read();
+  QCOMPARE(saved.size(), QSize(505, 355));
+  QCOMPARE(ImageDifference(saved, 0, 0, reference_->Draw3D, 0, 0, 505, 355), QString());
+}
+
+void RunTests::cancelledSaveWritesNothing() {
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  chosenFile_.clear();
+  panel_->Draw3D().SaveAction->trigger();
+  QVERIFY(QDir(folder.path()).isEmpty());
+  QVERIFY(errors_.isEmpty());
+
+  // A file that cannot be written is reported, not passed over.
+  chosenFile_ = folder.filePath(QStringLiteral("missing/folder/picture.png"));
+  panel_->Draw3D().SaveAction->trigger();
+  QCOMPARE(errors_.size(), 1);
+  QVERIFY(errors_.front().startsWith(QStringLiteral("Cannot save the picture")));
+}
+
+void RunTests::copyPutsTheCanvasOnTheClipboard() {
+  panel_->Start_Button->click();
+  panel_->Draw3D().CopyAction->trigger();
+  const QImage copied = QGuiApplication::clipboard()->image();
+  QCOMPARE(copied.size(), QSize(505, 355));
+  QCOMPARE(ImageDifference(copied, 0, 0, reference_->Draw3D, 0, 0, 505, 355), QString());
+
+  // The clipboard keeps its picture when the canvas changes.
+  panel_->EditRovZ->setText(QStringLiteral("2*sin(s"));
+  panel_->Start_Button->click();
+  QCOMPARE(ImageDifference(QGuiApplication::clipboard()->image(), 0, 0, reference_->Draw3D, 0, 0,
+                           505, 355),
+           QString());
+}
+
+void RunTests::pictureActionsHaveShortcutsAndMenu() {
+  TViewWindow& view = panel_->Draw3D();
+  QCOMPARE(view.SaveAction->shortcut(), QKeySequence(QKeySequence::Save));
+  QCOMPARE(view.CopyAction->shortcut(), QKeySequence(QKeySequence::Copy));
+  QCOMPARE(view.contextMenuPolicy(), Qt::ActionsContextMenu);
+  QVERIFY(view.actions().contains(view.SaveAction));
+  QVERIFY(view.actions().contains(view.CopyAction));
+
+  // Ctrl+S in the view window saves.
+  QTemporaryDir folder;
+  chosenFile_ = folder.filePath(QStringLiteral("keys.png"));
+  view.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&view));
+  QTest::keyClick(&view, Qt::Key_S, Qt::ControlModifier);
+  QVERIFY(QFile::exists(chosenFile_));
+}
+
+QTEST_MAIN(RunTests)
+#include "run_tests.moc"
