@@ -1,0 +1,134 @@
+// The whole rendering run without repaints: the default scene (100 segments, 10,000 quads) and
+// the largest grid (446 segments, 199,809 quads), in milliseconds per picture, with the time
+// of its phases: sampling (everything up to and including the sampling loop), the shadow and
+// floor pass, and the sort with the painting. The allocations of a run are counted as well.
+//
+//   build/release/bench/bench_run --benchmark_counters_tabular=true
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "plotter.h"
+
+namespace {
+std::atomic<long> allocationCount{0};
+
+void* CountedAllocation(std::size_t size) {
+  allocationCount.fetch_add(1, std::memory_order_relaxed);
+  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+  throw std::bad_alloc();
+}
+}  // namespace
+
+void* operator new(std::size_t size) {
+  return CountedAllocation(size);
+}
+void* operator new[](std::size_t size) {
+  return CountedAllocation(size);
+}
+void operator delete(void* memory) noexcept {
+  std::free(memory);
+}
+void operator delete[](void* memory) noexcept {
+  std::free(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept {
+  std::free(memory);
+}
+void operator delete[](void* memory, std::size_t) noexcept {
+  std::free(memory);
+}
+
+namespace {
+
+// A host whose every method does nothing: no repaints, no events.
+class TSilentHost : public RunHost {
+ public:
+  void setProgress(int) override {}
+  void showProgress(bool) override {}
+  void showViewWindow() override {}
+  void repaint() override {}
+  void dispatchPendingEvents() override {}
+  void showError(const std::string& text) override { error = text; }
+  std::string error;
+};
+
+TPanelModel PanelWithSegments(int64_t segments) {
+  TPanelModel panel;
+  panel.EditSegm = std::to_string(segments);
+  return panel;
+}
+
+void CheckRun(benchmark::State& state, const TPlotter& plotter, const TSilentHost& host) {
+  if (!host.error.empty()) state.SkipWithError(host.error.c_str());
+  state.counters["quads"] = plotter.QuadCount;
+}
+
+void BM_WholeRun(benchmark::State& state) {
+  const TPanelModel panel = PanelWithSegments(state.range(0));
+  const auto plotter = std::make_unique<TPlotter>();
+  TSilentHost host;
+  plotter->Plocha(panel, host);
+  const long allocationsBefore = allocationCount.load();
+  for (auto _ : state) {
+    plotter->Plocha(panel, host);
+    benchmark::ClobberMemory();
+  }
+  state.counters["allocs/run"] =
+      benchmark::Counter(static_cast<double>(allocationCount.load() - allocationsBefore),
+                         benchmark::Counter::kAvgIterations);
+  CheckRun(state, *plotter, host);
+}
+
+double MillisecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+// The same steps as Plocha, timed one by one.
+void BM_RunPhases(benchmark::State& state) {
+  const TPanelModel panel = PanelWithSegments(state.range(0));
+  const auto plotter = std::make_unique<TPlotter>();
+  TSilentHost host;
+  double sampling = 0, floor = 0, painting = 0;
+  long phaseAllocations = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    plotter->PrepareRun(panel, host);
+    const long allocationsBefore = allocationCount.load();
+    plotter->SampleSurface(host);
+    sampling += MillisecondsSince(start);
+    start = std::chrono::steady_clock::now();
+    plotter->CastShadowAndFloor(host);
+    floor += MillisecondsSince(start);
+    start = std::chrono::steady_clock::now();
+    plotter->PaintSurface(host);
+    painting += MillisecondsSince(start);
+    phaseAllocations += allocationCount.load() - allocationsBefore;
+  }
+  const double total = sampling + floor + painting;
+  const auto perRun = benchmark::Counter::kAvgIterations;
+  state.counters["sampling_ms"] = benchmark::Counter(sampling, perRun);
+  state.counters["floor_ms"] = benchmark::Counter(floor, perRun);
+  state.counters["paint_ms"] = benchmark::Counter(painting, perRun);
+  state.counters["sampling_%"] = 100 * sampling / total;
+  state.counters["floor_%"] = 100 * floor / total;
+  state.counters["paint_%"] = 100 * painting / total;
+  // After the compilation nothing may be allocated: no point, quad or pixel allocates.
+  state.counters["allocs/run after compiling"] =
+      benchmark::Counter(static_cast<double>(phaseAllocations), perRun);
+  CheckRun(state, *plotter, host);
+}
+
+// 100 segments: the default scene; 446: the largest grid the store always holds.
+BENCHMARK(BM_WholeRun)->Arg(100)->Arg(446)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunPhases)->Arg(100)->Arg(446)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
