@@ -136,8 +136,7 @@ std::string FormatFixed2(double value) {
 }
 
 int32_t RoundToInt32(long double value) {
-  // Ties go to even, so -2147483648.5 still fits and 2147483647.5 does not; NaN fails both.
-  if (!(value >= -2147483648.5L && value < 2147483647.5L)) RaiseInvalidOperation();
+  if (!FitsInt32WhenRounded(value)) RaiseInvalidOperation();
   return static_cast<int32_t>(std::nearbyint(value));
 }
 

@@ -27,6 +27,12 @@ int32_t TextToWholeNumber(std::string_view text);
 // Fixed-point text with exactly two decimals and a minimum width of 4, as "6.30" or "-4.30".
 std::string FormatFixed2(double value);
 
+// Whether RoundToInt32 can convert the value. Ties go to even, so -2147483648.5 still fits and
+// 2147483647.5 does not; a NaN fits nowhere.
+inline bool FitsInt32WhenRounded(long double value) {
+  return value >= -2147483648.5L && value < 2147483647.5L;
+}
+
 // To the nearest signed 32-bit integer, an exact half going to the even neighbour; a value that
 // does not fit, or is not finite, raises the invalid-operation fault.
 int32_t RoundToInt32(long double value);

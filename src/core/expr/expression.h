@@ -49,7 +49,7 @@ inline constexpr int kPostfixProgramSize = 256;
 using TPostfixProgram = std::array<TPostfixItem, kPostfixProgramSize>;
 
 // Where the evaluator reads the formula variables from: fields of the view state, read at the
-// moment a variable item is reached.
+// moment a variable item is reached. Every pointer must be set.
 struct TFormulaVariables {
   const double* R = nullptr;
   const double* S = nullptr;
@@ -67,8 +67,7 @@ std::string NormalizeExpression(std::string_view formula);
 // Reads the token of the encoded text that begins at the 1-based position. Returns false when
 // the position lies beyond the text. Numbers give kind '$' (or '#' when malformed), their value
 // and their length; every other token is one character whose kind is the character itself.
-bool ScanToken(std::string_view encoded, int position, uint8_t& kind, double& number,
-               int& length);
+bool ScanToken(std::string_view encoded, int position, uint8_t& kind, double& number, int& length);
 
 // Compiles a formula as typed into a postfix program. The error text is empty on success, else
 // "Chybny vyraz" or "Chybne cislo"; after an error the program must not be evaluated.
@@ -80,8 +79,15 @@ void CompileExpression(std::string_view formula, std::string& errorText, TPostfi
 double EvaluateProgram(const TPostfixProgram& program, std::string& errorText,
                        const TFormulaVariables& variables);
 
-// X to the whole power N.
+// X to the whole power N: repeated multiplication for |N| up to 64, repeated squaring beyond.
+// A result beyond the range of a double raises the overflow fault, a negative power of zero
+// the division-by-zero fault.
 double IntPower(int32_t n, double x);
 
-// n! for 0 <= n <= 12 in 32-bit arithmetic; 1 for n <= 1.
+// n! for 0 <= n <= 12 in 32-bit arithmetic; 1 for n <= 1. Beyond 12 the product wraps around
+// as 32-bit arithmetic does; FA takes FactorialAsDouble there.
 int32_t Factorial(int32_t n);
+
+// n! as the nearest double, exact up to 22! and correctly rounded up to 170! (1 for n <= 1);
+// above 170 the overflow fault.
+double FactorialAsDouble(int32_t n);

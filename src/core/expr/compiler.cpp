@@ -1,0 +1,168 @@
+// ScanToken and CompileExpression: the encoded formula, token by token, reordered into postfix
+// form with an operator stack.
+#include <array>
+
+#include "expr/expression.h"
+#include "numeric.h"
+
+namespace {
+
+// pi as the double that a PI item holds.
+constexpr double kPiDouble = 3.141592653589793;
+
+// Room on the operator stack; the program keeps its last item for an end marker.
+constexpr int kOperatorStackSize = 255;
+constexpr int kMaxCompiledItems = kPostfixProgramSize - 1;
+
+bool IsDigitOrPoint(char c) {
+  return (c >= '0' && c <= '9') || c == '.';
+}
+bool IsFunction(uint8_t code) {
+  return code >= kCodeSin && code <= kCodeFactorial;
+}
+bool IsVariable(uint8_t code) {
+  return std::string_view("KNRSTXYZ").find(static_cast<char>(code)) != std::string_view::npos;
+}
+
+// What each operator moves out of the stack before it is pushed, by how tightly the operators
+// on the stack bind.
+bool MovedByAdditive(uint8_t top) {
+  return top == '+' || top == '-' || top == '*' || top == '/' || top == '^' ||
+         top == kCodeUnaryMinus || IsFunction(top);
+}
+bool MovedByUnaryMinus(uint8_t top) {
+  return MovedByAdditive(top) && top != kCodeUnaryMinus;
+}
+bool MovedByMultiplicative(uint8_t top) {
+  return top == '*' || top == '/' || top == '^' || IsFunction(top);
+}
+bool MovedByPower(uint8_t top) {
+  return top == '^' || IsFunction(top);
+}
+bool MovedByFunction(uint8_t top) {
+  return IsFunction(top);
+}
+bool IsNotOpening(uint8_t top) {
+  return top != '(';
+}
+
+// The output program and the operator stack of one compilation. Every operation returns false
+// when a limit would be passed, so nothing is ever stored beyond either.
+class TPostfixBuilder {
+ public:
+  explicit TPostfixBuilder(TPostfixProgram& program) : program_(program) {
+    program_.fill(TPostfixItem{'%', 0.0});
+  }
+
+  bool Store(uint8_t code, double value) {
+    if (output_ >= kMaxCompiledItems) return false;
+    program_[output_++] = TPostfixItem{code, value};
+    return true;
+  }
+
+  bool Push(uint8_t code) {
+    if (depth_ >= kOperatorStackSize) return false;
+    stack_[depth_++] = code;
+    return true;
+  }
+
+  // Moves entries from the operator stack to the output while `moves` accepts the top one.
+  template <typename Predicate>
+  bool MoveWhile(Predicate moves) {
+    while (depth_ > 0 && moves(stack_[depth_ - 1]))
+      if (!Store(stack_[--depth_], 0.0)) return false;
+    return true;
+  }
+
+  bool StackIsEmpty() const { return depth_ == 0; }
+  void DropOpening() { --depth_; }
+
+ private:
+  TPostfixProgram& program_;
+  int output_ = 0;
+  std::array<uint8_t, kOperatorStackSize> stack_{};
+  int depth_ = 0;
+};
+
+// Treats one token other than a number; false is "Chybny vyraz".
+bool CompileToken(uint8_t kind, TPostfixBuilder& builder) {
+  if (IsVariable(kind)) return builder.Store(kind, 0.0);
+  switch (kind) {
+    case 'P':
+      return builder.Store('$', kPiDouble);
+    case '(':
+      return builder.Push(kind);
+    case ')':
+      if (!builder.MoveWhile(IsNotOpening) || builder.StackIsEmpty()) return false;
+      builder.DropOpening();
+      return true;
+    case '+':
+    case '-':
+      return builder.MoveWhile(MovedByAdditive) && builder.Push(kind);
+    case '*':
+    case '/':
+      return builder.MoveWhile(MovedByMultiplicative) && builder.Push(kind);
+    case '^':
+      return builder.MoveWhile(MovedByPower) && builder.Push(kind);
+    case kCodeUnaryMinus:
+      return builder.MoveWhile(MovedByUnaryMinus) && builder.Push(kind);
+    default:
+      return IsFunction(kind) && builder.MoveWhile(MovedByFunction) && builder.Push(kind);
+  }
+}
+
+}  // namespace
+
+bool ScanToken(std::string_view encoded, int position, uint8_t& kind, double& number, int& length) {
+  if (position < 1 || static_cast<size_t>(position) > encoded.size()) return false;
+  const size_t start = static_cast<size_t>(position) - 1;
+  number = 0.0;
+  if (!IsDigitOrPoint(encoded[start])) {
+    kind = static_cast<uint8_t>(encoded[start]);
+    length = 1;
+    return true;
+  }
+  size_t end = start;
+  int points = 0;
+  for (; end < encoded.size() && IsDigitOrPoint(encoded[end]); ++end)
+    if (encoded[end] == '.') ++points;
+  length = static_cast<int>(end - start);
+  if (points >= 2) {
+    kind = '#';
+    return true;
+  }
+  kind = '$';
+  // A literal beyond the range of a double is the overflow fault.
+  number = StoreDouble(TextToExtended(encoded.substr(start, end - start)));
+  return true;
+}
+
+void CompileExpression(std::string_view formula, std::string& errorText, TPostfixProgram& program) {
+  const std::string encoded = NormalizeExpression(formula);
+  if (encoded == kBadExpression) {
+    errorText = kBadExpression;
+    return;
+  }
+  TPostfixBuilder builder(program);
+  int position = 1;
+  uint8_t kind = 0;
+  double number = 0.0;
+  int length = 0;
+  while (ScanToken(encoded, position, kind, number, length)) {
+    if (kind == '#') {
+      errorText = kBadNumber;
+      return;
+    }
+    const bool stored = kind == '$' ? builder.Store('$', number) : CompileToken(kind, builder);
+    if (!stored) {
+      errorText = kBadExpression;
+      return;
+    }
+    position += kind == '$' ? length : 1;
+  }
+  if (!builder.MoveWhile(IsNotOpening) || !builder.StackIsEmpty()) {
+    errorText = kBadExpression;
+    return;
+  }
+  errorText.clear();
+}

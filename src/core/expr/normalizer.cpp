@@ -1,0 +1,131 @@
+// NormalizeExpression: upper-cases a formula, checks its characters and its structure, and
+// encodes function names, PI and leading signs.
+#include <optional>
+
+#include "expr/expression.h"
+
+namespace {
+
+struct TFunctionName {
+  std::string_view name;
+  uint8_t code;
+};
+
+// The function names of the language and the code that stands for each in an encoded text.
+constexpr TFunctionName kFunctionNames[] = {
+    {"ABS", kCodeAbs}, {"SIN", kCodeSin},       {"SQR", kCodeSqr},       {"SQRT", kCodeSqrt},
+    {"COS", kCodeCos}, {"ARCTAN", kCodeArctan}, {"ARCSIN", kCodeArcsin}, {"ARCCOS", kCodeArccos},
+    {"EXP", kCodeExp}, {"LN", kCodeLn},         {"TAN", kCodeTan},       {"FA", kCodeFactorial},
+};
+
+constexpr std::string_view kNameLetters = "ABCEFIKLNOPQRSTXYZ";
+constexpr std::string_view kVariableLetters = "KNRSTXYZ";
+constexpr std::string_view kNameStarts = "ACEFKLNPRSTXYZ";
+constexpr std::string_view kOperators = "+-*/^";
+constexpr std::string_view kOtherAccepted = "()*+-./^0123456789";
+
+bool Contains(std::string_view set, char c) {
+  return set.find(c) != std::string_view::npos;
+}
+bool IsDigitOrPoint(char c) {
+  return (c >= '0' && c <= '9') || c == '.';
+}
+
+std::optional<uint8_t> FunctionCode(std::string_view name) {
+  for (const auto& function : kFunctionNames)
+    if (function.name == name) return function.code;
+  return std::nullopt;
+}
+
+// The name that begins at `start`: the maximal run of name letters.
+std::string_view NameAt(std::string_view text, size_t start) {
+  size_t end = start;
+  while (end < text.size() && Contains(kNameLetters, text[end])) ++end;
+  return text.substr(start, end - start);
+}
+
+// Passes 1 and 2: upper case, "," read as ".", and only the characters of the language. Bytes
+// above 127 (any letter with a diacritic in UTF-8) are rejected here.
+bool UpperCaseAndCheckCharacters(std::string& text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c == ',') c = '.';
+    if (!Contains(kNameLetters, c) && !Contains(kOtherAccepted, c)) return false;
+  }
+  return true;
+}
+
+// A name in pass 3: a variable, PI, or a function name directly followed by "(".
+bool IsValidName(std::string_view text, size_t start, std::string_view name) {
+  if (name.size() == 1) return Contains(kVariableLetters, name[0]);
+  if (name == "PI") return true;
+  const size_t after = start + name.size();
+  return FunctionCode(name) && after < text.size() && text[after] == '(';
+}
+
+// Pass 3: operators followed by an operand, points between digits, known names, and as many
+// closing parentheses as opening ones (their order is the compiler's concern).
+bool HasValidStructure(std::string_view text) {
+  int opening = 0;
+  int closing = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '(') {
+      ++opening;
+    } else if (c == ')') {
+      ++closing;
+    } else if (Contains(kOperators, c)) {
+      if (i + 1 >= text.size() || Contains(")+-*/^", text[i + 1])) return false;
+    } else if (c == '.') {
+      if (i == 0 || i + 1 >= text.size()) return false;
+      if (!IsDigitOrPoint(text[i - 1]) || !IsDigitOrPoint(text[i + 1])) return false;
+    } else if (c >= '0' && c <= '9') {
+      continue;
+    } else if (Contains(kNameStarts, c)) {
+      const std::string_view name = NameAt(text, i);
+      if (!IsValidName(text, i, name)) return false;
+      i += name.size() - 1;
+    } else {
+      return false;  // B, I, O and Q never begin a name
+    }
+  }
+  return opening == closing;
+}
+
+// Pass 4: a sign at the start or after "(" is unary (minus gets its code, plus is dropped);
+// PI becomes "P" and each function name its code.
+std::string Encode(std::string_view text) {
+  std::string encoded;
+  encoded.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool leading = i == 0 || text[i - 1] == '(';
+    if (c == '-' && leading) {
+      encoded += static_cast<char>(kCodeUnaryMinus);
+    } else if (c == '+' && leading) {
+      continue;
+    } else if (Contains(kNameLetters, c)) {
+      const std::string_view name = NameAt(text, i);
+      if (name.size() == 1)
+        encoded += c;
+      else if (name == "PI")
+        encoded += 'P';
+      else
+        encoded += static_cast<char>(*FunctionCode(name));
+      i += name.size() - 1;
+    } else {
+      encoded += c;
+    }
+  }
+  return encoded;
+}
+
+}  // namespace
+
+std::string NormalizeExpression(std::string_view formula) {
+  std::string text(formula);
+  // An empty formula would compile into a program with nothing to evaluate.
+  if (text.empty() || !UpperCaseAndCheckCharacters(text) || !HasValidStructure(text))
+    return std::string(kBadExpression);
+  return Encode(text);
+}

@@ -1,0 +1,252 @@
+// EvaluateProgram, IntPower and Factorial: values, messages and arithmetic faults, with R = 2
+// and S = 0.5 unless a case says otherwise.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "expr/expression.h"
+#include "formula_fixture.h"
+#include "numeric.h"
+#include "processor_math.h"
+
+namespace {
+
+// Each operation of the language as the evaluator must compute it: in extended precision, the
+// result stored as a double.
+double Sin(double x) {
+  return StoreDouble(ProcessorSin(x));
+}
+double Cos(double x) {
+  return StoreDouble(ProcessorCos(x));
+}
+double Add(double b, double a) {
+  return StoreDouble(static_cast<long double>(b) + a);
+}
+double Mul(double b, double a) {
+  return StoreDouble(static_cast<long double>(b) * a);
+}
+
+struct ValueCase {
+  const char* formula;
+  double expected;
+};
+
+TEST(EvaluateProgram, ComputesEveryOperationAsStoredDoubles) {
+  const ValueCase cases[] = {
+      {"sin(r)*(4+2*cos(s))", Mul(Sin(2), Add(4, Mul(2, Cos(0.5))))},
+      {"2^3^2", 64},
+      {"-2^2", -4},
+      {"-R*S", -1},
+      {"-R+S", -1.5},
+      {"R-(-S)", 2.5},
+      {"(-2)^3", -8},
+      {"0^0", 1},
+      {"2^(-1)", 0.5},
+      {"(-2)^(-2)", 0.25},
+      {"2^0.5", StoreDouble(std::exp(0.5L * std::log(2.0L)))},
+      {"R^S", StoreDouble(std::exp(0.5L * std::log(2.0L)))},
+      // The double nearest to 10^-15 lies just above the extended limit.
+      {"1/0.000000000000001", StoreDouble(1.0L / 0.000000000000001)},
+      {"0.000000000000001^0.5",
+       StoreDouble(std::exp(0.5L * std::log(static_cast<long double>(0.000000000000001))))},
+      {"1/3", StoreDouble(1.0L / 3)},
+      {"0.1+0.2", Add(0.1, 0.2)},
+      {"SQRT(0)", 0},
+      {"SQRT(2)", StoreDouble(std::sqrt(2.0L))},
+      {"SQR(S)", 0.25},
+      {"ABS(-R)", 2},
+      {"EXP(1)", StoreDouble(std::exp(1.0L))},
+      {"LN(R)", StoreDouble(std::log(2.0L))},
+      {"ARCTAN(1)", StoreDouble(std::atan(1.0L))},
+      {"TAN(S)", StoreDouble(ProcessorSin(0.5) / ProcessorCos(0.5))},
+      {"ARCSIN(1)", 1.5707963267948966},
+      {"ARCSIN(-1)", -1.5707963267948966},
+      {"ARCSIN(S)", StoreDouble(std::atan(0.5L / std::sqrt(0.75L)))},
+      {"ARCCOS(-1)", 3.141592653589793},
+      {"ARCCOS(1)", 0},
+      {"ARCCOS(0)", StoreDouble(kPiExtended / 2)},
+      {"FA(0)", 1},
+      {"FA(1)", 1},
+      {"FA(5)", 120},
+      {"FA(12)", 479001600},
+      {"FA(13)", 6227020800.0},
+      {"FA(22)", 1124000727777607680000.0},
+      {"FA(170)", 0x1.4ab7864418639p+1019},
+      {"K+N+X+Y+Z", 0},
+      {"T", 0},
+      {"SIN(10000000000000000000)", 0},  // |x| >= 2^63: the processor's sine gives 0
+      {"COS(10000000000000000000)", 0},
+      {"EXP(0-100000)", 0},  // underflow passes silently
+      {"0.1^400", 0},
+      {"(-1)^2147483647", -1},
+      {"1^(0-2147483648)", 1},
+      {"0.5^2147483647", 0},
+      {"-PI", -3.141592653589793},
+  };
+  for (const auto& c : cases) {
+    const TOutcome outcome = CompileAndEvaluate(c.formula);
+    EXPECT_EQ(outcome.message, "") << c.formula;
+    EXPECT_FALSE(outcome.faulted) << c.formula;
+    EXPECT_EQ(outcome.value, c.expected) << c.formula;
+  }
+  EXPECT_NEAR(CompileAndEvaluate("sin(r)*(4+2*cos(s))").value, 5.23315683801, 1e-11);
+}
+
+TEST(EvaluateProgram, ReadsEachVariableFromItsField) {
+  TTestVariables variables;
+  variables.T = 3;
+  variables.K = 5;
+  variables.N = 7;
+  variables.X = 11;
+  variables.Y = 13;
+  variables.Z = 17;
+  const ValueCase cases[] = {{"R", 2}, {"S", 0.5}, {"T", 3},  {"K", 5},
+                             {"N", 7}, {"X", 11},  {"Y", 13}, {"Z", 17}};
+  for (const auto& c : cases) EXPECT_EQ(CompileAndEvaluate(c.formula, variables).value, c.expected);
+}
+
+struct MessageCase {
+  const char* formula;
+  std::string_view message;
+};
+
+TEST(EvaluateProgram, ReportsEachFailedDomainCheck) {
+  const MessageCase cases[] = {
+      {"(-8)^(1/3)", kBadPowerBase},
+      {"0^0.5", kBadPowerBase},
+      {"0.0000000000000009^0.5", kBadPowerBase},
+      {"1/0", kDivisionByZeroMessage},
+      {"1/0.0000000000000009", kDivisionByZeroMessage},
+      {"R/(S-0.5)", kDivisionByZeroMessage},
+      {"LN(0)", kBadLogArgument},
+      {"LN(0.0000000000000009)", kBadLogArgument},
+      {"LN(0-1)", kBadLogArgument},
+      {"SQRT(-1)", kNegativeRootArgument},
+      {"TAN(PI/2)", kUndefinedTangent},
+      {"TAN(10000000000000000000)", kUndefinedTangent},
+      {"ARCSIN(1.5)", kBadArcsinArgument},
+      {"ARCSIN(-1.0000001)", kBadArcsinArgument},
+      {"ARCCOS(2)", kBadArccosArgument},
+      {"FA(2.5)", kBadFactorialArgument},
+      {"FA(-1)", kBadFactorialArgument},
+      {"FA(0-3000000000)", kBadFactorialArgument},  // negative is checked before the conversion
+      {"1/0+LN(0)", kDivisionByZeroMessage},        // the first failed check ends the work
+      {"LN(0)+1/0", kBadLogArgument},
+  };
+  for (const auto& c : cases) {
+    const TOutcome outcome = CompileAndEvaluate(c.formula);
+    EXPECT_FALSE(outcome.faulted) << c.formula;
+    EXPECT_EQ(outcome.message, c.message) << c.formula;
+  }
+}
+
+TEST(EvaluateProgram, ReportsSurplusAndMissingOperandsAsABadExpression) {
+  const char* formulas[] = {"2R", "PI(2)", "(R)(S)", "2PI", "SIN(R)COS(S)",  // surplus
+                            "()", "SIN()", "2*()",   "*R",  "(^2)",         "R+()", "/R", "(*R)"};
+  for (const char* formula : formulas)
+    EXPECT_EQ(CompileAndEvaluate(formula).message, kBadExpressionEval) << formula;
+  EXPECT_EQ(CompileAndEvaluate("2R").value, 2);  // the top of the stack
+}
+
+TEST(EvaluateProgram, RaisesTheArithmeticFaultsNoCheckCatches) {
+  const struct {
+    const char* formula;
+    TFaultKind fault;
+  } cases[] = {
+      {"EXP(1000)", TFaultKind::Overflow},
+      {"EXP(100000)", TFaultKind::Overflow},
+      {"10^308*10", TFaultKind::Overflow},
+      {"10^309", TFaultKind::Overflow},
+      {"2^2147483647", TFaultKind::Overflow},
+      {"FA(171)", TFaultKind::Overflow},
+      {"FA(2147483647)", TFaultKind::Overflow},
+      {"SQR(10^200)", TFaultKind::Overflow},
+      {"0^(-1)", TFaultKind::DivisionByZero},
+      {"0.1^(-400)", TFaultKind::DivisionByZero},  // 0.1^400 is 0 in a double
+      {"2^3000000000", TFaultKind::InvalidOperation},
+      {"2^(0-3000000000)", TFaultKind::InvalidOperation},
+      {"2^2147483647.5", TFaultKind::InvalidOperation},
+      {"FA(3000000000)", TFaultKind::InvalidOperation},
+  };
+  for (const auto& c : cases) {
+    const TOutcome outcome = CompileAndEvaluate(c.formula);
+    EXPECT_TRUE(outcome.faulted) << c.formula;
+    EXPECT_EQ(outcome.fault, c.fault) << c.formula;
+  }
+}
+
+TEST(EvaluateProgram, KeepsACompilationErrorAndEvaluatesNothing) {
+  const TTestVariables variables;
+  TPostfixProgram program;
+  std::string error;
+  CompileExpression("1/0", error, program);
+  for (std::string_view compileError : {kBadExpression, kBadNumber}) {
+    error = compileError;
+    EvaluateProgram(program, error, variables.Pointers());
+    EXPECT_EQ(error, compileError);
+  }
+  error = "an earlier run's message";
+  EvaluateProgram(program, error, variables.Pointers());
+  EXPECT_EQ(error, kDivisionByZeroMessage);
+  CompileExpression("R", error, program);
+  error = kDivisionByZeroMessage;
+  EXPECT_EQ(EvaluateProgram(program, error, variables.Pointers()), 2);
+  EXPECT_EQ(error, "");
+}
+
+TEST(EvaluateProgram, StaysInsideHandMadePrograms) {
+  const TTestVariables variables;
+  std::string error;
+  TPostfixProgram program;
+  program.fill({'$', 1.0});  // 256 values and no end marker
+  EXPECT_EQ(EvaluateProgram(program, error, variables.Pointers()), 1.0);
+  EXPECT_EQ(error, kBadExpressionEval);
+  program.fill({'+', 0.0});
+  EvaluateProgram(program, error, variables.Pointers());
+  EXPECT_EQ(error, kBadExpressionEval);
+  program.fill({'%', 0.0});
+  program[0] = {'$', 1.0};
+  program[1] = {'?', 0.0};  // no compiled program holds such a code
+  EvaluateProgram(program, error, variables.Pointers());
+  EXPECT_EQ(error, kBadExpressionEval);
+}
+
+// The defined whole power: repeated multiplication, each product stored as a double.
+double RepeatedPower(int32_t n, double x) {
+  double r = 1.0;
+  for (int32_t i = 0; i < std::abs(n); ++i) r = Mul(r, x);
+  return n < 0 ? StoreDouble(1.0L / r) : r;
+}
+
+TEST(IntPower, MultipliesRepeatedlyUpTo64AndSquaresBeyond) {
+  for (int32_t n : {0, 1, 2, 3, 17, 63, 64, -1, -5, -64})
+    for (double x : {1.1, -0.7, 3.0, 1e-3})
+      EXPECT_EQ(IntPower(n, x), RepeatedPower(n, x)) << x << "^" << n;
+  EXPECT_EQ(IntPower(0, 0.0), 1.0);
+  EXPECT_EQ(IntPower(100, 2.0), 0x1p100);
+  EXPECT_EQ(IntPower(-1000, 2.0), 0x1p-1000);
+  EXPECT_THROW(IntPower(-1074, 2.0), FloatingPointFault);  // 2^1074 overflows first
+  EXPECT_EQ(IntPower(std::numeric_limits<int32_t>::min(), -1.0), 1.0);
+  EXPECT_NEAR(IntPower(2000000000, 1.0000001) / std::exp(2e9 * std::log1p(1e-7)), 1.0, 1e-6);
+}
+
+TEST(Factorial, IsComputedIn32BitsUpTo12AndAsDoublesTo170) {
+  const int32_t expected[] = {1,    1,     2,      6,       24,       120,      720,
+                              5040, 40320, 362880, 3628800, 39916800, 479001600};
+  for (int32_t n = 0; n <= 12; ++n) {
+    EXPECT_EQ(Factorial(n), expected[n]);
+    EXPECT_EQ(FactorialAsDouble(n), expected[n]);
+  }
+  EXPECT_EQ(Factorial(-3), 1);
+  EXPECT_EQ(FactorialAsDouble(-3), 1.0);
+  EXPECT_EQ(FactorialAsDouble(13), 6227020800.0);
+  EXPECT_EQ(FactorialAsDouble(23), 0x1.5e5c335f8a4cep+74);  // correctly rounded
+  EXPECT_EQ(FactorialAsDouble(25), 0x1.9a940c33f6121p+83);
+  EXPECT_EQ(FactorialAsDouble(170), 0x1.4ab7864418639p+1019);
+  EXPECT_THROW(FactorialAsDouble(171), FloatingPointFault);
+  EXPECT_EQ(Factorial(std::numeric_limits<int32_t>::max()), 0);  // wraps, and ends at once
+}
+
+}  // namespace
