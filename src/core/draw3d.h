@@ -31,8 +31,8 @@ class TDraw3D {
   double OffsetX = 0.0, OffsetY = 0.0;   // pixel column of x = 0, pixel row of y = 0
   // Picture coordinates of the images of the world unit vectors along x, y and z.
   double E1x = 0.0, E1y = 0.0, E2x = 0.0, E2y = 0.0, E3x = 0.0, E3y = 0.0;
-  double XMin = 0.0, XMax = 0.0;  // left and right edge of the picture window
-  double YMin = 0.0, YMax = 0.0;  // bottom and top edge of the picture window
+  double XMin = 0.0, XMax = 0.0;              // left and right edge of the picture window
+  double YMin = 0.0, YMax = 0.0;              // bottom and top edge of the picture window
   double VarX = 0.0, VarY = 0.0, VarZ = 0.0;  // formula variables X, Y, Z (never set)
   double VarK = 0.0;                          // formula variable K (never set)
   double VarT = 0.0;  // formula variable T; also the working variable of the shadow projection
@@ -97,6 +97,18 @@ class TDraw3D {
   const TFormulaVariables& FormulaVariables() const { return variables_; }
 
  private:
+  // The unrounded pixel column and row of picture coordinates, in extended precision.
+  long double ColumnPosition(double x) const {
+    return static_cast<long double>(ScaleX) * x + OffsetX;
+  }
+  long double RowPosition(double y) const { return OffsetY - static_cast<long double>(ScaleY) * y; }
+  // The pixel of a point of space through ProjMode, the picture matrix and the pixel mapping;
+  // false when one of the steps gives no finite value or the pixel does not fit 32 bits.
+  bool ProjectToPixel(TVector3 point, TScreenPoint& pixel) const;
+
+  // Bytes kept after the last row, so the triangle filler may read its rows in 64-byte windows.
+  static constexpr size_t kCanvasSlackBytes = 64;
+
   int32_t width_ = 0;
   int32_t height_ = 0;
   int32_t stride_ = 0;

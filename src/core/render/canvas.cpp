@@ -25,8 +25,9 @@ void TDraw3D::SetCanvasSize(int32_t width, int32_t height) {
   width_ = std::max(width, 0);
   height_ = std::max(height, 0);
   stride_ = PaddedRowBytes(width_);
-  // A fresh white bitmap; the padding bytes are white as well and are never read.
-  pixels_.assign(static_cast<size_t>(stride_) * height_, 255);
+  // A fresh white bitmap; the padding bytes and the slack after the last row are white as well
+  // and never shown.
+  pixels_.assign(static_cast<size_t>(stride_) * height_ + kCanvasSlackBytes, 255);
 }
 
 void TDraw3D::FillCanvas(uint8_t red, uint8_t green, uint8_t blue) {
@@ -51,11 +52,11 @@ void TDraw3D::SetWindow(double xMin, double xMax, double yMin, double yMax) {
 }
 
 int32_t TDraw3D::WorldToCol(double x) const {
-  return RoundToInt32(static_cast<long double>(ScaleX) * x + OffsetX);
+  return RoundToInt32(ColumnPosition(x));
 }
 
 int32_t TDraw3D::WorldToRow(double y) const {
-  return RoundToInt32(OffsetY - static_cast<long double>(ScaleY) * y);
+  return RoundToInt32(RowPosition(y));
 }
 
 double TDraw3D::ColToWorld(int32_t column) const {

@@ -1,0 +1,70 @@
+// The triangle filler on the default 505 x 355 canvas: the small triangles of a finely divided
+// surface (a 100 x 100 torus gives quads a few pixels across) and large ones that span a good part
+// of the picture. Reported per triangle.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "draw3d.h"
+
+namespace {
+
+constexpr int32_t kWidth = 505;
+constexpr int32_t kHeight = 355;
+
+struct TTriangle {
+  TScreenPoint p1, p2, p3;
+};
+
+// Triangles whose vertices lie within `reach` pixels of a random point of the canvas.
+std::vector<TTriangle> RandomTriangles(int count, int32_t reach, unsigned seed) {
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int32_t> column(0, kWidth - 1), row(0, kHeight - 1);
+  std::uniform_int_distribution<int32_t> offset(-reach, reach);
+  const auto near = [&](TScreenPoint centre) {
+    return TScreenPoint{std::clamp(centre.X + offset(random), 0, kWidth - 1),
+                        std::clamp(centre.Y + offset(random), 0, kHeight - 1)};
+  };
+  std::vector<TTriangle> triangles(count);
+  for (TTriangle& t : triangles) {
+    const TScreenPoint centre{column(random), row(random)};
+    t = {near(centre), near(centre), near(centre)};
+  }
+  return triangles;
+}
+
+void FillAll(benchmark::State& state, const std::vector<TTriangle>& triangles) {
+  TDraw3D draw3d;
+  draw3d.SetCanvasSize(kWidth, kHeight);
+  uint8_t level = 0;
+  for (auto _ : state) {
+    for (const TTriangle& t : triangles) draw3d.FillTriangle(t.p1, t.p2, t.p3, level, 100, 200);
+    level = static_cast<uint8_t>((level + 37) % 250);
+    benchmark::DoNotOptimize(draw3d.CanvasBits());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(triangles.size()));
+  // Seconds per triangle, shown with an SI prefix (n for nanoseconds).
+  state.counters["per_triangle"] = benchmark::Counter(
+      static_cast<double>(triangles.size()),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_FillSmallTriangles(benchmark::State& state) {
+  static const std::vector<TTriangle> triangles = RandomTriangles(20000, 3, 1);
+  FillAll(state, triangles);
+}
+
+void BM_FillLargeTriangles(benchmark::State& state) {
+  static const std::vector<TTriangle> triangles = RandomTriangles(2000, 120, 2);
+  FillAll(state, triangles);
+}
+
+BENCHMARK(BM_FillSmallTriangles)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FillLargeTriangles)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,197 @@
+// Lines by Bresenham's algorithm and triangles filled between their outline pixels, written
+// straight into the canvas rows.
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstring>
+#include <utility>
+
+#include "draw3d.h"
+
+namespace {
+
+// The outline of a triangle is drawn in this colour, one step below white, and every pixel that
+// holds it inside the triangle's bounding box counts as part of the outline.
+constexpr uint8_t kMarkerLevel = 254;
+
+// A colour in the byte order of the canvas.
+struct TPixelBytes {
+  uint8_t blue;
+  uint8_t green;
+  uint8_t red;
+};
+
+constexpr TPixelBytes kMarkerBytes{kMarkerLevel, kMarkerLevel, kMarkerLevel};
+
+inline void Paint(uint8_t* pixel, TPixelBytes colour) {
+  pixel[0] = colour.blue;
+  pixel[1] = colour.green;
+  pixel[2] = colour.red;
+}
+
+// The segment between two pixels that both lie on the canvas, by Bresenham's algorithm, traced
+// from its left end so that both directions give the same pixels. The classic nine cases
+// (vertical down and up, horizontal, the two diagonals, steep and shallow down and up) differ
+// only in which axis is the major one and in the sign of the row step: with the decision value
+// starting at 2 minor - major, a vertical or horizontal segment (minor 0) never takes a minor
+// step and a diagonal one (minor = major) always does, exactly as their own loops would. So one
+// loop serves them all, and it decides without branching, which keeps short segments of random
+// slopes from stalling on mispredicted jumps. Rows are reached by moving the pixel address by
+// whole strides, never by looking a row up again.
+void TraceSegment(uint8_t* bits, int32_t stride, TScreenPoint p1, TScreenPoint p2,
+                  TPixelBytes colour) {
+  if (p2.X < p1.X) std::swap(p1, p2);
+  const int32_t dx = p2.X - p1.X;
+  const int32_t dy = p2.Y - p1.Y;
+  const int32_t rise = dy > 0 ? dy : -dy;
+  const ptrdiff_t rowStep = dy > 0 ? stride : -static_cast<ptrdiff_t>(stride);
+  const bool steep = rise > dx;
+  const int32_t major = steep ? rise : dx;
+  const int32_t minor = steep ? dx : rise;
+  const ptrdiff_t majorStep = steep ? rowStep : 3;
+  const ptrdiff_t minorStep = steep ? 3 : rowStep;
+
+  uint8_t* pixel = bits + static_cast<ptrdiff_t>(p1.Y) * stride + 3 * p1.X;
+  Paint(pixel, colour);
+  // On a tie (decision 0) the minor coordinate stays.
+  int32_t decision = 2 * minor - major;
+  for (int32_t k = major; k > 0; --k) {
+    const ptrdiff_t takeMinor = -static_cast<ptrdiff_t>(decision > 0);  // all ones or zero
+    pixel += majorStep + (minorStep & takeMinor);
+    decision += 2 * minor - (2 * major & static_cast<int32_t>(takeMinor));
+    Paint(pixel, colour);
+  }
+}
+
+// The scans read a row 64 bytes at a time: a window of 21 whole pixels.
+constexpr int32_t kWindowPixels = 21;
+
+constexpr uint64_t PixelStartBits() {
+  uint64_t bits = 0;
+  for (int32_t i = 0; i < kWindowPixels; ++i) bits |= uint64_t{1} << (3 * i);
+  return bits;
+}
+
+// Bit 3i is set when pixel i of the window starting at `window` is a marker pixel. The window
+// may reach past the row (the canvas keeps slack after its last row); the caller masks off the
+// pixels that do not belong to the box.
+inline uint64_t MarkersInWindow(const uint8_t* window) {
+  const __m128i marker = _mm_set1_epi8(static_cast<char>(kMarkerLevel));
+  uint64_t bytes = 0;
+  for (int32_t k = 0; k < 4; ++k) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + 16 * k));
+    const uint32_t equal = static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, marker)));
+    bytes |= uint64_t{equal} << (16 * k);
+  }
+  return bytes & (bytes >> 1) & (bytes >> 2) & PixelStartBits();
+}
+
+// The bits of the first `count` pixels of a window, 1 <= count <= kWindowPixels.
+inline uint64_t FirstPixelsOfWindow(int32_t count) {
+  return (uint64_t{1} << (3 * count)) - 1;
+}
+
+inline int32_t FirstMarker(uint64_t markers) {
+  return std::countr_zero(markers) / 3;
+}
+inline int32_t LastMarker(uint64_t markers) {
+  return (63 - std::countl_zero(markers)) / 3;
+}
+
+// Sixteen pixels of one colour, so a span is written in whole blocks instead of pixel by pixel.
+struct TColourBlock {
+  static constexpr int32_t kPixels = 16;
+  uint8_t bytes[3 * kPixels];
+
+  explicit TColourBlock(TPixelBytes colour) {
+    for (int32_t i = 0; i < kPixels; ++i) Paint(bytes + 3 * i, colour);
+  }
+
+  // Writes the first `bytes` bytes of the block at `to`.
+  template <int32_t kBytes>
+  void Put(uint8_t* to) const {
+    static_assert(kBytes % 3 == 0 && kBytes <= 3 * kPixels);
+    std::memcpy(to, bytes, kBytes);
+  }
+};
+
+// Paints `count` pixels from `first`. Every length is covered by two blocks of one size that
+// overlap in the middle; each block starts on a pixel, so the overlap writes the same bytes.
+inline void PaintSpan(uint8_t* first, int32_t count, const TColourBlock& block) {
+  uint8_t* const end = first + 3 * count;
+  if (count >= 16) {
+    for (; end - first > 48; first += 48) block.Put<48>(first);
+    block.Put<48>(end - 48);
+  } else if (count >= 8) {
+    block.Put<24>(first);
+    block.Put<24>(end - 24);
+  } else if (count >= 4) {
+    block.Put<12>(first);
+    block.Put<12>(end - 12);
+  } else if (count >= 2) {
+    block.Put<6>(first);
+    block.Put<6>(end - 6);
+  } else {
+    block.Put<3>(first);
+  }
+}
+
+// One row of the bounding box: from the first marker pixel between the two columns to the last.
+// A row without a marker stays as it is. Both scans and the fill work on the one row address.
+inline void FillRowBetweenMarkers(uint8_t* row, int32_t xMin, int32_t xMax,
+                                  const TColourBlock& block) {
+  int32_t first = xMin;
+  uint64_t markers = 0;
+  for (; first <= xMax; first += kWindowPixels) {
+    const int32_t inBox = std::min(kWindowPixels, xMax - first + 1);
+    markers = MarkersInWindow(row + 3 * first) & FirstPixelsOfWindow(inBox);
+    if (markers != 0) break;
+  }
+  if (markers == 0) return;
+  const int32_t window = first;
+  first = window + FirstMarker(markers);
+  int32_t last = window + LastMarker(markers);
+  // A window that ends before the box does not see the last marker: scan from the right.
+  for (int32_t end = xMax; end > window + kWindowPixels - 1; end -= kWindowPixels) {
+    const int32_t start = std::max(window + kWindowPixels, end - kWindowPixels + 1);
+    const uint64_t right = MarkersInWindow(row + 3 * start) & FirstPixelsOfWindow(end - start + 1);
+    if (right != 0) {
+      last = start + LastMarker(right);
+      break;
+    }
+  }
+  PaintSpan(row + 3 * first, last - first + 1, block);
+}
+
+}  // namespace
+
+void TDraw3D::DrawLine(TScreenPoint p1, TScreenPoint p2, uint8_t red, uint8_t green, uint8_t blue) {
+  const auto onCanvas = [this](TScreenPoint p) {
+    return p.X >= 0 && p.X < width_ && p.Y >= 0 && p.Y < height_;
+  };
+  if (!onCanvas(p1) || !onCanvas(p2)) return;
+  TraceSegment(ScanLine(0), stride_, p1, p2, {blue, green, red});
+}
+
+void TDraw3D::FillTriangle(TScreenPoint p1, TScreenPoint p2, TScreenPoint p3, uint8_t red,
+                           uint8_t green, uint8_t blue) {
+  const int32_t xMin = std::min({p1.X, p2.X, p3.X});
+  const int32_t xMax = std::max({p1.X, p2.X, p3.X});
+  const int32_t yMin = std::min({p1.Y, p2.Y, p3.Y});
+  const int32_t yMax = std::max({p1.Y, p2.Y, p3.Y});
+  if (xMin < 0 || xMax >= width_ || yMin < 0 || yMax >= height_) return;
+
+  uint8_t* const bits = ScanLine(0);
+  TraceSegment(bits, stride_, p1, p2, kMarkerBytes);
+  TraceSegment(bits, stride_, p2, p3, kMarkerBytes);
+  TraceSegment(bits, stride_, p1, p3, kMarkerBytes);
+
+  const TColourBlock block(TPixelBytes{blue, green, red});
+  const int32_t stride = stride_;
+  uint8_t* row = ScanLine(yMin);
+  for (int32_t y = yMin; y <= yMax; ++y, row += stride) {
+    FillRowBetweenMarkers(row, xMin, xMax, block);
+  }
+}
