@@ -1,11 +1,14 @@
 // The control panel and the view window as the program builds them: layout, focus order, the
 // top-limit rule on leaving a box, the colour buttons and Exit.
+#include <QApplication>
+#include <QColorDialog>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 #include <memory>
 #include <optional>
@@ -33,6 +36,7 @@ class PanelTests : public QObject {
   void leavingOtherBoxesKeepsTopLimit();
   void topLimitFaultIsShown();
   void colourDialog();
+  void programsOwnColourDialog();
   void exitHidesViewAndEndsWithZero();
   void closingPanelHidesViewWindow();
 
@@ -307,6 +311,37 @@ void PanelTests::colourDialog() {
   // Each opening starts from the colour last chosen by either button.
   const std::vector<QColor> expected{Qt::black, Qt::black, QColor(10, 20, 30), QColor(40, 50, 60)};
   QCOMPARE(dialogInitials_, expected);
+}
+
+// The dialog the program opens by itself: preset with the last chosen colour, cancel ignored.
+void PanelTests::programsOwnColourDialog() {
+  panel_ = std::make_unique<TControl_Panel>();
+  panel_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(panel_.get()));
+  std::vector<QColor> openedWith;
+  std::vector<std::optional<QColor>> answers{std::nullopt, QColor(1, 2, 3), std::nullopt};
+  QTimer answerer;
+  connect(&answerer, &QTimer::timeout, this, [&] {
+    auto* dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr || answers.empty()) return;
+    openedWith.push_back(dialog->currentColor());
+    const std::optional<QColor> answer = answers.front();
+    answers.erase(answers.begin());
+    if (!answer) return dialog->reject();
+    dialog->setCurrentColor(*answer);
+    dialog->accept();
+  });
+  answerer.start(10);
+  panel_->Button1->click();
+  QCOMPARE(panel_->Plotter().RightColor, (TRGB{200, 200, 255}));
+  panel_->Button1->click();
+  QCOMPARE(panel_->Plotter().RightColor, (TRGB{1, 2, 3}));
+  QCOMPARE(panel_->RightImage->Color(), QColor(1, 2, 3));
+  panel_->Button2->click();
+  QCOMPARE(panel_->Plotter().WrongColor, (TRGB{255, 255, 200}));
+  answerer.stop();
+  const std::vector<QColor> expected{Qt::black, Qt::black, QColor(1, 2, 3)};
+  QCOMPARE(openedWith, expected);
 }
 
 void PanelTests::exitHidesViewAndEndsWithZero() {

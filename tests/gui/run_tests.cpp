@@ -1,9 +1,12 @@
 // Start, the error box, the view window during and after a run, and saving or copying the
 // picture.
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QImageReader>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -29,6 +32,7 @@ class RunTests : public QObject {
   void startWithDefaultsPaintsTheCoreRender();
   void formulaErrorShowsOneBox();
   void arithmeticFaultShowsOneBox();
+  void errorBoxIsModalCriticalWithOneOk();
   void startDuringRunIsIgnored();
   void exitDuringRunEndsWithZero();
   void closedViewWindowReturnsOnStart();
@@ -113,6 +117,39 @@ void RunTests::arithmeticFaultShowsOneBox() {
   panel_->Start_Button->click();
   QCOMPARE(errors_, QStringList{QStringLiteral("Floating point division by zero")});
   QVERIFY(panel_->Gauge1->isVisible());
+}
+
+void RunTests::errorBoxIsModalCriticalWithOneOk() {
+  panel_ = std::make_unique<TControl_Panel>();  // with the program's own error box
+  panel_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(panel_.get()));
+  panel_->EditRovX->setText(QStringLiteral("*"));
+  int boxes = 0;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QString title, text;
+  QMessageBox::StandardButtons buttons;
+  QTimer closer;
+  connect(&closer, &QTimer::timeout, this, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    ++boxes;
+    icon = box->icon();
+    title = box->windowTitle();
+    text = box->text();
+    buttons = box->standardButtons();
+    box->button(QMessageBox::Ok)->click();
+  });
+  closer.start(10);
+  panel_->Start_Button->click();  // returns once the box is dismissed
+  closer.stop();
+  QCOMPARE(boxes, 1);
+  QCOMPARE(icon, QMessageBox::Critical);
+  QCOMPARE(title, QStringLiteral("Error"));
+  QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+  std::string expected;
+  TPostfixProgram program;
+  CompileExpression("*", expected, program);
+  QCOMPARE(text, QString::fromStdString(expected));
 }
 
 void RunTests::startDuringRunIsIgnored() {
