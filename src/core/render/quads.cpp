@@ -1,1 +1,84 @@
 #include "render/quads.h"
+
+#include <cmath>
+#include <utility>
+
+#include "draw3d.h"
+#include "numeric.h"
+#include "run_host.h"
+
+namespace {
+
+struct TPartition {
+  int32_t lowerEnd;    // the lower part is l .. lowerEnd
+  int32_t upperStart;  // the upper part is upperStart .. r
+};
+
+// One partitioning step: two indices move inwards and exchange whole records until they cross.
+// The pivot is the key of the middle record taken as a value before anything moves.
+TPartition Partition(TSurfaceQuad* quads, int32_t l, int32_t r) {
+  int32_t i = l;
+  int32_t j = r;
+  const float pivot = quads[(l + r) / 2].Dist2;
+  do {
+    while (quads[i].Dist2 < pivot) ++i;
+    while (quads[j].Dist2 > pivot) --j;
+    if (i <= j) {
+      std::swap(quads[i], quads[j]);
+      ++i;
+      --j;
+    }
+  } while (i <= j);
+  return {j, i};
+}
+
+// The light cosine scales one channel; its absolute value is truncated towards zero.
+uint8_t ShadedChannel(uint8_t channel, double lightCos) {
+  return static_cast<uint8_t>(
+      TruncToInt32(std::fabs(static_cast<long double>(channel) * lightCos)));
+}
+
+void SetQuadColour(TDraw3D& draw3d, const TSurfaceQuad& quad, const TRGB& rightColor,
+                   const TRGB& wrongColor) {
+  // The normal at corner 1 from the first triangle serves the whole quad.
+  const TVector3 normal = VecCross(VecSub(quad.V[1], quad.V[2]), VecSub(quad.V[1], quad.V[0]));
+  const double eyeCos = VecCos(VecSub(quad.V[1], draw3d.Eye), normal);
+  const double lightCos = VecCos(normal, draw3d.Light);
+  const TRGB& colour = eyeCos > 0.0 ? rightColor : wrongColor;
+  draw3d.CurR = ShadedChannel(colour.R, lightCos);
+  draw3d.CurG = ShadedChannel(colour.G, lightCos);
+  draw3d.CurB = ShadedChannel(colour.B, lightCos);
+  // The eye and the light on opposite sides of the quad's plane: the visible side is unlit. The
+  // product in extended precision cannot underflow to zero, so only the signs decide.
+  if (static_cast<long double>(eyeCos) * lightCos < 0.0L) {
+    draw3d.CurR = draw3d.CurG = draw3d.CurB = 0;
+  }
+}
+
+}  // namespace
+
+void SortQuads(TSurfaceQuad* quads, int32_t l, int32_t r) {
+  // The two parts are disjoint, so the order in which they are sorted does not change the result;
+  // recursing into the smaller one and looping on the larger keeps the depth below log2(n).
+  while (l < r) {
+    const TPartition parts = Partition(quads, l, r);
+    if (parts.lowerEnd - l < r - parts.upperStart) {
+      SortQuads(quads, l, parts.lowerEnd);
+      l = parts.upperStart;
+    } else {
+      SortQuads(quads, parts.upperStart, r);
+      r = parts.lowerEnd;
+    }
+  }
+}
+
+void PaintQuads(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count, const TRGB& rightColor,
+                const TRGB& wrongColor, RunHost& host) {
+  for (int32_t i = count - 1; i >= 0; --i) {
+    const TSurfaceQuad& quad = quads[i];
+    SetQuadColour(draw3d, quad, rightColor, wrongColor);
+    draw3d.DrawTriangle3D(quad.V[0], quad.V[1], quad.V[2], draw3d.CurR, draw3d.CurG, draw3d.CurB);
+    draw3d.DrawTriangle3D(quad.V[2], quad.V[3], quad.V[0], draw3d.CurR, draw3d.CurG, draw3d.CurB);
+    if (i % 100 == 0) host.repaint();
+  }
+}

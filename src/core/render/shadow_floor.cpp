@@ -1,1 +1,431 @@
 #include "render/shadow_floor.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "draw3d.h"
+#include "fp_fault.h"
+#include "numeric.h"
+#include "processor_math.h"
+#include "run_host.h"
+
+namespace {
+
+// The shade map's layout: entry (x, y) at x * kShadeRows + y.
+constexpr int32_t kShadeColumns = 511;
+constexpr int32_t kShadeRows = 361;
+
+constexpr long double kOneOverPi = 1.0L / kPiExtended;
+constexpr long double kOneNinth = 1.0L / 9.0L;
+// Rounded up in extended precision, so 255 * 255 * (1/255) truncates to 255.
+constexpr long double kOneOver255 = 1.0L / 255.0L;
+constexpr float kFloorHeight = -4.0f;
+// The floor coordinates use 10 as a single-precision constant.
+constexpr float kFloorDistance = 10.0f;
+
+// Values from here on are rounded to infinity when stored as a double.
+constexpr long double kDoubleOverflow = 0x1.fffffffffffff8p1023L;
+
+// The processor's arctangent of the 80-bit value (fpatan with 1 as the divisor).
+long double FpuArcTan(long double x) {
+  long double result;
+  asm("fld1\n\tfpatan" : "=t"(result) : "0"(x));
+  return result;
+}
+
+// Stores an extended value as a double unless it would overflow; no status flag is raised.
+bool StoreFinite(long double value, double& stored) {
+  if (!(std::fabs(value) < kDoubleOverflow)) return false;
+  stored = static_cast<double>(value);
+  return true;
+}
+
+// Trunc to a signed 32-bit integer, or false where the value does not fit (or is not a number).
+bool TruncFits(long double value, int32_t& result) {
+  if (!(value > -2147483649.0L && value < 2147483648.0L)) return false;
+  result = static_cast<int32_t>(value);
+  return true;
+}
+
+// The pass works on the canvas as it is sized when each loop starts, within the shade map.
+int32_t PassWidth(const TDraw3D& draw3d) {
+  return std::min(draw3d.CanvasWidth(), kShadeColumns);
+}
+int32_t PassHeight(const TDraw3D& draw3d) {
+  return std::min(draw3d.CanvasHeight(), kShadeRows);
+}
+
+void SetProgress(RunHost& host, int32_t scale, int32_t row, int32_t height, int32_t base) {
+  host.setProgress(TruncToInt32(static_cast<long double>(scale) * row / height) + base);
+}
+
+bool IsWhite(const uint8_t* pixel) {
+  return pixel[0] == 255;
+}
+
+enum class TShadowStatus { Projected, DivisionByZero, InvalidOperation, Overflow };
+
+TShadowStatus DivisionFault(long double numerator) {
+  return numerator == 0.0L ? TShadowStatus::InvalidOperation : TShadowStatus::DivisionByZero;
+}
+
+// The line from the light point through p meets the floor plane at f, and the line from the eye
+// through f meets the picture plane at the image. VarT is stored after each of the two
+// parameters, as far as the computation gets.
+TShadowStatus ProjectShadow(TDraw3D& draw3d, TVector3 light, TVector3 p, TVector3& image) {
+  const long double floorNumerator = -(static_cast<long double>(light.z) - kFloorHeight);
+  const long double floorDenominator = static_cast<long double>(p.z) - light.z;
+  if (floorDenominator == 0.0L) return DivisionFault(floorNumerator);
+  if (!StoreFinite(floorNumerator / floorDenominator, draw3d.VarT)) {
+    return TShadowStatus::Overflow;
+  }
+  const long double t1 = draw3d.VarT;
+  TVector3 f;
+  f.z = kFloorHeight;
+  if (!StoreFinite((p.x - static_cast<long double>(light.x)) * t1 + light.x, f.x) ||
+      !StoreFinite((p.y - static_cast<long double>(light.y)) * t1 + light.y, f.y)) {
+    return TShadowStatus::Overflow;
+  }
+
+  const TVector3 n = draw3d.ViewDir;
+  const TVector3 eye = draw3d.Eye;
+  const long double dx = static_cast<long double>(f.x) - eye.x;
+  const long double dy = static_cast<long double>(f.y) - eye.y;
+  const long double dz = static_cast<long double>(f.z) - eye.z;
+  const long double planeNumerator = -static_cast<long double>(n.x) * eye.x -
+                                     static_cast<long double>(n.y) * eye.y -
+                                     static_cast<long double>(n.z) * eye.z;
+  const long double planeDenominator = dx * n.x + dy * n.y + dz * n.z;
+  if (planeDenominator == 0.0L) return DivisionFault(planeNumerator);
+  if (!StoreFinite(planeNumerator / planeDenominator, draw3d.VarT)) {
+    return TShadowStatus::Overflow;
+  }
+  const long double t2 = draw3d.VarT;
+  TVector3 result;
+  if (!StoreFinite(dx * t2 + eye.x, result.x) || !StoreFinite(dy * t2 + eye.y, result.y) ||
+      !StoreFinite(dz * t2 + eye.z, result.z)) {
+    return TShadowStatus::Overflow;
+  }
+  image = result;
+  return TShadowStatus::Projected;
+}
+
+// Phase 1: the grey silhouette of every stored quad's shadow on white. A triangle with a corner
+// that cannot be projected is left out; the other triangle of its quad may still be drawn.
+void DrawShadowSilhouette(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count,
+                          TVector3 lightPoint) {
+  draw3d.FillCanvas(255, 255, 255);
+  for (int32_t q = 0; q < count; ++q) {
+    TVector3 image[4];
+    bool projected[4];
+    for (int k = 0; k < 4; ++k) {
+      projected[k] = TryShadowPoint(draw3d, lightPoint, quads[q].V[k], image[k]);
+    }
+    if (projected[0] && projected[1] && projected[2]) {
+      draw3d.DrawTriangle3D(image[0], image[1], image[2], 127, 127, 127);
+    }
+    if (projected[2] && projected[3] && projected[0]) {
+      draw3d.DrawTriangle3D(image[2], image[3], image[0], 127, 127, 127);
+    }
+  }
+}
+
+// Phase 4: the 3 x 3 mean of the faded blue bytes, rounded to the nearest (halves cannot occur).
+void BlurShadow(const TDraw3D& draw3d, uint8_t* shadeMap, RunHost& host) {
+  static const auto kNinths = [] {
+    std::array<uint8_t, 9 * 255 + 1> table{};
+    for (int32_t sum = 0; sum <= 9 * 255; ++sum) {
+      table[sum] = static_cast<uint8_t>(RoundToInt32(sum * kOneNinth));
+    }
+    return table;
+  }();
+  const int32_t w = PassWidth(draw3d);
+  const int32_t h = PassHeight(draw3d);
+  for (int32_t y = 1; y <= h - 2; ++y) {
+    const uint8_t* above = draw3d.ScanLine(y - 1);
+    const uint8_t* row = draw3d.ScanLine(y);
+    const uint8_t* below = draw3d.ScanLine(y + 1);
+    for (int32_t x = 1; x <= w - 2; ++x) {
+      int32_t sum = 0;
+      for (int32_t k = 3 * (x - 1); k <= 3 * (x + 1); k += 3) sum += above[k] + row[k] + below[k];
+      shadeMap[x * kShadeRows + y] = kNinths[sum];
+    }
+    SetProgress(host, 25, y, h, 70);
+  }
+}
+
+// The terms of the floor point's Cramer numerators that depend on the column only or on the row
+// only, in extended precision. Each numerator is still summed left to right per pixel, so
+// hoisting them changes no rounding.
+struct TFloorColumn {
+  long double q1Lead;  // X*E2y*n.z + E2x*E3y
+  long double q1X;     // n.y*E3y*X
+  long double q2X;     // X*E3y*n.x
+  long double q2Last;  // n.z*E1y*X
+  long double q3X;     // X*E1y*n.y
+  long double q3Xn;    // n.x*E2y*X
+};
+
+struct TFloorRow {
+  long double q1Y;     // E3x*Y*n.y
+  long double q1Last;  // n.z*Y*E2x
+  long double q2Lead;  // E1x*Y*n.z
+  long double q2Y;     // n.x*Y*E3x
+  long double q3Lead;  // E1x*E2y + E2x*Y*n.x
+  long double q3Y;     // n.y*Y*E1x
+};
+
+struct TFloorConstants {
+  long double q1C;  // E2y*E3x
+  long double q2C;  // E3x*E1y
+  long double q2D;  // E3y*E1x
+  long double q3C;  // E1y*E2x
+};
+
+TFloorColumn FloorColumn(const TDraw3D& d, double x) {
+  const long double nx = d.ViewDir.x, ny = d.ViewDir.y, nz = d.ViewDir.z;
+  TFloorColumn c;
+  c.q1Lead = x * static_cast<long double>(d.E2y) * nz + static_cast<long double>(d.E2x) * d.E3y;
+  c.q1X = ny * d.E3y * x;
+  c.q2X = x * static_cast<long double>(d.E3y) * nx;
+  c.q2Last = nz * d.E1y * x;
+  c.q3X = x * static_cast<long double>(d.E1y) * ny;
+  c.q3Xn = nx * d.E2y * x;
+  return c;
+}
+
+TFloorRow FloorRow(const TDraw3D& d, double y) {
+  const long double nx = d.ViewDir.x, ny = d.ViewDir.y, nz = d.ViewDir.z;
+  TFloorRow r;
+  r.q1Y = static_cast<long double>(d.E3x) * y * ny;
+  r.q1Last = nz * y * d.E2x;
+  r.q2Lead = static_cast<long double>(d.E1x) * y * nz;
+  r.q2Y = nx * y * d.E3x;
+  r.q3Lead = static_cast<long double>(d.E1x) * d.E2y + static_cast<long double>(d.E2x) * y * nx;
+  r.q3Y = ny * y * d.E1x;
+  return r;
+}
+
+TFloorConstants FloorConstants(const TDraw3D& d) {
+  return {static_cast<long double>(d.E2y) * d.E3x, static_cast<long double>(d.E3x) * d.E1y,
+          static_cast<long double>(d.E3y) * d.E1x, static_cast<long double>(d.E1y) * d.E2x};
+}
+
+// The floor extent and the eye, read once for the whole tiling.
+struct TFloorFrame {
+  long double eyeX, eyeY, eyeZ;
+  long double rMin, rRange, sMin, sRange;
+};
+
+// One floor coordinate from the picture-plane point's numerators, or false where it is not a
+// finite double (q3 equal to 10, or beyond the range of a double).
+bool FloorCoordinate(long double eyeAlong, long double eyeZMinusQ3, long double distance, double q,
+                     double& coordinate) {
+  if (distance == 0.0L) return false;
+  return StoreFinite((eyeZMinusQ3 * q + (eyeAlong - q) * distance) / distance, coordinate);
+}
+
+// Steps 2 to 5 of the tiling for one pixel: true for a right-colour tile. floor receives the
+// floor coordinates (not a number where they are not finite).
+bool IsRightTile(const TFloorFrame& frame, const TFloorConstants& k, const TFloorColumn& c,
+                 const TFloorRow& r, double& floorR, double& floorS) {
+  const double q1 = static_cast<double>(c.q1Lead + r.q1Y - k.q1C - c.q1X - r.q1Last);
+  const double q2 = static_cast<double>(r.q2Lead + c.q2X + k.q2C - r.q2Y - k.q2D - c.q2Last);
+  const double q3 = static_cast<double>(r.q3Lead + c.q3X - c.q3Xn - r.q3Y - k.q3C);
+  const long double eyeZMinusQ3 = frame.eyeZ - q3;
+  const long double distance = kFloorDistance - static_cast<long double>(q3);
+  if (!FloorCoordinate(frame.eyeX, eyeZMinusQ3, distance, q1, floorR) ||
+      !FloorCoordinate(frame.eyeY, eyeZMinusQ3, distance, q2, floorS)) {
+    floorR = floorS = std::numeric_limits<double>::quiet_NaN();
+    return false;
+  }
+  int32_t a = 0;
+  int32_t b = 0;
+  if (!TruncFits(std::fabs((floorR - frame.rMin) * 100 / frame.rRange), a) ||
+      !TruncFits(std::fabs((floorS - frame.sMin) * 100 / frame.sRange) - 1, b)) {
+    return false;
+  }
+  // div truncates towards zero, so b = -1 counts as even.
+  return (a / 2) % 2 != 0 && (b / 2) % 2 == 0;
+}
+
+// Phases 5 and 6: the floor extent, and every pixel coloured by the tile its floor point lies in.
+void TileFloor(TDraw3D& draw3d, const TRGB& rightColor, const TRGB& wrongColor, RunHost& host) {
+  draw3d.RMin = -10;
+  draw3d.RMax = 10;
+  draw3d.SMin = -10;
+  draw3d.SMax = 10;
+  const TFloorFrame frame{draw3d.Eye.x,
+                          draw3d.Eye.y,
+                          draw3d.Eye.z,
+                          draw3d.RMin,
+                          static_cast<long double>(draw3d.RMax) - draw3d.RMin,
+                          draw3d.SMin,
+                          static_cast<long double>(draw3d.SMax) - draw3d.SMin};
+  const TFloorConstants constants = FloorConstants(draw3d);
+  const int32_t w = PassWidth(draw3d);
+  const int32_t h = PassHeight(draw3d);
+  std::array<TFloorColumn, kShadeColumns> columns;
+  for (int32_t j = 0; j < w; ++j) columns[j] = FloorColumn(draw3d, draw3d.ColToWorld(j));
+  TRGB colour = wrongColor;
+  double floorR = draw3d.R;
+  double floorS = draw3d.S;
+  for (int32_t i = 0; i < h; ++i) {
+    const TFloorRow row = FloorRow(draw3d, draw3d.RowToWorld(i));
+    uint8_t* pixel = draw3d.ScanLine(i);
+    for (int32_t j = 0; j < w; ++j, pixel += 3) {
+      colour =
+          IsRightTile(frame, constants, columns[j], row, floorR, floorS) ? rightColor : wrongColor;
+      pixel[0] = colour.B;
+      pixel[1] = colour.G;
+      pixel[2] = colour.R;
+    }
+    SetProgress(host, 5, i, h, 95);
+  }
+  draw3d.R = floorR;
+  draw3d.S = floorS;
+  draw3d.CurR = colour.R;
+  draw3d.CurG = colour.G;
+  draw3d.CurB = colour.B;
+}
+
+// Phase 7: every pixel but those of row 0 and column 0 scaled by a gradient along the light's
+// angle, brighter towards the bottom rows for small angles.
+void LightFloor(TDraw3D& draw3d, long double sinTheta, long double cosTheta) {
+  const int32_t w = PassWidth(draw3d);
+  const int32_t h = PassHeight(draw3d);
+  const long double span = static_cast<long double>(draw3d.CanvasWidth()) + draw3d.CanvasHeight();
+  std::array<long double, kShadeColumns> columnTerm;
+  for (int32_t j = 1; j < w; ++j) columnTerm[j] = sinTheta * j;
+  for (int32_t i = 1; i < h; ++i) {
+    const long double rowTerm = cosTheta * i;
+    uint8_t* pixel = draw3d.ScanLine(i) + 3;
+    for (int32_t j = 1; j < w; ++j, pixel += 3) {
+      float factor = static_cast<float>((columnTerm[j] + rowTerm) / span + 0.5L);
+      factor = std::clamp(factor, 0.0f, 1.0f);
+      // A byte times a single-precision factor is exact in double precision.
+      for (int k = 0; k < 3; ++k) pixel[k] = static_cast<uint8_t>(pixel[k] * double{factor});
+    }
+  }
+}
+
+// Phase 8: every pixel scaled by its shade. The screen follows every 100 columns, and the user's
+// clicks are let through there.
+void CompositeShade(TDraw3D& draw3d, const uint8_t* shadeMap, RunHost& host) {
+  static const auto kShaded = [] {
+    std::array<uint8_t, 255 * 255 + 1> table{};
+    for (int32_t product = 0; product <= 255 * 255; ++product) {
+      table[product] = static_cast<uint8_t>(TruncToInt32(product * kOneOver255));
+    }
+    return table;
+  }();
+  const int32_t w = PassWidth(draw3d);
+  const int32_t h = PassHeight(draw3d);
+  TRGB last{draw3d.CurR, draw3d.CurG, draw3d.CurB};
+  for (int32_t x = 0; x < w; ++x) {
+    const uint8_t* shade = shadeMap + x * kShadeRows;
+    for (int32_t y = 0; y < h; ++y) {
+      uint8_t* pixel = draw3d.ScanLine(y) + 3 * x;
+      last = {pixel[2], pixel[1], pixel[0]};
+      const int32_t s = shade[y];
+      for (int k = 0; k < 3; ++k) pixel[k] = kShaded[s * pixel[k]];
+    }
+    if (x % 100 == 0) {
+      host.repaint();
+      host.dispatchPendingEvents();
+    }
+  }
+  draw3d.CurR = last.R;
+  draw3d.CurG = last.G;
+  draw3d.CurB = last.B;
+  host.repaint();
+}
+
+}  // namespace
+
+bool TryShadowPoint(TDraw3D& draw3d, TVector3 lightPoint, TVector3 p, TVector3& image) {
+  return ProjectShadow(draw3d, lightPoint, p, image) == TShadowStatus::Projected;
+}
+
+TVector3 ShadowPoint(TDraw3D& draw3d, TVector3 lightPoint, TVector3 p) {
+  TVector3 image;
+  switch (ProjectShadow(draw3d, lightPoint, p, image)) {
+    case TShadowStatus::Projected:
+      break;
+    case TShadowStatus::DivisionByZero:
+      RaiseDivisionByZero();
+    case TShadowStatus::InvalidOperation:
+      RaiseInvalidOperation();
+    case TShadowStatus::Overflow:
+      RaiseOverflow();
+  }
+  return image;
+}
+
+TShadowBox FindShadowBox(const TDraw3D& draw3d, RunHost& host) {
+  const int32_t w = PassWidth(draw3d);
+  const int32_t h = PassHeight(draw3d);
+  TShadowBox box{w, 0, h, 0};
+  for (int32_t i = 1; i <= h - 1; ++i) {
+    const uint8_t* pixel = draw3d.ScanLine(i) + 3;
+    for (int32_t j = 1; j <= w - 1; ++j, pixel += 3) {
+      if (IsWhite(pixel)) continue;
+      if (j > box.MaxX) {
+        box.MaxX = j;
+      } else if (j < box.MinX) {
+        box.MinX = j;
+      }
+      if (i > box.MaxY) {
+        box.MaxY = i;
+      } else if (i < box.MinY) {
+        box.MinY = i;
+      }
+    }
+    SetProgress(host, 25, i, h, 35);
+  }
+  return box;
+}
+
+void FadeShadow(TDraw3D& draw3d, const TShadowBox& box, RunHost& host) {
+  // The light's angle in radians is taken as degrees once more.
+  const long double theta = DegreesToRadians(draw3d.AlfaLight);
+  const long double sinTheta = ProcessorSin(theta);
+  const long double cosTheta = ProcessorCos(theta);
+  const double cx = (box.MaxX + box.MinX) * 0.5;
+  const double cy = (box.MaxY + box.MinY) * 0.5;
+  int32_t size = (box.MaxX - box.MinX) + (box.MaxY - box.MinY);
+  if (size == 0) size = 1;  // every shadow pixel in one spot: no division by zero
+  const int32_t w = PassWidth(draw3d);
+  const int32_t h = PassHeight(draw3d);
+  std::array<long double, kShadeColumns> columnTerm;
+  for (int32_t j = 1; j < w; ++j) columnTerm[j] = sinTheta * (j - static_cast<long double>(cx));
+  for (int32_t i = 1; i <= h - 1; ++i) {
+    const long double rowTerm = cosTheta * (i - static_cast<long double>(cy));
+    uint8_t* pixel = draw3d.ScanLine(i) + 3;
+    for (int32_t j = 1; j <= w - 1; ++j, pixel += 3) {
+      if (IsWhite(pixel)) continue;
+      float g =
+          static_cast<float>(FpuArcTan(5 * (columnTerm[j] + rowTerm) / size) * kOneOverPi + 0.2L);
+      g = std::clamp(g, 0.0f, 1.0f);
+      pixel[0] =
+          static_cast<uint8_t>(TruncToInt32((1 - static_cast<long double>(g)) * 2 * pixel[0]));
+    }
+    SetProgress(host, 10, i, h, 60);
+  }
+}
+
+void ShadowAndFloor(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count, TVector3 lightPoint,
+                    uint8_t* shadeMap, const TRGB& rightColor, const TRGB& wrongColor,
+                    RunHost& host) {
+  DrawShadowSilhouette(draw3d, quads, count, lightPoint);
+  FadeShadow(draw3d, FindShadowBox(draw3d, host), host);
+  BlurShadow(draw3d, shadeMap, host);
+  TileFloor(draw3d, rightColor, wrongColor, host);
+  host.repaint();
+  host.showProgress(false);
+  const long double theta = DegreesToRadians(draw3d.AlfaLight);
+  LightFloor(draw3d, ProcessorSin(theta), ProcessorCos(theta));
+  CompositeShade(draw3d, shadeMap, host);
+}

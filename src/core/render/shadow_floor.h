@@ -12,11 +12,31 @@ class TDraw3D;
 class RunHost;
 
 // The picture-plane image of the shadow of p on the floor plane; leaves its last parameter in
-// draw3d.VarT.
+// draw3d.VarT. A point at the height of the light point, or whose floor point lies in the plane
+// of the eye parallel to the picture plane, raises the division-by-zero fault (0 / 0: the
+// invalid-operation fault); a result beyond the range of a double raises the overflow fault.
 TVector3 ShadowPoint(TDraw3D& draw3d, TVector3 lightPoint, TVector3 p);
 
+// The same projection, reporting a point it cannot project by returning false instead of
+// raising; image is then unchanged. VarT is left as far as the computation got.
+bool TryShadowPoint(TDraw3D& draw3d, TVector3 lightPoint, TVector3 p, TVector3& image);
+
 // The whole pass over quads[0 .. count - 1]. shadeMap has 511 x 361 entries, column after
-// column. Drives the host's progress (35 to 99), hides it, repaints and dispatches events.
+// column; the canvas must not be larger (the pass works on at most 511 x 361 pixels). Drives
+// the host's progress (35 to 99), hides it, repaints and dispatches events. A shadow triangle
+// with a corner that cannot be projected is left out, and a floor pixel whose floor point is not
+// finite or whose tile index does not fit 32 bits gets the wrong colour: the pass never faults.
 void ShadowAndFloor(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count, TVector3 lightPoint,
                     uint8_t* shadeMap, const TRGB& rightColor, const TRGB& wrongColor,
                     RunHost& host);
+
+// Two steps of the pass on their own, for tests that start from a prepared canvas.
+// The box of the pixels that are not white (blue byte below 255), found as the pass does it: a
+// pixel that raises a maximum does not lower the minimum of the same axis.
+struct TShadowBox {
+  int32_t MinX = 0, MaxX = 0, MinY = 0, MaxY = 0;
+};
+TShadowBox FindShadowBox(const TDraw3D& draw3d, RunHost& host);
+// Fades the blue bytes of the silhouette across the box, along the light's angle; a box whose
+// size (width plus height) is 0 is faded as if its size were 1.
+void FadeShadow(TDraw3D& draw3d, const TShadowBox& box, RunHost& host);

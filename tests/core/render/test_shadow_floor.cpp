@@ -1,0 +1,370 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "draw3d.h"
+#include "fp_fault.h"
+#include "processor_math.h"
+#include "render/quads.h"
+#include "render/shadow_floor.h"
+#include "test_quads_recording_host.h"
+#include "types.h"
+
+namespace {
+
+constexpr TRGB kRight{200, 200, 255};
+constexpr TRGB kWrong{255, 255, 200};
+constexpr TRGB kBlack{0, 0, 0};
+constexpr int32_t kShadeRows = 361;
+
+TRGB PixelOf(const TDraw3D& draw3d, int32_t x, int32_t y) {
+  TRGB colour;
+  draw3d.GetPixel({x, y}, colour.R, colour.G, colour.B);
+  return colour;
+}
+
+// A copy of the canvas, pixel by pixel.
+struct TPicture {
+  explicit TPicture(const TDraw3D& draw3d) : width(draw3d.CanvasWidth()) {
+    for (int32_t y = 0; y < draw3d.CanvasHeight(); ++y)
+      for (int32_t x = 0; x < width; ++x) pixels.push_back(PixelOf(draw3d, x, y));
+  }
+  TRGB at(int32_t x, int32_t y) const { return pixels[y * width + x]; }
+  int32_t width;
+  std::vector<TRGB> pixels;
+};
+
+class ShadowFloorTest : public ::testing::Test {
+ protected:
+  ShadowFloorTest() : shadeMap(511 * kShadeRows, 0) {}
+
+  // Looking straight down from (0, 0, 19) onto the picture plane z = 0 with 4 pixels per unit,
+  // column 40 at x = 0 and row 40 at y = 0: every pixel's picture point, and so its floor
+  // point, is an exact quarter, (column / 4 - 10, 10 - row / 4).
+  void LookDown(int32_t width, int32_t height) {
+    draw3d.SetCanvasSize(width, height);
+    draw3d.SetWindow(-10, -10 + width / 4.0, 10 - height / 4.0, 10);
+    draw3d.ProjMode = 2;
+    draw3d.Eye = {0, 0, 19};
+    draw3d.ViewDir = {0, 0, 1};
+    draw3d.E1x = 1;
+    draw3d.E2y = 1;
+    draw3d.AlfaLight = static_cast<double>(DegreesToRadians(40));
+  }
+
+  void Run(const std::vector<TSurfaceQuad>& quads = {}) {
+    ShadowAndFloor(draw3d, quads.data(), static_cast<int32_t>(quads.size()), kLightPoint,
+                   shadeMap.data(), kRight, kWrong, host);
+  }
+
+  // The canvas as the tiling left it, before the lighting and the shade.
+  const TPicture& TilingAtFirstRepaint() {
+    host.onRepaint = [this] {
+      if (!tiling) tiling.emplace(draw3d);
+    };
+    Run();
+    return *tiling;
+  }
+
+  uint8_t Shade(int32_t x, int32_t y) const { return shadeMap[x * kShadeRows + y]; }
+
+  // The shade at the image of the floor-level shadow of the point (x, y, 0) of the light below.
+  uint8_t ShadeUnder(double x, double y) const {
+    const double toFloor = 34.0 / 30.0;
+    const double toPicture = 19.0 / 23.0;
+    return Shade(draw3d.WorldToCol(x * toFloor * toPicture),
+                 draw3d.WorldToRow(y * toFloor * toPicture));
+  }
+
+  const TVector3 kLightPoint{0, 0, 30};
+  TDraw3D draw3d;
+  RecordingHost host;
+  std::vector<uint8_t> shadeMap;
+  std::optional<TPicture> tiling;
+};
+
+// The tile of pixel (j, i) under LookDown: a = trunc(|(R + 10) * 5|) and
+// b = trunc(|(S + 10) * 5| - 1) with R = j / 4 - 10 and S = 10 - i / 4.
+TRGB ExpectedTile(int32_t j, int32_t i) {
+  const int32_t a = static_cast<int32_t>(std::fabs(1.25 * j));
+  const int32_t b = static_cast<int32_t>(std::fabs(100 - 1.25 * i) - 1);
+  return (a / 2) % 2 != 0 && (b / 2) % 2 == 0 ? kRight : kWrong;
+}
+
+TEST_F(ShadowFloorTest, FloorIsTiledInBlocksMirroredAtMinusTen) {
+  LookDown(128, 100);
+  const TPicture& picture = TilingAtFirstRepaint();
+  for (int32_t i = 0; i < 100; ++i)
+    for (int32_t j = 0; j < 128; ++j)
+      ASSERT_EQ(picture.at(j, i), ExpectedTile(j, i)) << "pixel " << j << ", " << i;
+  // Row 80 lies at S = -10 exactly: b = -1, whose half truncates to 0, an even number.
+  EXPECT_EQ(picture.at(2, 80), kRight);
+  EXPECT_EQ(picture.at(2, 79), kRight);
+  EXPECT_EQ(picture.at(2, 77), kWrong);
+  EXPECT_EQ(draw3d.RMin, -10);
+  EXPECT_EQ(draw3d.RMax, 10);
+  EXPECT_EQ(draw3d.SMin, -10);
+  EXPECT_EQ(draw3d.SMax, 10);
+  EXPECT_EQ(draw3d.R, 127 / 4.0 - 10);  // the floor point of the last pixel
+  EXPECT_EQ(draw3d.S, 10 - 99 / 4.0);
+}
+
+TEST_F(ShadowFloorTest, WithoutShadowTheLitTilingSitsInABlackFrame) {
+  constexpr int32_t kW = 128, kH = 100;
+  LookDown(kW, kH);
+  draw3d.AlfaLight = 0;  // the gradient then runs down the rows only: h = i / (W + H) + 0.5
+  const TPicture tiles = TilingAtFirstRepaint();
+  for (int32_t i = 0; i < kH; ++i) {
+    const float h = static_cast<float>(static_cast<long double>(i) / (kW + kH) + 0.5L);
+    for (int32_t j = 0; j < kW; ++j) {
+      const TRGB tile = tiles.at(j, i);
+      const bool border = i == 0 || j == 0 || i == kH - 1 || j == kW - 1;
+      const TRGB lit{static_cast<uint8_t>(tile.R * double{h}),
+                     static_cast<uint8_t>(tile.G * double{h}),
+                     static_cast<uint8_t>(tile.B * double{h})};
+      ASSERT_EQ(PixelOf(draw3d, j, i), border ? kBlack : lit) << "pixel " << j << ", " << i;
+      if (!border) {
+        ASSERT_EQ(Shade(j, i), 255) << "pixel " << j << ", " << i;
+      }
+    }
+  }
+  EXPECT_EQ(Shade(0, 5), 0);
+  EXPECT_EQ(Shade(kW - 1, 5), 0);
+  EXPECT_EQ(Shade(5, kH - 1), 0);
+  EXPECT_EQ(Shade(kW, 5), 0) << "entries beyond the canvas are not written";
+}
+
+// A camera under which the floor numerators are Q1 = Q2 = 0 and Q3 = 1 + column + row: the
+// floor point is (Eye.x, Eye.y) except on the diagonal where Q3 = 10 and it is not finite.
+class FloorFaultTest : public ShadowFloorTest {
+ protected:
+  void UseDiagonalCamera(TVector3 eye) {
+    draw3d.SetCanvasSize(30, 20);
+    draw3d.SetWindow(0, 30, -20, 0);  // picture point (column, -row)
+    draw3d.ViewDir = {0, 1, 0};
+    draw3d.E1x = 1;
+    draw3d.E1y = 1;
+    draw3d.E2y = 1;
+    draw3d.Eye = eye;
+  }
+};
+
+TEST_F(FloorFaultTest, PixelsWithoutAFiniteTileGetTheWrongColour) {
+  struct Case {
+    const char* what;
+    TVector3 eye;
+    std::function<bool(int32_t, int32_t)> isRight;
+  };
+  const Case cases[] = {
+      {"Q3 equal to 10 on the diagonal", {-9.5, -10, 0}, [](int j, int i) { return i + j != 9; }},
+      {"R far beyond 32-bit tiles", {1e12, -10, 0}, [](int, int) { return false; }},
+      {"S far beyond 32-bit tiles", {-9.5, -1e12, 0}, [](int, int) { return false; }},
+  };
+  for (const Case& c : cases) {
+    tiling.reset();
+    host = RecordingHost();
+    UseDiagonalCamera(c.eye);
+    const TPicture& picture = TilingAtFirstRepaint();
+    for (int32_t i = 0; i < 20; ++i)
+      for (int32_t j = 0; j < 30; ++j)
+        ASSERT_EQ(picture.at(j, i), c.isRight(j, i) ? kRight : kWrong)
+            << c.what << ": pixel " << j << ", " << i;
+    EXPECT_EQ(host.Only(TRecordedCall::Repaint).size(), 3u) << c.what << ": the pass went on";
+  }
+}
+
+TEST_F(ShadowFloorTest, ProgressRunsFrom35To99ThenTheScreenFollowsEveryHundredColumns) {
+  LookDown(505, 355);
+  std::vector<std::vector<bool>> blackInRow0;  // columns 0, 1, 100, 101 at each repaint
+  std::vector<TRGB> lastPixel;
+  host.onRepaint = [&] {
+    blackInRow0.push_back({});
+    for (int32_t x : {0, 1, 100, 101})
+      blackInRow0.back().push_back(PixelOf(draw3d, x, 0) == kBlack);
+    lastPixel.push_back(PixelOf(draw3d, 504, 354));
+  };
+  Run();
+
+  std::vector<int> progress;
+  size_t lastProgress = 0;
+  for (size_t k = 0; k < host.calls.size(); ++k) {
+    if (host.calls[k].kind != TRecordedCall::Progress) continue;
+    if (progress.empty() || progress.back() != host.calls[k].value) {
+      progress.push_back(host.calls[k].value);
+    }
+    lastProgress = k;
+  }
+  std::vector<int> percentages;
+  for (int p = 35; p <= 99; ++p) percentages.push_back(p);
+  EXPECT_EQ(progress, percentages);
+  EXPECT_EQ(host.Only(TRecordedCall::Progress).size(), 354u + 354u + 353u + 355u) << "a row each";
+
+  using C = TRecordedCall;
+  const std::vector<TRecordedCall> rest(host.calls.begin() + lastProgress + 1, host.calls.end());
+  const std::vector<TRecordedCall> expected = {
+      {C::Repaint},  {C::ShowProgress, 0}, {C::Repaint},  {C::Dispatch}, {C::Repaint},
+      {C::Dispatch}, {C::Repaint},         {C::Dispatch}, {C::Repaint},  {C::Dispatch},
+      {C::Repaint},  {C::Dispatch},        {C::Repaint},  {C::Dispatch}, {C::Repaint}};
+  EXPECT_EQ(rest, expected);
+  ASSERT_EQ(blackInRow0.size(), 8u);
+  EXPECT_EQ(blackInRow0[0], (std::vector<bool>{false, false, false, false})) << "tiling";
+  EXPECT_EQ(blackInRow0[1], (std::vector<bool>{true, false, false, false})) << "after column 0";
+  EXPECT_EQ(blackInRow0[2], (std::vector<bool>{true, true, true, false})) << "after column 100";
+  // The current colour is the last pixel's before it was shaded (after column 500).
+  EXPECT_EQ((TRGB{draw3d.CurR, draw3d.CurG, draw3d.CurB}), lastPixel[6]);
+  EXPECT_NE(lastPixel[6], kBlack);
+  EXPECT_EQ(PixelOf(draw3d, 504, 354), kBlack);
+}
+
+// The square -2..2 by -2..2 in the plane z = 0; its first triangle is the half above the
+// diagonal x = y, the second the half below.
+TSurfaceQuad SquareOnTheGround() {
+  TSurfaceQuad quad;
+  quad.V[0] = {-2, -2, 0};
+  quad.V[1] = {-2, 2, 0};
+  quad.V[2] = {2, 2, 0};
+  quad.V[3] = {2, -2, 0};
+  return quad;
+}
+
+TEST_F(ShadowFloorTest, AQuadDarkensTheShadeUnderItsShadow) {
+  LookDown(128, 100);
+  Run({SquareOnTheGround()});
+  EXPECT_LT(ShadeUnder(-1, 1), 255);  // under the first triangle
+  EXPECT_LT(ShadeUnder(1, -1), 255);  // under the second
+  EXPECT_LT(ShadeUnder(0, 0), 255);
+  EXPECT_EQ(ShadeUnder(3, 0), 255);
+  EXPECT_EQ(ShadeUnder(0, -3), 255);
+  // The silhouette's blue fades from 254 towards 76, the shade and the picture follow.
+  EXPECT_GT(ShadeUnder(0, 1.5), ShadeUnder(0, -1.5)) << "darker towards the bottom rows";
+  EXPECT_GE(ShadeUnder(0, -1.5), 76);
+  // VarT keeps the picture-plane parameter of the last corner: -19 / (-4 - 19).
+  EXPECT_EQ(draw3d.VarT, static_cast<double>(19.0L / 23.0L));
+}
+
+TEST_F(ShadowFloorTest, ACornerAtTheLightsHeightDropsTheTrianglesThatUseIt) {
+  struct Case {
+    int corner;
+    bool firstDrawn;   // corners 0, 1, 2
+    bool secondDrawn;  // corners 2, 3, 0
+  };
+  for (const Case& c :
+       {Case{0, false, false}, Case{1, false, true}, Case{2, false, false}, Case{3, true, false}}) {
+    host = RecordingHost();
+    std::fill(shadeMap.begin(), shadeMap.end(), 0);
+    LookDown(128, 100);
+    TSurfaceQuad quad = SquareOnTheGround();
+    quad.V[c.corner].z = kLightPoint.z;
+    Run({quad});
+    EXPECT_EQ(ShadeUnder(-1.2, 1.2) < 255, c.firstDrawn) << "corner " << c.corner;
+    EXPECT_EQ(ShadeUnder(1.2, -1.2) < 255, c.secondDrawn) << "corner " << c.corner;
+    EXPECT_EQ(host.Only(TRecordedCall::Repaint).size(), 4u) << "the pass went on";
+  }
+}
+
+TEST(ShadowPoint, ProjectsThroughTheLightOntoTheFloorAndOnToThePicturePlane) {
+  TDraw3D draw3d;
+  draw3d.Eye = {0, 0, 20};
+  draw3d.ViewDir = {0, 0, 1};
+  // From (0, 0, 30) through (1, 2, 13) the floor z = -4 is met at parameter 2, at (2, 4, -4);
+  // seen from the eye, the picture plane z = 0 at parameter 20 / 24.
+  const TVector3 image = ShadowPoint(draw3d, {0, 0, 30}, {1, 2, 13});
+  const long double t = 20.0L / 24.0L;
+  EXPECT_EQ(draw3d.VarT, static_cast<double>(t));
+  EXPECT_EQ(image.x, static_cast<double>(2 * static_cast<long double>(draw3d.VarT)));
+  EXPECT_EQ(image.y, static_cast<double>(4 * static_cast<long double>(draw3d.VarT)));
+  EXPECT_EQ(image.z, static_cast<double>(-24 * static_cast<long double>(draw3d.VarT) + 20));
+}
+
+TEST(ShadowPoint, PointsThatCannotBeProjectedFaultOrAreReported) {
+  struct Case {
+    const char* what;
+    TVector3 light, point, eye, viewDir;
+    TFaultKind fault;
+  };
+  const Case cases[] = {
+      {"at the light's height",
+       {0, 0, 30},
+       {1, 2, 30},
+       {0, 0, 20},
+       {0, 0, 1},
+       TFaultKind::DivisionByZero},
+      {"light and point on the floor",
+       {0, 0, -4},
+       {1, 2, -4},
+       {0, 0, 20},
+       {0, 0, 1},
+       TFaultKind::InvalidOperation},
+      // Parameter 2 to the floor point (10, 0, -4), which lies in the eye's plane x = 10.
+      {"floor point in the eye's plane",
+       {0, 0, 30},
+       {5, 0, 13},
+       {10, 0, 0},
+       {1, 0, 0},
+       TFaultKind::DivisionByZero},
+  };
+  for (const Case& c : cases) {
+    TDraw3D draw3d;
+    draw3d.Eye = c.eye;
+    draw3d.ViewDir = c.viewDir;
+    try {
+      ShadowPoint(draw3d, c.light, c.point);
+      ADD_FAILURE() << c.what << ": no fault";
+    } catch (const FloatingPointFault& fault) {
+      EXPECT_EQ(fault.kind(), c.fault) << c.what;
+    }
+    TVector3 image{7, 8, 9};
+    EXPECT_FALSE(TryShadowPoint(draw3d, c.light, c.point, image)) << c.what;
+    EXPECT_EQ(image.x, 7) << c.what << ": image untouched";
+  }
+}
+
+TEST(ShadowBox, APixelThatRaisesAMaximumDoesNotLowerTheMinimum) {
+  TDraw3D draw3d;
+  draw3d.SetCanvasSize(12, 8);
+  RecordingHost host;
+  draw3d.PutPixel({5, 4}, 127, 127, 127);
+  TShadowBox box = FindShadowBox(draw3d, host);
+  EXPECT_EQ((std::vector<int32_t>{box.MinX, box.MaxX, box.MinY, box.MaxY}),
+            (std::vector<int32_t>{12, 5, 8, 4}));
+  draw3d.PutPixel({3, 4}, 127, 127, 127);
+  draw3d.PutPixel({2, 6}, 127, 127, 127);
+  box = FindShadowBox(draw3d, host);
+  EXPECT_EQ((std::vector<int32_t>{box.MinX, box.MaxX, box.MinY, box.MaxY}),
+            (std::vector<int32_t>{2, 5, 4, 6}));
+  // Only the blue byte decides what is white.
+  draw3d.FillCanvas(0, 0, 255);
+  box = FindShadowBox(draw3d, host);
+  EXPECT_EQ((std::vector<int32_t>{box.MinX, box.MaxX, box.MinY, box.MaxY}),
+            (std::vector<int32_t>{12, 0, 8, 0}));
+}
+
+TEST(FadeShadow, ABoxOfSizeZeroIsFadedAsIfItsSizeWereOne) {
+  TDraw3D draw3d;
+  draw3d.SetCanvasSize(12, 8);
+  RecordingHost host;
+  // Row 2 from column 3 to 10 and then column 11 in row 3: every pixel raises the maximum
+  // column, so the box is 12..11 by 2..3 and its size (11 - 12) + (3 - 2) is 0.
+  for (int32_t x = 3; x <= 10; ++x) draw3d.PutPixel({x, 2}, 127, 127, 127);
+  draw3d.PutPixel({11, 3}, 127, 127, 127);
+  const TShadowBox box = FindShadowBox(draw3d, host);
+  ASSERT_EQ((box.MaxX - box.MinX) + (box.MaxY - box.MinY), 0);
+  draw3d.AlfaLight = 0;  // the fading runs down the rows: g = arctan(5 (row - 2.5)) / pi + 0.2
+  FadeShadow(draw3d, box, host);
+  auto faded = [](long double rowOffset) {
+    float g = static_cast<float>(std::atan(5 * rowOffset) / kPiExtended + 0.2L);
+    g = std::max(0.0f, std::min(1.0f, g));
+    return static_cast<uint8_t>((1 - static_cast<long double>(g)) * 2 * 127);
+  };
+  EXPECT_EQ(faded(-0.5L), 254);
+  for (int32_t x = 3; x <= 10; ++x) EXPECT_EQ(PixelOf(draw3d, x, 2), (TRGB{127, 127, 254}));
+  EXPECT_EQ(PixelOf(draw3d, 11, 3), (TRGB{127, 127, faded(0.5L)}));
+  EXPECT_EQ(PixelOf(draw3d, 2, 2), (TRGB{255, 255, 255}));
+  EXPECT_EQ(host.Only(TRecordedCall::Progress).size(), 7u + 7u);
+}
+
+}  // namespace
