@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
@@ -29,8 +31,17 @@ void GrabBothWindows(TControl_Panel& panel, const QString& fileName) {
   panel.Start_Button->click();
   SettleFor(300);
   const QRect area = panel.frameGeometry().united(panel.Draw3D().frameGeometry());
-  const QPixmap shot =
-      panel.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+  // The windows as the screen shows them, on a transparent ground where neither window is.
+  QImage shot(area.size(), QImage::Format_ARGB32);
+  shot.fill(Qt::transparent);
+  QPainter painter(&shot);
+  for (QWidget* window : {static_cast<QWidget*>(&panel), static_cast<QWidget*>(&panel.Draw3D())}) {
+    const QRect frame = window->frameGeometry();
+    painter.drawPixmap(
+        frame.topLeft() - area.topLeft(),
+        panel.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()));
+  }
+  painter.end();
   if (!shot.save(fileName)) {
     std::fprintf(stderr, "penumbrix: cannot write the screenshot to %s\n", qPrintable(fileName));
     QCoreApplication::exit(1);
