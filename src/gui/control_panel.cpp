@@ -1,6 +1,5 @@
 #include "control_panel.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QFocusEvent>
@@ -106,10 +105,8 @@ bool CaptionsFit(const std::array<QLabel*, 17>& labels, const QFont& font) {
 // all captions are narrowed alike to the widths the form gives them rather than cut off.
 void NarrowToFit(const std::array<QLabel*, 17>& labels) {
   QFont font = labels.front()->font();
-  for (int stretch = QFont::Unstretched; !CaptionsFit(labels, font); --stretch) {
-    if (stretch < QFont::UltraCondensed) return;
-    font.setStretch(stretch);
-  }
+  int stretch = QFont::Unstretched;
+  while (!CaptionsFit(labels, font) && stretch > QFont::UltraCondensed) font.setStretch(--stretch);
   for (QLabel* label : labels) label->setFont(font);
 }
 
@@ -125,14 +122,8 @@ const TBounds& EditBoundsOf(const char* name) {
 }
 
 TRGB ToRGB(const QColor& color) {
-  // The platform colour value packs the bytes as R + 256 G + 65536 B.
-  const uint32_t packed = static_cast<uint32_t>(color.red()) +
-                          256u * static_cast<uint32_t>(color.green()) +
-                          65536u * static_cast<uint32_t>(color.blue());
-  const uint32_t blue = packed / 65536u;
-  const uint32_t green = (packed - 65536u * blue) / 256u;
-  return TRGB{static_cast<uint8_t>(packed & 0xFFu), static_cast<uint8_t>(green),
-              static_cast<uint8_t>(blue)};
+  return TRGB{static_cast<uint8_t>(color.red()), static_cast<uint8_t>(color.green()),
+              static_cast<uint8_t>(color.blue())};
 }
 
 QColor ToQColor(const TRGB& color) {
@@ -353,7 +344,8 @@ void TControl_Panel::Plocha() {
   try {
     plotter_->Plocha(panel, host);
   } catch (const std::exception& fault) {
-    // An arithmetic fault ends the run where it arose and is shown like a formula error.
+    // The run reports its own arithmetic faults; anything else that escapes it is shown in the
+    // same box rather than let through the event loop.
     presentError_(QString::fromUtf8(fault.what()));
   }
 }
