@@ -81,8 +81,26 @@ void RunTests::DuringRun(std::function<void()> action) {
   });
 }
 
+// Counts the paint events a widget receives.
+class TPaintCounter : public QObject {
+ public:
+  explicit TPaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++count;
+    return false;
+  }
+};
+
 void RunTests::startWithDefaultsPaintsTheCoreRender() {
+  QVERIFY(QTest::qWaitForWindowExposed(&panel_->Draw3D()));
+  TPaintCounter paints(panel_->Draw3D().Image);
   panel_->Start_Button->click();
+  // The quads are painted without dispatching events, so the screen can follow them every 100
+  // quads only through immediate repaints: 10000 quads give at least 100.
+  QVERIFY2(paints.count >= 100, qPrintable(QString::number(paints.count)));
   QVERIFY(errors_.isEmpty());
   QCOMPARE(CanvasDifference(panel_->Plotter().Draw3D, reference_->Draw3D), QString());
   QVERIFY(!CanvasIsWhite(panel_->Plotter().Draw3D));
