@@ -29,7 +29,9 @@ class TRunInProgress {
 }  // namespace
 
 TPlotter::TPlotter()
-    : Quads(kQuadStoreSize), ShadeMap(static_cast<size_t>(kShadeMapColumns) * kShadeMapRows, 0) {
+    : Quads(kQuadStoreSize),
+      ShadeMap(static_cast<size_t>(kShadeMapColumns) * kShadeMapRows, 0),
+      upperEdgeR_(kQuadStoreSize) {
   Draw3D.SetCanvasSize(kCanvasWidth, kCanvasHeight);
   errorText_.reserve(kErrorTextCapacity);
 }
@@ -120,8 +122,8 @@ bool TPlotter::CompileFormulas(const TFormulaTexts& formulas, RunHost& host) {
 }
 
 bool TPlotter::SampleSurface(RunHost& host) {
-  if (SampleQuads(Draw3D, ProgramX, ProgramY, ProgramZ, Quads.data(), kQuadStoreSize, QuadCount,
-                  errorText_)) {
+  if (SampleQuads(Draw3D, ProgramX, ProgramY, ProgramZ, Quads.data(), upperEdgeR_.data(),
+                  kQuadStoreSize, QuadCount, errorText_)) {
     return true;
   }
   host.showError(errorText_);

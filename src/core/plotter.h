@@ -63,5 +63,6 @@ class TPlotter {
   bool ReportError(std::string_view text, RunHost& host);
 
   bool running_ = false;
-  std::string errorText_;  // the formula engine's error text, reserved once
+  std::string errorText_;           // the formula engine's error text, reserved once
+  std::vector<double> upperEdgeR_;  // the sampling's record of the row before, one per column
 };

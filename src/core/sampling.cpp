@@ -112,39 +112,80 @@ std::string_view CheckGrid(const TDraw3D& draw3d, int32_t segmentCount, int32_t 
 }
 
 bool SampleQuads(TDraw3D& draw3d, const TPostfixProgram& programX, const TPostfixProgram& programY,
-                 const TPostfixProgram& programZ, TSurfaceQuad* quads, int32_t capacity,
-                 int32_t& quadCount, std::string& errorText) {
-  double& r = draw3d.R;
-  double& s = draw3d.S;
+                 const TPostfixProgram& programZ, TSurfaceQuad* quads, double* upperEdgeR,
+                 int32_t capacity, int32_t& quadCount, std::string& errorText) {
   const double rStep = draw3d.RStep;
   const double sStep = draw3d.SStep;
-  auto corner = [&](TVector3& vertex) {
-    return EvaluateCorner(draw3d, programX, programY, programZ, vertex, errorText);
+  // Evaluates x, y and z at (r, s), seen by the formulas through the view state's R and S.
+  auto evaluate = [&](double r, double s, TVector3& corner) {
+    draw3d.R = r;
+    draw3d.S = s;
+    return EvaluateCorner(draw3d, programX, programY, programZ, corner, errorText);
   };
-  r = draw3d.RMin;
+  // A formula's value depends only on R and S here (T and the other variables stay as they are
+  // until the shadow pass), so a corner at exactly the parameters of a corner already evaluated
+  // takes its value: the corner on the left, or the one of the row before. Whether they meet
+  // depends on the roundings, so the parameters are compared, not assumed. The corners are
+  // evaluated in the loop's order, so the first failing evaluation is the one it would meet.
+  double r = draw3d.RMin;
+  int32_t columns = 0;
   quadCount = 0;
-  do {
-    s = draw3d.SMin;
-    do {
+  for (int32_t row = 0;; ++row) {
+    double s = draw3d.SMin;
+    double leftR0 = 0.0, leftR2 = 0.0, leftS1 = 0.0;
+    for (int32_t column = 0;; ++column) {
       // CheckGrid keeps the grid inside the store; this only makes a write past it impossible.
       if (quadCount == capacity) {
         errorText = kBadSegmentCount;
         return false;
       }
       TSurfaceQuad& quad = quads[quadCount];
-      if (!corner(quad.V[0])) return false;
+      const TSurfaceQuad* left = column > 0 ? &quads[quadCount - 1] : nullptr;
+      const TSurfaceQuad* above = row > 0 ? &quads[quadCount - columns] : nullptr;
+      const bool aboveMeets = above && upperEdgeR[column] == r;
+      const double r0 = r, s0 = s;
+      double s1 = s0, r2 = r0, s3;
+      AddStep(s1, sStep);
+      AddStep(r2, rStep);
+      s3 = s1;
+      SubtractStep(s3, sStep);
+
+      if (left && leftR0 == r0 && leftS1 == s0) {
+        quad.V[0] = left->V[1];
+      } else if (aboveMeets && s3 == s0) {
+        quad.V[0] = above->V[3];
+      } else if (!evaluate(r0, s0, quad.V[0])) {
+        return false;
+      }
       quad.Dist2 = SquaredDistance(draw3d.Eye, quad.V[0]);
-      AddStep(s, sStep);
-      if (!corner(quad.V[1])) return false;
-      AddStep(r, rStep);
-      if (!corner(quad.V[2])) return false;
-      SubtractStep(s, sStep);
-      if (!corner(quad.V[3])) return false;
+      if (aboveMeets) {
+        quad.V[1] = above->V[2];
+      } else if (!evaluate(r0, s1, quad.V[1])) {
+        return false;
+      }
+      if (!evaluate(r2, s1, quad.V[2])) return false;
+      if (left && leftR2 == r2 && leftS1 == s3) {
+        quad.V[3] = left->V[2];
+      } else if (!evaluate(r2, s3, quad.V[3])) {
+        return false;
+      }
       ++quadCount;
+      upperEdgeR[column] = r2;
+      leftR0 = r0;
+      leftR2 = r2;
+      leftS1 = s1;
+      r = r2;
       SubtractStep(r, rStep);
+      s = s3;
       AddStep(s, sStep);
-    } while (!(s > draw3d.SMax));
+      if (s > draw3d.SMax) {
+        if (row == 0) columns = column + 1;
+        break;
+      }
+    }
     AddStep(r, rStep);
-  } while (!(r > draw3d.RMax));
-  return true;
+    draw3d.S = s;
+    draw3d.R = r;
+    if (r > draw3d.RMax) return true;
+  }
 }

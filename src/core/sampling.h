@@ -40,7 +40,8 @@ std::string_view CheckGrid(const TDraw3D& draw3d, int32_t segmentCount, int32_t 
 
 // The sampling loop: moves the view state's R and S over the grid, evaluates x, y and z at the
 // four corners of each cell and stores the quads from index 0, counting them in quadCount.
-// Returns false at the first evaluation error, whose text is then in errorText.
+// Returns false at the first evaluation error, whose text is then in errorText, with R and S at
+// the failing corner. upperEdgeR is working storage of `capacity` values.
 bool SampleQuads(TDraw3D& draw3d, const TPostfixProgram& programX, const TPostfixProgram& programY,
-                 const TPostfixProgram& programZ, TSurfaceQuad* quads, int32_t capacity,
-                 int32_t& quadCount, std::string& errorText);
+                 const TPostfixProgram& programZ, TSurfaceQuad* quads, double* upperEdgeR,
+                 int32_t capacity, int32_t& quadCount, std::string& errorText);
