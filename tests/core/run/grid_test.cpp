@@ -16,11 +16,7 @@ class GridGuardTest : public RunTest, public testing::WithParamInterface<GridGua
 
 TEST_P(GridGuardTest, NamesTheProblemAndDrawsNothing) {
   const GridGuardCase& c = GetParam();
-  SetText(panel.EditSegm, c.segments);
-  SetText(panel.EditBoundR1, c.r1);
-  SetText(panel.EditBoundR2, c.r2);
-  SetText(panel.EditBoundS1, c.s1);
-  SetText(panel.EditBoundS2, c.s2);
+  SetGrid(c.segments, c.r1, c.r2, c.s1, c.s2);
   plotter->Plocha(panel, host);
   ExpectEndedBeforeDrawing(std::string(c.message));
   EXPECT_EQ(plotter->QuadCount, 0);
@@ -66,11 +62,7 @@ class GridCountTest : public RunTest, public testing::WithParamInterface<GridSiz
 TEST_P(GridCountTest, AgreesWithTheSampling) {
   const GridSizeCase& c = GetParam();
   UseParameterFormulas();
-  SetText(panel.EditSegm, c.segments);
-  SetText(panel.EditBoundR1, c.r1);
-  SetText(panel.EditBoundR2, c.r2);
-  SetText(panel.EditBoundS1, c.s1);
-  SetText(panel.EditBoundS2, c.s2);
+  SetGrid(c.segments, c.r1, c.r2, c.s1, c.s2);
   ASSERT_TRUE(plotter->PrepareRun(panel, host));
   const int64_t counted = CountGridQuads(plotter->Draw3D, kQuadStoreSize);
   ASSERT_TRUE(plotter->SampleSurface(host));

@@ -42,6 +42,16 @@ class RunTest : public testing::Test {
     EXPECT_FALSE(plotter->IsRunning());
   }
 
+  // The parameter grid: the segment count and the limits of r and s.
+  void SetGrid(const char* segments, const char* r1, const char* r2, const char* s1,
+               const char* s2) {
+    SetText(panel.EditSegm, segments);
+    SetText(panel.EditBoundR1, r1);
+    SetText(panel.EditBoundR2, r2);
+    SetText(panel.EditBoundS1, s1);
+    SetText(panel.EditBoundS2, s2);
+  }
+
   // The panel with the formulas x = r, y = s, z = 0, so corners show their parameters.
   void UseParameterFormulas() {
     SetText(panel.EditRovX, "r");

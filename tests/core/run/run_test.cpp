@@ -82,11 +82,7 @@ TEST_F(RunTest, DefaultSceneDrivesGaugeWindowAndRepaintsInOrder) {
 
 TEST_F(RunTest, SamplesCornersInOrderRowByRowWithAccumulatedParameters) {
   UseParameterFormulas();
-  SetText(panel.EditBoundR1, "0");
-  SetText(panel.EditBoundR2, "1");
-  SetText(panel.EditBoundS1, "0");
-  SetText(panel.EditBoundS2, "1");
-  SetText(panel.EditSegm, "4");
+  SetGrid("4", "0", "1", "0", "1");
   ASSERT_TRUE(plotter->PrepareRun(panel, host));
   ASSERT_TRUE(plotter->SampleSurface(host));
   ASSERT_EQ(plotter->QuadCount, 25);
@@ -110,11 +106,7 @@ TEST_F(RunTest, SamplesCornersInOrderRowByRowWithAccumulatedParameters) {
 }
 
 TEST_F(RunTest, SmallGridPaintsItsTwentyFiveQuadsWithOneRepaint) {
-  SetText(panel.EditBoundR1, "0");
-  SetText(panel.EditBoundR2, "1");
-  SetText(panel.EditBoundS1, "0");
-  SetText(panel.EditBoundS2, "1");
-  SetText(panel.EditSegm, "4");
+  SetGrid("4", "0", "1", "0", "1");
   plotter->Plocha(panel, host);
   EXPECT_TRUE(host.Errors().empty());
   EXPECT_EQ(plotter->QuadCount, 25);
@@ -156,11 +148,7 @@ class ReversedLimitsTest : public RunTest, public testing::WithParamInterface<Re
 TEST_P(ReversedLimitsTest, GiveOneRowOrOneColumnReachingOneStepDown) {
   const ReversedCase& c = GetParam();
   UseParameterFormulas();
-  SetText(panel.EditBoundR1, c.r1);
-  SetText(panel.EditBoundR2, c.r2);
-  SetText(panel.EditBoundS1, c.s1);
-  SetText(panel.EditBoundS2, c.s2);
-  SetText(panel.EditSegm, "4");
+  SetGrid("4", c.r1, c.r2, c.s1, c.s2);
   ASSERT_TRUE(plotter->PrepareRun(panel, host));
   ASSERT_TRUE(plotter->SampleSurface(host));
   EXPECT_EQ(plotter->QuadCount, c.quads);

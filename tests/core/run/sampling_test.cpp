@@ -93,11 +93,7 @@ TEST_P(SamplingTest, StoresWhatTheCornerByCornerLoopStores) {
   SetText(panel.EditRovX, c.x);
   SetText(panel.EditRovY, c.y);
   SetText(panel.EditRovZ, c.z);
-  SetText(panel.EditSegm, c.segments);
-  SetText(panel.EditBoundR1, c.r1);
-  SetText(panel.EditBoundR2, c.r2);
-  SetText(panel.EditBoundS1, c.s1);
-  SetText(panel.EditBoundS2, c.s2);
+  SetGrid(c.segments, c.r1, c.r2, c.s1, c.s2);
   ASSERT_TRUE(plotter->PrepareRun(panel, host));
   const TReferenceResult expected = SampleAsDescribed(*plotter);
   const bool sampled = plotter->SampleSurface(host);
@@ -147,11 +143,7 @@ INSTANTIATE_TEST_SUITE_P(Grids, SamplingTest, testing::ValuesIn(kGrids));
 TEST_F(RunTest, SomeTestedGridsMoveTheParametersByRounding) {
   bool rDrifts = false, sDrifts = false;
   for (const SamplingCase& c : kGrids) {
-    SetText(panel.EditSegm, c.segments);
-    SetText(panel.EditBoundR1, c.r1);
-    SetText(panel.EditBoundR2, c.r2);
-    SetText(panel.EditBoundS1, c.s1);
-    SetText(panel.EditBoundS2, c.s2);
+    SetGrid(c.segments, c.r1, c.r2, c.s1, c.s2);
     ASSERT_TRUE(plotter->PrepareRun(panel, host));
     const TReferenceResult result = SampleAsDescribed(*plotter);
     rDrifts |= result.rDrifts;
