@@ -6,17 +6,25 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
+#include <cstdio>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "control_panel.h"
 #include "plotter.h"
 #include "view_window.h"
+
+// Arguments that make this program a child that clicks Exit, for the test that Exit ends the
+// process.
+constexpr const char* kExitIdle = "--click-exit";
+constexpr const char* kExitDuringRun = "--click-exit-during-run";
 
 class PanelTests : public QObject {
   Q_OBJECT
@@ -38,6 +46,8 @@ class PanelTests : public QObject {
   void colourDialog();
   void programsOwnColourDialog();
   void exitHidesViewAndEndsWithZero();
+  void exitEndsTheProcess_data();
+  void exitEndsTheProcess();
   void closingPanelHidesViewWindow();
 
  private:
@@ -356,11 +366,51 @@ void PanelTests::exitHidesViewAndEndsWithZero() {
   QVERIFY(!panel_->Draw3D().isVisible());
 }
 
+void PanelTests::exitEndsTheProcess_data() {
+  QTest::addColumn<QString>("mode");
+  QTest::newRow("idle") << QString(kExitIdle);
+  QTest::newRow("during a run") << QString(kExitDuringRun);
+}
+
+// The program's own Exit, in a process of its own (see main below).
+void PanelTests::exitEndsTheProcess() {
+  QFETCH(QString, mode);
+  QProcess child;
+  child.start(QCoreApplication::applicationFilePath(), {mode});
+  QVERIFY(child.waitForFinished(60000));
+  QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+  QCOMPARE(child.readAllStandardOutput(), QByteArray());
+  QCOMPARE(child.exitCode(), 0);
+}
+
 void PanelTests::closingPanelHidesViewWindow() {
   panel_->close();
   QVERIFY(!panel_->Draw3D().isVisible());
   QVERIFY(exitCodes_.empty());  // outside a run the event loop ends the program normally
 }
 
-QTEST_MAIN(PanelTests)
+// The child of exitEndsTheProcess: whatever it writes or returns after the click is a failure.
+int ClickExit(int argc, char* argv[], bool duringRun) {
+  QApplication application(argc, argv);
+  TControl_Panel panel;
+  panel.show();
+  if (duringRun) {
+    QTimer::singleShot(0, &panel, [&panel] { panel.Exit_Button->click(); });
+    panel.Start_Button->click();
+    std::printf("the run went on after Exit\n");
+  } else {
+    panel.Exit_Button->click();
+    std::printf("Exit returned\n");
+  }
+  return 3;
+}
+
+int main(int argc, char* argv[]) {
+  if (argc == 2 && argv[1] == std::string_view(kExitIdle)) return ClickExit(argc, argv, false);
+  if (argc == 2 && argv[1] == std::string_view(kExitDuringRun)) return ClickExit(argc, argv, true);
+  QApplication application(argc, argv);
+  PanelTests tests;
+  QTEST_SET_MAIN_SOURCE_PATH
+  return QTest::qExec(&tests, argc, argv);
+}
 #include "panel_tests.moc"
