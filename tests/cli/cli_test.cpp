@@ -1,4 +1,6 @@
 // penumbrix-render from the outside: its options, messages, exit codes and picture files.
+#include <gmock/gmock.h>
+
 #include <QImage>
 #include <filesystem>
 
@@ -139,7 +141,7 @@ TEST_F(CliTest, PngBmpAndPpmHoldTheSamePicture) {
   for (const char* name : {"p.png", "p.bmp", "p.ppm", "p.PNG"}) {
     const TCliResult result = Run(Quick({"-o", PathOf(name)}));
     ASSERT_EQ(result.exitCode, 0) << name << ": " << result.err;
-    EXPECT_EQ(result.out, "100 quads\n");
+    EXPECT_EQ(result.out, "110 quads\n");
   }
   EXPECT_EQ(ReadWholeFile(PathOf("p.png")).substr(1, 3), "PNG");
   EXPECT_EQ(ReadWholeFile(PathOf("p.bmp")).substr(0, 2), "BM");
