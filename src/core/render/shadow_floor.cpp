@@ -22,6 +22,9 @@ constexpr long double kOneNinth = 1.0L / 9.0L;
 // Rounded up in extended precision, so 255 * 255 * (1/255) truncates to 255.
 constexpr long double kOneOver255 = 1.0L / 255.0L;
 constexpr float kFloorHeight = -4.0f;
+// The extent of the floor tiling in both floor coordinates.
+constexpr double kFloorLow = -10;
+constexpr double kFloorHigh = 10;
 // The floor coordinates use 10 as a single-precision constant.
 constexpr float kFloorDistance = 10.0f;
 
@@ -42,11 +45,33 @@ bool StoreFinite(long double value, double& stored) {
   return true;
 }
 
-// Trunc to a signed 32-bit integer, or false where the value does not fit (or is not a number).
-bool TruncFits(long double value, int32_t& result) {
-  if (!(value > -2147483649.0L && value < 2147483648.0L)) return false;
-  result = static_cast<int32_t>(value);
-  return true;
+// The nearest integer by the processor's rounding (to nearest, ties to even, which the program
+// never changes), without the switch of the control word that a truncating conversion of an
+// 80-bit value costs.
+int64_t NearestInt64(long double value) {
+  int64_t result;
+  asm("fistpll %0" : "=m"(result) : "t"(value) : "st");
+  return result;
+}
+
+// Trunc of a value from 0 up to 2^62.
+int64_t TruncNonNegative(long double value) {
+  const int64_t nearest = NearestInt64(value);
+  return static_cast<long double>(nearest) > value ? nearest - 1 : nearest;
+}
+
+// Where the double-precision value of an expression lies within this distance of its extended
+// value, and both ends of that interval round to the same float, the extended value rounds to
+// that float too. The expressions below stay far inside it (a few units of 1e-16).
+constexpr double kSinglePrecisionSlack = 1e-13;
+
+// The float that value rounds to when no value within the slack rounds to another; NaN if one
+// might.
+float CertainFloat(double value) {
+  const float low = static_cast<float>(value - kSinglePrecisionSlack);
+  return low == static_cast<float>(value + kSinglePrecisionSlack)
+             ? low
+             : std::numeric_limits<float>::quiet_NaN();
 }
 
 // The pass works on the canvas as it is sized when each loop starts, within the shade map.
@@ -132,6 +157,15 @@ void DrawShadowSilhouette(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t co
   }
 }
 
+// g := arctan(5 * sum / size) * (1/pi) + 0.2 in single precision. The processor's arctangent
+// takes some 70 ns; the library's double-precision one, within a few units of 1e-16 of it,
+// decides all but the rare values next to a float boundary.
+float FadeFactor(long double sum, int32_t size) {
+  const float quick = CertainFloat(
+      std::atan(5 * static_cast<double>(sum) / size) * static_cast<double>(kOneOverPi) + 0.2);
+  return quick == quick ? quick : static_cast<float>(FpuArcTan(5 * sum / size) * kOneOverPi + 0.2L);
+}
+
 // Phase 4: the 3 x 3 mean of the faded blue bytes, rounded to the nearest (halves cannot occur).
 void BlurShadow(const TDraw3D& draw3d, uint8_t* shadeMap, RunHost& host) {
   static const auto kNinths = [] {
@@ -143,14 +177,14 @@ void BlurShadow(const TDraw3D& draw3d, uint8_t* shadeMap, RunHost& host) {
   }();
   const int32_t w = PassWidth(draw3d);
   const int32_t h = PassHeight(draw3d);
+  std::array<int32_t, kShadeColumns> columnSum;
   for (int32_t y = 1; y <= h - 2; ++y) {
     const uint8_t* above = draw3d.ScanLine(y - 1);
     const uint8_t* row = draw3d.ScanLine(y);
     const uint8_t* below = draw3d.ScanLine(y + 1);
+    for (int32_t x = 0; x < w; ++x) columnSum[x] = above[3 * x] + row[3 * x] + below[3 * x];
     for (int32_t x = 1; x <= w - 2; ++x) {
-      int32_t sum = 0;
-      for (int32_t k = 3 * (x - 1); k <= 3 * (x + 1); k += 3) sum += above[k] + row[k] + below[k];
-      shadeMap[x * kShadeRows + y] = kNinths[sum];
+      shadeMap[x * kShadeRows + y] = kNinths[columnSum[x - 1] + columnSum[x] + columnSum[x + 1]];
     }
     SetProgress(host, 25, y, h, 70);
   }
@@ -213,12 +247,6 @@ TFloorConstants FloorConstants(const TDraw3D& d) {
           static_cast<long double>(d.E3y) * d.E1x, static_cast<long double>(d.E1y) * d.E2x};
 }
 
-// The floor extent and the eye, read once for the whole tiling.
-struct TFloorFrame {
-  long double eyeX, eyeY, eyeZ;
-  long double rMin, rRange, sMin, sRange;
-};
-
 // One floor coordinate from the picture-plane point's numerators, or false where it is not a
 // finite double (q3 equal to 10, or beyond the range of a double).
 bool FloorCoordinate(long double eyeAlong, long double eyeZMinusQ3, long double distance, double q,
@@ -227,43 +255,29 @@ bool FloorCoordinate(long double eyeAlong, long double eyeZMinusQ3, long double 
   return StoreFinite((eyeZMinusQ3 * q + (eyeAlong - q) * distance) / distance, coordinate);
 }
 
-// Steps 2 to 5 of the tiling for one pixel: true for a right-colour tile. floor receives the
-// floor coordinates (not a number where they are not finite).
-bool IsRightTile(const TFloorFrame& frame, const TFloorConstants& k, const TFloorColumn& c,
-                 const TFloorRow& r, double& floorR, double& floorS) {
+// Steps 2 and 3 of the tiling for one pixel: its floor coordinates, or false (and NaN) where
+// they are not finite.
+bool FloorPoint(TVector3 eye, const TFloorConstants& k, const TFloorColumn& c, const TFloorRow& r,
+                double& floorR, double& floorS) {
   const double q1 = static_cast<double>(c.q1Lead + r.q1Y - k.q1C - c.q1X - r.q1Last);
   const double q2 = static_cast<double>(r.q2Lead + c.q2X + k.q2C - r.q2Y - k.q2D - c.q2Last);
   const double q3 = static_cast<double>(r.q3Lead + c.q3X - c.q3Xn - r.q3Y - k.q3C);
-  const long double eyeZMinusQ3 = frame.eyeZ - q3;
+  const long double eyeZMinusQ3 = eye.z - static_cast<long double>(q3);
   const long double distance = kFloorDistance - static_cast<long double>(q3);
-  if (!FloorCoordinate(frame.eyeX, eyeZMinusQ3, distance, q1, floorR) ||
-      !FloorCoordinate(frame.eyeY, eyeZMinusQ3, distance, q2, floorS)) {
-    floorR = floorS = std::numeric_limits<double>::quiet_NaN();
-    return false;
+  if (FloorCoordinate(eye.x, eyeZMinusQ3, distance, q1, floorR) &&
+      FloorCoordinate(eye.y, eyeZMinusQ3, distance, q2, floorS)) {
+    return true;
   }
-  int32_t a = 0;
-  int32_t b = 0;
-  if (!TruncFits(std::fabs((floorR - frame.rMin) * 100 / frame.rRange), a) ||
-      !TruncFits(std::fabs((floorS - frame.sMin) * 100 / frame.sRange) - 1, b)) {
-    return false;
-  }
-  // div truncates towards zero, so b = -1 counts as even.
-  return (a / 2) % 2 != 0 && (b / 2) % 2 == 0;
+  floorR = floorS = std::numeric_limits<double>::quiet_NaN();
+  return false;
 }
 
 // Phases 5 and 6: the floor extent, and every pixel coloured by the tile its floor point lies in.
 void TileFloor(TDraw3D& draw3d, const TRGB& rightColor, const TRGB& wrongColor, RunHost& host) {
-  draw3d.RMin = -10;
-  draw3d.RMax = 10;
-  draw3d.SMin = -10;
-  draw3d.SMax = 10;
-  const TFloorFrame frame{draw3d.Eye.x,
-                          draw3d.Eye.y,
-                          draw3d.Eye.z,
-                          draw3d.RMin,
-                          static_cast<long double>(draw3d.RMax) - draw3d.RMin,
-                          draw3d.SMin,
-                          static_cast<long double>(draw3d.SMax) - draw3d.SMin};
+  draw3d.RMin = kFloorLow;
+  draw3d.RMax = kFloorHigh;
+  draw3d.SMin = kFloorLow;
+  draw3d.SMax = kFloorHigh;
   const TFloorConstants constants = FloorConstants(draw3d);
   const int32_t w = PassWidth(draw3d);
   const int32_t h = PassHeight(draw3d);
@@ -276,8 +290,9 @@ void TileFloor(TDraw3D& draw3d, const TRGB& rightColor, const TRGB& wrongColor, 
     const TFloorRow row = FloorRow(draw3d, draw3d.RowToWorld(i));
     uint8_t* pixel = draw3d.ScanLine(i);
     for (int32_t j = 0; j < w; ++j, pixel += 3) {
-      colour =
-          IsRightTile(frame, constants, columns[j], row, floorR, floorS) ? rightColor : wrongColor;
+      const bool right = FloorPoint(draw3d.Eye, constants, columns[j], row, floorR, floorS) &&
+                         IsRightFloorTile(floorR, floorS);
+      colour = right ? rightColor : wrongColor;
       pixel[0] = colour.B;
       pixel[1] = colour.G;
       pixel[2] = colour.R;
@@ -289,6 +304,13 @@ void TileFloor(TDraw3D& draw3d, const TRGB& rightColor, const TRGB& wrongColor, 
   draw3d.CurR = colour.R;
   draw3d.CurG = colour.G;
   draw3d.CurB = colour.B;
+}
+
+// The gradient factor h := (sin theta * j + cos theta * i) / (W + H) + 0.5 in single
+// precision, from the extended sum of its two terms.
+float GradientFactor(long double sum, long double span) {
+  const float quick = CertainFloat(static_cast<double>(sum) / static_cast<double>(span) + 0.5);
+  return quick == quick ? quick : static_cast<float>(sum / span + 0.5L);
 }
 
 // Phase 7: every pixel but those of row 0 and column 0 scaled by a gradient along the light's
@@ -303,10 +325,9 @@ void LightFloor(TDraw3D& draw3d, long double sinTheta, long double cosTheta) {
     const long double rowTerm = cosTheta * i;
     uint8_t* pixel = draw3d.ScanLine(i) + 3;
     for (int32_t j = 1; j < w; ++j, pixel += 3) {
-      float factor = static_cast<float>((columnTerm[j] + rowTerm) / span + 0.5L);
-      factor = std::clamp(factor, 0.0f, 1.0f);
+      const double factor = std::clamp(GradientFactor(columnTerm[j] + rowTerm, span), 0.0f, 1.0f);
       // A byte times a single-precision factor is exact in double precision.
-      for (int k = 0; k < 3; ++k) pixel[k] = static_cast<uint8_t>(pixel[k] * double{factor});
+      for (int k = 0; k < 3; ++k) pixel[k] = static_cast<uint8_t>(pixel[k] * factor);
     }
   }
 }
@@ -406,14 +427,29 @@ void FadeShadow(TDraw3D& draw3d, const TShadowBox& box, RunHost& host) {
     uint8_t* pixel = draw3d.ScanLine(i) + 3;
     for (int32_t j = 1; j <= w - 1; ++j, pixel += 3) {
       if (IsWhite(pixel)) continue;
-      float g =
-          static_cast<float>(FpuArcTan(5 * (columnTerm[j] + rowTerm) / size) * kOneOverPi + 0.2L);
-      g = std::clamp(g, 0.0f, 1.0f);
+      const float g = std::clamp(FadeFactor(columnTerm[j] + rowTerm, size), 0.0f, 1.0f);
+      // The low 8 bits, as the byte is stored.
       pixel[0] =
-          static_cast<uint8_t>(TruncToInt32((1 - static_cast<long double>(g)) * 2 * pixel[0]));
+          static_cast<uint8_t>(TruncNonNegative((1 - static_cast<long double>(g)) * 2 * pixel[0]));
     }
     SetProgress(host, 10, i, h, 60);
   }
+}
+
+bool IsRightFloorTile(double r, double s) {
+  // a := Trunc(|(r - RMin) * 100 / (RMax - RMin)|) and b := Trunc(|(s - SMin) * 100 / (SMax -
+  // SMin)| - 1) on the extent -10..10. Extended numbers near 20 n lie more than ten times as far
+  // apart as those near n, so the rounded quotient p / 20 of the rounded product p never reaches
+  // the next integer: Trunc of it is Trunc(|p|) div 20. And |p / 20| - 1 is exact from 1 up.
+  const long double pr = std::fabs((r - static_cast<long double>(kFloorLow)) * 100);
+  const long double ps = std::fabs((s - static_cast<long double>(kFloorLow)) * 100);
+  constexpr long double kRange = kFloorHigh - kFloorLow;
+  // Beyond these a or b does not fit 32 bits.
+  if (!(pr < kRange * 0x1p31L) || !(ps < kRange * (0x1p31L + 1))) return false;
+  const int64_t a = TruncNonNegative(pr) / 20;
+  // For |p / 20| below 1, b is -1 or 0; div truncates towards zero, so both count as even.
+  const int64_t b = TruncNonNegative(ps) / 20 - 1;
+  return (a / 2) % 2 != 0 && (b / 2) % 2 == 0;
 }
 
 void ShadowAndFloor(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count, TVector3 lightPoint,

@@ -30,6 +30,11 @@ void ShadowAndFloor(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count, T
                     uint8_t* shadeMap, const TRGB& rightColor, const TRGB& wrongColor,
                     RunHost& host);
 
+// Whether the floor point (r, s) lies in a right-colour tile of the floor extent -10..10
+// (2 x 2 cells of 0.2 in every 4 x 4, mirrored about -10); false also where a tile index does
+// not fit 32 bits.
+bool IsRightFloorTile(double r, double s);
+
 // Two steps of the pass on their own, for tests that start from a prepared canvas.
 // The box of the pixels that are not white (blue byte below 255), found as the pass does it: a
 // pixel that raises a maximum does not lower the minimum of the same axis.
