@@ -35,6 +35,24 @@ std::vector<TTriangle> RandomTriangles(int count, int32_t reach, unsigned seed) 
   return triangles;
 }
 
+// The mean number of pixels a triangle of the set covers, each drawn alone on a white canvas.
+double MeanPixelsPerTriangle(const std::vector<TTriangle>& triangles) {
+  TDraw3D draw3d;
+  draw3d.SetCanvasSize(kWidth, kHeight);
+  int64_t pixels = 0;
+  for (const TTriangle& t : triangles) {
+    draw3d.FillTriangle(t.p1, t.p2, t.p3, 0, 0, 0);
+    const int32_t yMin = std::min({t.p1.Y, t.p2.Y, t.p3.Y});
+    const int32_t yMax = std::max({t.p1.Y, t.p2.Y, t.p3.Y});
+    for (int32_t y = yMin; y <= yMax; ++y) {
+      const uint8_t* row = draw3d.ScanLine(y);
+      for (int32_t x = 0; x < kWidth; ++x) pixels += row[3 * x] == 0;
+    }
+    draw3d.FillTriangle(t.p1, t.p2, t.p3, 255, 255, 255);
+  }
+  return static_cast<double>(pixels) / static_cast<double>(triangles.size());
+}
+
 void FillAll(benchmark::State& state, const std::vector<TTriangle>& triangles) {
   TDraw3D draw3d;
   draw3d.SetCanvasSize(kWidth, kHeight);
@@ -50,6 +68,7 @@ void FillAll(benchmark::State& state, const std::vector<TTriangle>& triangles) {
   state.counters["per_triangle"] = benchmark::Counter(
       static_cast<double>(triangles.size()),
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["pixels_per_triangle"] = MeanPixelsPerTriangle(triangles);
 }
 
 void BM_FillSmallTriangles(benchmark::State& state) {

@@ -100,48 +100,78 @@ inline int32_t LastMarker(uint64_t markers) {
   return (63 - std::countl_zero(markers)) / 3;
 }
 
-// Sixteen pixels of one colour, so a span is written in whole blocks instead of pixel by pixel.
-struct TColourBlock {
-  static constexpr int32_t kPixels = 16;
-  uint8_t bytes[3 * kPixels];
-
-  explicit TColourBlock(TPixelBytes colour) {
-    for (int32_t i = 0; i < kPixels; ++i) Paint(bytes + 3 * i, colour);
+// One colour repeated over 48 bytes (16 pixels) in three vector registers, so that spans are
+// written in whole 16-byte stores.
+class TColourPattern {
+ public:
+  explicit TColourPattern(TPixelBytes c) {
+    // The three 8-byte words that repeat along a row, each starting with another channel.
+    constexpr uint64_t kEveryThirdByte = 1 | uint64_t{1} << 24 | uint64_t{1} << 48;
+    const int64_t w0 = static_cast<int64_t>(Triple(c.blue, c.green, c.red) * kEveryThirdByte);
+    const int64_t w1 = static_cast<int64_t>(Triple(c.red, c.blue, c.green) * kEveryThirdByte);
+    const int64_t w2 = static_cast<int64_t>(Triple(c.green, c.red, c.blue) * kEveryThirdByte);
+    part_[0] = _mm_set_epi64x(w1, w0);
+    part_[1] = _mm_set_epi64x(w0, w2);
+    part_[2] = _mm_set_epi64x(w2, w1);
   }
 
-  // Writes the first `bytes` bytes of the block at `to`.
-  template <int32_t kBytes>
-  void Put(uint8_t* to) const {
-    static_assert(kBytes % 3 == 0 && kBytes <= 3 * kPixels);
-    std::memcpy(to, bytes, kBytes);
+  // Writes the first `bytes` bytes (at most 32) of the pattern at `to`, with no branch on the
+  // length: the 32 bytes there are read, the first `bytes` replaced, and all written back, so
+  // the bytes after the span keep their values (the canvas keeps slack after its last row).
+  void Blend(uint8_t* to, int32_t bytes) const {
+    const __m128i length = _mm_set1_epi8(static_cast<char>(bytes));
+    const __m128i index0 = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i index16 = _mm_add_epi8(index0, _mm_set1_epi8(16));
+    BlendSixteen(to, part_[0], _mm_cmplt_epi8(index0, length));
+    BlendSixteen(to + 16, part_[1], _mm_cmplt_epi8(index16, length));
   }
+
+  // The first 24 bytes (8 pixels) and the whole 48 bytes (16 pixels) at `to`.
+  void Put24(uint8_t* to) const {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), part_[0]);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to + 16), part_[1]);
+  }
+  void Put48(uint8_t* to) const {
+    for (int32_t k = 0; k < 3; ++k)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16 * k), part_[k]);
+  }
+
+ private:
+  static uint64_t Triple(uint8_t first, uint8_t second, uint8_t third) {
+    return first | uint64_t{second} << 8 | uint64_t{third} << 16;
+  }
+  static void BlendSixteen(uint8_t* to, __m128i pattern, __m128i take) {
+    __m128i* const at = reinterpret_cast<__m128i*>(to);
+    const __m128i kept = _mm_andnot_si128(take, _mm_loadu_si128(at));
+    _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(take, pattern), kept));
+  }
+
+  __m128i part_[3];
 };
 
-// Paints `count` pixels from `first`. Every length is covered by two blocks of one size that
-// overlap in the middle; each block starts on a pixel, so the overlap writes the same bytes.
-inline void PaintSpan(uint8_t* first, int32_t count, const TColourBlock& block) {
+// Paints `count` pixels from `first`. Short spans, the common case of a finely divided surface,
+// are blended in without a branch on their length. Longer ones are covered by blocks of 8 or 16
+// pixels, the last one overlapping the one before; each block starts on a pixel, so the overlap
+// writes the same bytes again.
+inline void PaintSpan(uint8_t* first, int32_t count, const TColourPattern& pattern) {
+  if (count <= 10) {
+    pattern.Blend(first, 3 * count);
+    return;
+  }
   uint8_t* const end = first + 3 * count;
   if (count >= 16) {
-    for (; end - first > 48; first += 48) block.Put<48>(first);
-    block.Put<48>(end - 48);
-  } else if (count >= 8) {
-    block.Put<24>(first);
-    block.Put<24>(end - 24);
-  } else if (count >= 4) {
-    block.Put<12>(first);
-    block.Put<12>(end - 12);
-  } else if (count >= 2) {
-    block.Put<6>(first);
-    block.Put<6>(end - 6);
+    for (; end - first > 48; first += 48) pattern.Put48(first);
+    pattern.Put48(end - 48);
   } else {
-    block.Put<3>(first);
+    pattern.Put24(first);
+    pattern.Put24(end - 24);
   }
 }
 
 // One row of the bounding box: from the first marker pixel between the two columns to the last.
 // A row without a marker stays as it is. Both scans and the fill work on the one row address.
 inline void FillRowBetweenMarkers(uint8_t* row, int32_t xMin, int32_t xMax,
-                                  const TColourBlock& block) {
+                                  const TColourPattern& pattern) {
   int32_t first = xMin;
   uint64_t markers = 0;
   for (; first <= xMax; first += kWindowPixels) {
@@ -162,7 +192,7 @@ inline void FillRowBetweenMarkers(uint8_t* row, int32_t xMin, int32_t xMax,
       break;
     }
   }
-  PaintSpan(row + 3 * first, last - first + 1, block);
+  PaintSpan(row + 3 * first, last - first + 1, pattern);
 }
 
 }  // namespace
@@ -188,10 +218,10 @@ void TDraw3D::FillTriangle(TScreenPoint p1, TScreenPoint p2, TScreenPoint p3, ui
   TraceSegment(bits, stride_, p2, p3, kMarkerBytes);
   TraceSegment(bits, stride_, p1, p3, kMarkerBytes);
 
-  const TColourBlock block(TPixelBytes{blue, green, red});
+  const TColourPattern pattern(TPixelBytes{blue, green, red});
   const int32_t stride = stride_;
   uint8_t* row = ScanLine(yMin);
   for (int32_t y = yMin; y <= yMax; ++y, row += stride) {
-    FillRowBetweenMarkers(row, xMin, xMax, block);
+    FillRowBetweenMarkers(row, xMin, xMax, pattern);
   }
 }
