@@ -72,7 +72,10 @@ class TDraw3D {
   void GetPixel(TScreenPoint point, uint8_t& red, uint8_t& green, uint8_t& blue) const;
 
   // --- Rasteriser (no clipping: what leaves the canvas is not drawn at all). ---
+  // The pixels of the segment by Bresenham's algorithm, the same in both directions.
   void DrawLine(TScreenPoint p1, TScreenPoint p2, uint8_t red, uint8_t green, uint8_t blue);
+  // The outline in the marker colour (254, 254, 254), then each row of the bounding box from its
+  // first to its last marker pixel in the colour.
   void FillTriangle(TScreenPoint p1, TScreenPoint p2, TScreenPoint p3, uint8_t red, uint8_t green,
                     uint8_t blue);
 
@@ -106,7 +109,8 @@ class TDraw3D {
   // false when one of the steps gives no finite value or the pixel does not fit 32 bits.
   bool ProjectToPixel(TVector3 point, TScreenPoint& pixel) const;
 
-  // Bytes kept after the last row, so the triangle filler may read its rows in 64-byte windows.
+  // Bytes kept after the last row, so the triangle filler may read and rewrite rows in whole
+  // 64- and 32-byte blocks that reach past a row's last pixel.
   static constexpr size_t kCanvasSlackBytes = 64;
 
   int32_t width_ = 0;
