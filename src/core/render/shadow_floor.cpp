@@ -60,6 +60,21 @@ int64_t TruncNonNegative(long double value) {
   return static_cast<long double>(nearest) > value ? nearest - 1 : nearest;
 }
 
+// Trunc(|(c - RMin) * 100|) in extended precision on the floor extent, or -1 where it is not
+// below limit (or not a number). The double-precision product lies within 4e-16 of the extended
+// one relative to its size, so where the ends of a wider interval truncate alike, that is the
+// result; values next to an integer take the extended path.
+int64_t ScaledFloorCoordinate(double c, long double limit) {
+  const double quick = std::fabs((c - kFloorLow) * 100);
+  const double margin = quick * 4e-15;
+  if (quick + margin < static_cast<double>(limit)) {
+    const int64_t low = static_cast<int64_t>(quick - margin);
+    if (low == static_cast<int64_t>(quick + margin)) return low;
+  }
+  const long double exact = std::fabs((c - static_cast<long double>(kFloorLow)) * 100);
+  return exact < limit ? TruncNonNegative(exact) : -1;
+}
+
 // Where the double-precision value of an expression lies within this distance of its extended
 // value, and both ends of that interval round to the same float, the extended value rounds to
 // that float too. The expressions below stay far inside it (a few units of 1e-16).
@@ -192,9 +207,11 @@ void BlurShadow(const TDraw3D& draw3d, uint8_t* shadeMap, RunHost& host) {
 
 // The terms of the floor point's Cramer numerators that depend on the column only or on the row
 // only, in extended precision. Each numerator is still summed left to right per pixel, so
-// hoisting them changes no rounding.
+// hoisting them changes no rounding. When E3x is 0, as the camera always leaves it, the four
+// terms with the factor E3x are zeros, whose addition changes nothing but the sign of a zero
+// sum (which no floor coordinate can show); the numerators then have fewer terms per pixel.
 struct TFloorColumn {
-  long double q1Lead;  // X*E2y*n.z + E2x*E3y
+  long double q1Lead;  // X*E2y*n.z + E2x*E3y; with E3x = 0, minus q1X as well
   long double q1X;     // n.y*E3y*X
   long double q2X;     // X*E3y*n.x
   long double q2Last;  // n.z*E1y*X
@@ -218,11 +235,13 @@ struct TFloorConstants {
   long double q3C;  // E1y*E2x
 };
 
+template <bool kE3xZero>
 TFloorColumn FloorColumn(const TDraw3D& d, double x) {
   const long double nx = d.ViewDir.x, ny = d.ViewDir.y, nz = d.ViewDir.z;
   TFloorColumn c;
   c.q1Lead = x * static_cast<long double>(d.E2y) * nz + static_cast<long double>(d.E2x) * d.E3y;
   c.q1X = ny * d.E3y * x;
+  if (kE3xZero) c.q1Lead -= c.q1X;
   c.q2X = x * static_cast<long double>(d.E3y) * nx;
   c.q2Last = nz * d.E1y * x;
   c.q3X = x * static_cast<long double>(d.E1y) * ny;
@@ -257,10 +276,14 @@ bool FloorCoordinate(long double eyeAlong, long double eyeZMinusQ3, long double 
 
 // Steps 2 and 3 of the tiling for one pixel: its floor coordinates, or false (and NaN) where
 // they are not finite.
+template <bool kE3xZero>
 bool FloorPoint(TVector3 eye, const TFloorConstants& k, const TFloorColumn& c, const TFloorRow& r,
                 double& floorR, double& floorS) {
-  const double q1 = static_cast<double>(c.q1Lead + r.q1Y - k.q1C - c.q1X - r.q1Last);
-  const double q2 = static_cast<double>(r.q2Lead + c.q2X + k.q2C - r.q2Y - k.q2D - c.q2Last);
+  const double q1 = kE3xZero ? static_cast<double>(c.q1Lead - r.q1Last)
+                             : static_cast<double>(c.q1Lead + r.q1Y - k.q1C - c.q1X - r.q1Last);
+  const double q2 = kE3xZero
+                        ? static_cast<double>(r.q2Lead + c.q2X - k.q2D - c.q2Last)
+                        : static_cast<double>(r.q2Lead + c.q2X + k.q2C - r.q2Y - k.q2D - c.q2Last);
   const double q3 = static_cast<double>(r.q3Lead + c.q3X - c.q3Xn - r.q3Y - k.q3C);
   const long double eyeZMinusQ3 = eye.z - static_cast<long double>(q3);
   const long double distance = kFloorDistance - static_cast<long double>(q3);
@@ -272,17 +295,18 @@ bool FloorPoint(TVector3 eye, const TFloorConstants& k, const TFloorColumn& c, c
   return false;
 }
 
-// Phases 5 and 6: the floor extent, and every pixel coloured by the tile its floor point lies in.
-void TileFloor(TDraw3D& draw3d, const TRGB& rightColor, const TRGB& wrongColor, RunHost& host) {
-  draw3d.RMin = kFloorLow;
-  draw3d.RMax = kFloorHigh;
-  draw3d.SMin = kFloorLow;
-  draw3d.SMax = kFloorHigh;
+// Every pixel coloured by the tile its floor point lies in; the floor point of the last pixel
+// is left in R and S, its colour in CurR, CurG, CurB.
+template <bool kE3xZero>
+void TileRows(TDraw3D& draw3d, const TRGB& rightColor, const TRGB& wrongColor, RunHost& host) {
   const TFloorConstants constants = FloorConstants(draw3d);
   const int32_t w = PassWidth(draw3d);
   const int32_t h = PassHeight(draw3d);
   std::array<TFloorColumn, kShadeColumns> columns;
-  for (int32_t j = 0; j < w; ++j) columns[j] = FloorColumn(draw3d, draw3d.ColToWorld(j));
+  for (int32_t j = 0; j < w; ++j) {
+    columns[j] = FloorColumn<kE3xZero>(draw3d, draw3d.ColToWorld(j));
+  }
+  const TRGB colours[2] = {wrongColor, rightColor};
   TRGB colour = wrongColor;
   double floorR = draw3d.R;
   double floorS = draw3d.S;
@@ -290,9 +314,10 @@ void TileFloor(TDraw3D& draw3d, const TRGB& rightColor, const TRGB& wrongColor, 
     const TFloorRow row = FloorRow(draw3d, draw3d.RowToWorld(i));
     uint8_t* pixel = draw3d.ScanLine(i);
     for (int32_t j = 0; j < w; ++j, pixel += 3) {
-      const bool right = FloorPoint(draw3d.Eye, constants, columns[j], row, floorR, floorS) &&
-                         IsRightFloorTile(floorR, floorS);
-      colour = right ? rightColor : wrongColor;
+      // Chosen without a branch: far away the tiles change from pixel to pixel.
+      colour =
+          colours[FloorPoint<kE3xZero>(draw3d.Eye, constants, columns[j], row, floorR, floorS) &
+                  IsRightFloorTile(floorR, floorS)];
       pixel[0] = colour.B;
       pixel[1] = colour.G;
       pixel[2] = colour.R;
@@ -304,6 +329,19 @@ void TileFloor(TDraw3D& draw3d, const TRGB& rightColor, const TRGB& wrongColor, 
   draw3d.CurR = colour.R;
   draw3d.CurG = colour.G;
   draw3d.CurB = colour.B;
+}
+
+// Phases 5 and 6: the floor extent, and the tiling.
+void TileFloor(TDraw3D& draw3d, const TRGB& rightColor, const TRGB& wrongColor, RunHost& host) {
+  draw3d.RMin = kFloorLow;
+  draw3d.RMax = kFloorHigh;
+  draw3d.SMin = kFloorLow;
+  draw3d.SMax = kFloorHigh;
+  if (draw3d.E3x == 0) {
+    TileRows<true>(draw3d, rightColor, wrongColor, host);
+  } else {
+    TileRows<false>(draw3d, rightColor, wrongColor, host);
+  }
 }
 
 // The gradient factor h := (sin theta * j + cos theta * i) / (W + H) + 0.5 in single
@@ -441,15 +479,13 @@ bool IsRightFloorTile(double r, double s) {
   // SMin)| - 1) on the extent -10..10. Extended numbers near 20 n lie more than ten times as far
   // apart as those near n, so the rounded quotient p / 20 of the rounded product p never reaches
   // the next integer: Trunc of it is Trunc(|p|) div 20. And |p / 20| - 1 is exact from 1 up.
-  const long double pr = std::fabs((r - static_cast<long double>(kFloorLow)) * 100);
-  const long double ps = std::fabs((s - static_cast<long double>(kFloorLow)) * 100);
   constexpr long double kRange = kFloorHigh - kFloorLow;
-  // Beyond these a or b does not fit 32 bits.
-  if (!(pr < kRange * 0x1p31L) || !(ps < kRange * (0x1p31L + 1))) return false;
-  const int64_t a = TruncNonNegative(pr) / 20;
+  const int64_t rCells = ScaledFloorCoordinate(r, kRange * 0x1p31L);
+  const int64_t sCells = ScaledFloorCoordinate(s, kRange * (0x1p31L + 1));
+  const int64_t a = rCells / 20;
   // For |p / 20| below 1, b is -1 or 0; div truncates towards zero, so both count as even.
-  const int64_t b = TruncNonNegative(ps) / 20 - 1;
-  return (a / 2) % 2 != 0 && (b / 2) % 2 == 0;
+  const int64_t b = sCells / 20 - 1;
+  return (rCells >= 0) & (sCells >= 0) & ((a / 2) % 2 != 0) & ((b / 2) % 2 == 0);
 }
 
 void ShadowAndFloor(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count, TVector3 lightPoint,

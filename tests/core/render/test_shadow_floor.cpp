@@ -115,6 +115,16 @@ TEST_F(ShadowFloorTest, FloorIsTiledInBlocksMirroredAtMinusTen) {
   EXPECT_EQ(draw3d.S, 10 - 99 / 4.0);
 }
 
+TEST_F(ShadowFloorTest, AHorizontalPartOfTheZAxisShiftsTheFloor) {
+  LookDown(128, 100);
+  // The picture point (X, Y) now stands for the floor point (X - 0.25, Y): one pixel over.
+  draw3d.E3x = 0.25;
+  const TPicture& picture = TilingAtFirstRepaint();
+  for (int32_t i = 0; i < 100; ++i)
+    for (int32_t j = 1; j < 128; ++j)
+      ASSERT_EQ(picture.at(j, i), ExpectedTile(j - 1, i)) << "pixel " << j << ", " << i;
+}
+
 TEST_F(ShadowFloorTest, WithoutShadowTheLitTilingSitsInABlackFrame) {
   constexpr int32_t kW = 128, kH = 100;
   LookDown(kW, kH);
