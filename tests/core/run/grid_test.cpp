@@ -32,6 +32,7 @@ INSTANTIATE_TEST_SUITE_P(
         GridGuardCase{"many", "2", "6.75", "0", "6.28", kBadSegmentCount},
         // 500 x 500 quads, and a single row of 10^6 columns, exceed the store.
         GridGuardCase{"500", "2", "6.75", "0", "6.28", kBadSegmentCount},
+        GridGuardCase{"447", "2", "6.75", "0", "6.28", kBadSegmentCount},
         GridGuardCase{"1000000", "6.75", "2", "0", "6.28", kBadSegmentCount},
         // A step of 0 never reaches the upper limit.
         GridGuardCase{"100", "2", "2", "0", "6.28", kEqualLimitsR},
@@ -80,6 +81,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, GridCountTest,
 
 TEST_F(RunTest, TheLargestSegmentCountFitsEvenWithTheExtraRowAndColumn) {
   SetText(panel.EditSegm, "446");
+  ASSERT_TRUE(plotter->PrepareRun(panel, host));
+  EXPECT_EQ(CountGridQuads(plotter->Draw3D, kQuadStoreSize), 447 * 447);
+}
+
+// 447 segments fit when the roundings add no row and no column, as with the limits 0 to 1; with
+// the default limits they add one (see the guard cases above).
+TEST_F(RunTest, OneSegmentMoreFitsWhenTheRoundingAddsNoRowOrColumn) {
+  SetGrid("447", "0", "1", "0", "1");
   ASSERT_TRUE(plotter->PrepareRun(panel, host));
   EXPECT_EQ(CountGridQuads(plotter->Draw3D, kQuadStoreSize), 447 * 447);
 }

@@ -205,7 +205,9 @@ INSTANTIATE_TEST_SUITE_P(
                     FaultCase{"EditRovX", "exp(1000)", "Floating point overflow"},
                     FaultCase{"EditBoundR2", "170141183460469231731687303715884105728",
                               "Floating point overflow"},
-                    FaultCase{"EditY2", "1e39", "Floating point overflow"}));
+                    FaultCase{"EditY2", "1e39", "Floating point overflow"},
+                    // The squared distance of a corner too far away does not fit single precision.
+                    FaultCase{"EditRovX", "r*100000000000000000000", "Floating point overflow"}));
 
 TEST_F(RunTest, TReadsZeroInTheFirstRunAndTheLeftoverOfTheShadowPassAfterwards) {
   SetText(panel.EditRovZ, "T");
