@@ -1,7 +1,6 @@
 #include "sampling.h"
 
 #include <cmath>
-#include <limits>
 
 #include "draw3d.h"
 #include "fp_fault.h"
@@ -10,11 +9,11 @@ namespace {
 
 // The parameters move by additions in extended precision, each stored back into the double at
 // once: the formulas see exactly these values, and the loops end on them.
-void AddStep(double& value, double step) {
-  value = static_cast<double>(static_cast<long double>(value) + step);
+double Plus(double value, double step) {
+  return static_cast<double>(static_cast<long double>(value) + step);
 }
-void SubtractStep(double& value, double step) {
-  value = static_cast<double>(static_cast<long double>(value) - step);
+double Minus(double value, double step) {
+  return static_cast<double>(static_cast<long double>(value) - step);
 }
 
 // A value stored in single precision; one too large for it is an overflow, as for a double.
@@ -37,10 +36,8 @@ int64_t CountColumns(double sMin, double sMax, double sStep, int64_t capacity) {
   double s = sMin;
   int64_t columns = 0;
   do {
-    AddStep(s, sStep);
-    SubtractStep(s, sStep);
+    s = Plus(Minus(Plus(s, sStep), sStep), sStep);
     ++columns;
-    AddStep(s, sStep);
   } while (!(s > sMax) && columns <= capacity);
   return columns;
 }
@@ -50,8 +47,7 @@ int64_t CountColumns(double sMin, double sMax, double sStep, int64_t capacity) {
 double RowStartAfterQuads(double r, double rStep, int64_t columns) {
   for (int64_t column = 0; column < columns; ++column) {
     const double before = r;
-    AddStep(r, rStep);
-    SubtractStep(r, rStep);
+    r = Minus(Plus(r, rStep), rStep);
     if (r == before) break;
   }
   return r;
@@ -61,9 +57,8 @@ int64_t CountRowsOf(double rMin, double rMax, double rStep, int64_t columns, int
   double r = rMin;
   int64_t rows = 0;
   do {
-    r = RowStartAfterQuads(r, rStep, columns);
+    r = Plus(RowStartAfterQuads(r, rStep, columns), rStep);
     ++rows;
-    AddStep(r, rStep);
   } while (!(r > rMax) && rows * columns <= capacity);
   return rows;
 }
@@ -78,16 +73,83 @@ std::string_view AxisProblem(double lower, double upper, int32_t segmentCount,
   return tinyStep;
 }
 
-bool EvaluateCorner(const TDraw3D& draw3d, const TPostfixProgram& programX,
-                    const TPostfixProgram& programY, const TPostfixProgram& programZ,
-                    TVector3& corner, std::string& errorText) {
-  corner.x = draw3d.EvaluateProgram(programX, errorText);
-  if (!errorText.empty()) return false;
-  corner.y = draw3d.EvaluateProgram(programY, errorText);
-  if (!errorText.empty()) return false;
-  corner.z = draw3d.EvaluateProgram(programZ, errorText);
-  return errorText.empty();
+// Where the corners of a quad lie: (r0, s0), (r0, s1), (r2, s1), (r2, s3), in the loop's order of
+// additions from the quad's start (r0, s0).
+struct TCornerParameters {
+  double r0, s0, s1, r2, s3;
+};
+
+TCornerParameters CornersFrom(double r, double s, double rStep, double sStep) {
+  TCornerParameters at{r, s, Plus(s, sStep), Plus(r, rStep), 0.0};
+  at.s3 = Minus(at.s1, sStep);
+  return at;
 }
+
+// The quads already stored next to the one being sampled.
+struct TNeighbours {
+  const TSurfaceQuad* left = nullptr;  // the quad before in the same row
+  TCornerParameters leftAt{};          // where its corners lie
+  const TSurfaceQuad* above =
+      nullptr;  // the quad of the row before, if its upper corners lie at r0
+};
+
+// A formula's value depends only on R and S here (T and the other variables stay as they are
+// until the shadow pass), so a corner at exactly the parameters of a corner already evaluated
+// takes its value. Whether corners meet depends on the roundings, so the parameters are
+// compared, not assumed. The other corners are evaluated in the loop's order, so the first
+// failing evaluation is the one the corner-by-corner loop meets.
+class TGridSampler {
+ public:
+  TGridSampler(TDraw3D& draw3d, const TPostfixProgram& programX, const TPostfixProgram& programY,
+               const TPostfixProgram& programZ, std::string& errorText)
+      : draw3d_(draw3d),
+        programX_(programX),
+        programY_(programY),
+        programZ_(programZ),
+        errorText_(errorText) {}
+
+  bool SampleQuad(const TCornerParameters& at, const TNeighbours& near, TSurfaceQuad& quad) {
+    const TSurfaceQuad* left = near.left;
+    if (left && near.leftAt.r0 == at.r0 && near.leftAt.s1 == at.s0) {
+      quad.V[0] = left->V[1];
+    } else if (near.above && at.s3 == at.s0) {
+      quad.V[0] = near.above->V[3];
+    } else if (!Evaluate(at.r0, at.s0, quad.V[0])) {
+      return false;
+    }
+    quad.Dist2 = SquaredDistance(draw3d_.Eye, quad.V[0]);
+    if (near.above) {
+      quad.V[1] = near.above->V[2];
+    } else if (!Evaluate(at.r0, at.s1, quad.V[1])) {
+      return false;
+    }
+    if (!Evaluate(at.r2, at.s1, quad.V[2])) return false;
+    if (left && near.leftAt.r2 == at.r2 && near.leftAt.s1 == at.s3) {
+      quad.V[3] = left->V[2];
+      return true;
+    }
+    return Evaluate(at.r2, at.s3, quad.V[3]);
+  }
+
+ private:
+  // x, y and z at (r, s), which the formulas read from the view state's R and S.
+  bool Evaluate(double r, double s, TVector3& corner) {
+    draw3d_.R = r;
+    draw3d_.S = s;
+    corner.x = draw3d_.EvaluateProgram(programX_, errorText_);
+    if (!errorText_.empty()) return false;
+    corner.y = draw3d_.EvaluateProgram(programY_, errorText_);
+    if (!errorText_.empty()) return false;
+    corner.z = draw3d_.EvaluateProgram(programZ_, errorText_);
+    return errorText_.empty();
+  }
+
+  TDraw3D& draw3d_;
+  const TPostfixProgram& programX_;
+  const TPostfixProgram& programY_;
+  const TPostfixProgram& programZ_;
+  std::string& errorText_;
+};
 
 }  // namespace
 
@@ -114,76 +176,36 @@ std::string_view CheckGrid(const TDraw3D& draw3d, int32_t segmentCount, int32_t 
 bool SampleQuads(TDraw3D& draw3d, const TPostfixProgram& programX, const TPostfixProgram& programY,
                  const TPostfixProgram& programZ, TSurfaceQuad* quads, double* upperEdgeR,
                  int32_t capacity, int32_t& quadCount, std::string& errorText) {
+  TGridSampler sampler(draw3d, programX, programY, programZ, errorText);
   const double rStep = draw3d.RStep;
   const double sStep = draw3d.SStep;
-  // Evaluates x, y and z at (r, s), seen by the formulas through the view state's R and S.
-  auto evaluate = [&](double r, double s, TVector3& corner) {
-    draw3d.R = r;
-    draw3d.S = s;
-    return EvaluateCorner(draw3d, programX, programY, programZ, corner, errorText);
-  };
-  // A formula's value depends only on R and S here (T and the other variables stay as they are
-  // until the shadow pass), so a corner at exactly the parameters of a corner already evaluated
-  // takes its value: the corner on the left, or the one of the row before. Whether they meet
-  // depends on the roundings, so the parameters are compared, not assumed. The corners are
-  // evaluated in the loop's order, so the first failing evaluation is the one it would meet.
   double r = draw3d.RMin;
-  int32_t columns = 0;
+  int32_t columns = 0;  // every row has as many as the first: S moves alike in each
   quadCount = 0;
   for (int32_t row = 0;; ++row) {
     double s = draw3d.SMin;
-    double leftR0 = 0.0, leftR2 = 0.0, leftS1 = 0.0;
+    TNeighbours near;
     for (int32_t column = 0;; ++column) {
       // CheckGrid keeps the grid inside the store; this only makes a write past it impossible.
       if (quadCount == capacity) {
         errorText = kBadSegmentCount;
         return false;
       }
-      TSurfaceQuad& quad = quads[quadCount];
-      const TSurfaceQuad* left = column > 0 ? &quads[quadCount - 1] : nullptr;
-      const TSurfaceQuad* above = row > 0 ? &quads[quadCount - columns] : nullptr;
-      const bool aboveMeets = above && upperEdgeR[column] == r;
-      const double r0 = r, s0 = s;
-      double s1 = s0, r2 = r0, s3;
-      AddStep(s1, sStep);
-      AddStep(r2, rStep);
-      s3 = s1;
-      SubtractStep(s3, sStep);
-
-      if (left && leftR0 == r0 && leftS1 == s0) {
-        quad.V[0] = left->V[1];
-      } else if (aboveMeets && s3 == s0) {
-        quad.V[0] = above->V[3];
-      } else if (!evaluate(r0, s0, quad.V[0])) {
-        return false;
-      }
-      quad.Dist2 = SquaredDistance(draw3d.Eye, quad.V[0]);
-      if (aboveMeets) {
-        quad.V[1] = above->V[2];
-      } else if (!evaluate(r0, s1, quad.V[1])) {
-        return false;
-      }
-      if (!evaluate(r2, s1, quad.V[2])) return false;
-      if (left && leftR2 == r2 && leftS1 == s3) {
-        quad.V[3] = left->V[2];
-      } else if (!evaluate(r2, s3, quad.V[3])) {
-        return false;
-      }
+      const TCornerParameters at = CornersFrom(r, s, rStep, sStep);
+      near.above = row > 0 && upperEdgeR[column] == r ? &quads[quadCount - columns] : nullptr;
+      if (!sampler.SampleQuad(at, near, quads[quadCount])) return false;
+      near.left = &quads[quadCount];
+      near.leftAt = at;
+      upperEdgeR[column] = at.r2;
       ++quadCount;
-      upperEdgeR[column] = r2;
-      leftR0 = r0;
-      leftR2 = r2;
-      leftS1 = s1;
-      r = r2;
-      SubtractStep(r, rStep);
-      s = s3;
-      AddStep(s, sStep);
+      r = Minus(at.r2, rStep);
+      s = Plus(at.s3, sStep);
       if (s > draw3d.SMax) {
         if (row == 0) columns = column + 1;
         break;
       }
     }
-    AddStep(r, rStep);
+    r = Plus(r, rStep);
     draw3d.S = s;
     draw3d.R = r;
     if (r > draw3d.RMax) return true;
