@@ -344,11 +344,24 @@ void TileFloor(TDraw3D& draw3d, const TRGB& rightColor, const TRGB& wrongColor, 
   }
 }
 
-// The gradient factor h := (sin theta * j + cos theta * i) / (W + H) + 0.5 in single
-// precision, from the extended sum of its two terms.
-float GradientFactor(long double sum, long double span) {
-  const float quick = CertainFloat(static_cast<double>(sum) / static_cast<double>(span) + 0.5);
-  return quick == quick ? quick : static_cast<float>(sum / span + 0.5L);
+// The two terms of the gradient, sin theta * j and cos theta * i, in extended precision and
+// rounded to doubles. Their magnitudes add up to less than W + H, so the double quotient is
+// within 1e-15 of the extended one and the slack of CertainFloat covers it.
+struct TGradientTerm {
+  long double exact;
+  double rounded;
+};
+
+// The gradient factor h := (sin theta * j + cos theta * i) / (W + H) + 0.5 in single precision.
+float GradientFactor(TGradientTerm column, TGradientTerm row, long double span) {
+  const float quick =
+      CertainFloat((column.rounded + row.rounded) / static_cast<double>(span) + 0.5);
+  return quick == quick ? quick : static_cast<float>((column.exact + row.exact) / span + 0.5L);
+}
+
+TGradientTerm GradientTerm(long double factor, int32_t index) {
+  const long double exact = factor * index;
+  return {exact, static_cast<double>(exact)};
 }
 
 // Phase 7: every pixel but those of row 0 and column 0 scaled by a gradient along the light's
@@ -357,13 +370,13 @@ void LightFloor(TDraw3D& draw3d, long double sinTheta, long double cosTheta) {
   const int32_t w = PassWidth(draw3d);
   const int32_t h = PassHeight(draw3d);
   const long double span = static_cast<long double>(draw3d.CanvasWidth()) + draw3d.CanvasHeight();
-  std::array<long double, kShadeColumns> columnTerm;
-  for (int32_t j = 1; j < w; ++j) columnTerm[j] = sinTheta * j;
+  std::array<TGradientTerm, kShadeColumns> columnTerm;
+  for (int32_t j = 1; j < w; ++j) columnTerm[j] = GradientTerm(sinTheta, j);
   for (int32_t i = 1; i < h; ++i) {
-    const long double rowTerm = cosTheta * i;
+    const TGradientTerm rowTerm = GradientTerm(cosTheta, i);
     uint8_t* pixel = draw3d.ScanLine(i) + 3;
     for (int32_t j = 1; j < w; ++j, pixel += 3) {
-      const double factor = std::clamp(GradientFactor(columnTerm[j] + rowTerm, span), 0.0f, 1.0f);
+      const double factor = std::clamp(GradientFactor(columnTerm[j], rowTerm, span), 0.0f, 1.0f);
       // A byte times a single-precision factor is exact in double precision.
       for (int k = 0; k < 3; ++k) pixel[k] = static_cast<uint8_t>(pixel[k] * factor);
     }
