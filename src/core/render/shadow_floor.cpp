@@ -60,6 +60,15 @@ int64_t TruncNonNegative(long double value) {
   return static_cast<long double>(nearest) > value ? nearest - 1 : nearest;
 }
 
+// The tile rule of step 5 on the two truncated, scaled floor coordinates: a = rCells div 20,
+// b = sCells div 20 - 1 (for a quotient below 1, b is -1 or 0; div truncates towards zero, so
+// both count as even). True for the right colour.
+bool TileOfCells(int64_t rCells, int64_t sCells) {
+  const int64_t a = rCells / 20;
+  const int64_t b = sCells / 20 - 1;
+  return ((a / 2) % 2 != 0) & ((b / 2) % 2 == 0);
+}
+
 // Trunc(|(c - RMin) * 100|) in extended precision on the floor extent, or -1 where it is not
 // below limit (or not a number). The double-precision product lies within 4e-16 of the extended
 // one relative to its size, so where the ends of a wider interval truncate alike, that is the
@@ -205,67 +214,6 @@ void BlurShadow(const TDraw3D& draw3d, uint8_t* shadeMap, RunHost& host) {
   }
 }
 
-// The terms of the floor point's Cramer numerators that depend on the column only or on the row
-// only, in extended precision. Each numerator is still summed left to right per pixel, so
-// hoisting them changes no rounding. When E3x is 0, as the camera always leaves it, the four
-// terms with the factor E3x are zeros, whose addition changes nothing but the sign of a zero
-// sum (which no floor coordinate can show); the numerators then have fewer terms per pixel.
-struct TFloorColumn {
-  long double q1Lead;  // X*E2y*n.z + E2x*E3y; with E3x = 0, minus q1X as well
-  long double q1X;     // n.y*E3y*X
-  long double q2X;     // X*E3y*n.x
-  long double q2Last;  // n.z*E1y*X
-  long double q3X;     // X*E1y*n.y
-  long double q3Xn;    // n.x*E2y*X
-};
-
-struct TFloorRow {
-  long double q1Y;     // E3x*Y*n.y
-  long double q1Last;  // n.z*Y*E2x
-  long double q2Lead;  // E1x*Y*n.z
-  long double q2Y;     // n.x*Y*E3x
-  long double q3Lead;  // E1x*E2y + E2x*Y*n.x
-  long double q3Y;     // n.y*Y*E1x
-};
-
-struct TFloorConstants {
-  long double q1C;  // E2y*E3x
-  long double q2C;  // E3x*E1y
-  long double q2D;  // E3y*E1x
-  long double q3C;  // E1y*E2x
-};
-
-template <bool kE3xZero>
-TFloorColumn FloorColumn(const TDraw3D& d, double x) {
-  const long double nx = d.ViewDir.x, ny = d.ViewDir.y, nz = d.ViewDir.z;
-  TFloorColumn c;
-  c.q1Lead = x * static_cast<long double>(d.E2y) * nz + static_cast<long double>(d.E2x) * d.E3y;
-  c.q1X = ny * d.E3y * x;
-  if (kE3xZero) c.q1Lead -= c.q1X;
-  c.q2X = x * static_cast<long double>(d.E3y) * nx;
-  c.q2Last = nz * d.E1y * x;
-  c.q3X = x * static_cast<long double>(d.E1y) * ny;
-  c.q3Xn = nx * d.E2y * x;
-  return c;
-}
-
-TFloorRow FloorRow(const TDraw3D& d, double y) {
-  const long double nx = d.ViewDir.x, ny = d.ViewDir.y, nz = d.ViewDir.z;
-  TFloorRow r;
-  r.q1Y = static_cast<long double>(d.E3x) * y * ny;
-  r.q1Last = nz * y * d.E2x;
-  r.q2Lead = static_cast<long double>(d.E1x) * y * nz;
-  r.q2Y = nx * y * d.E3x;
-  r.q3Lead = static_cast<long double>(d.E1x) * d.E2y + static_cast<long double>(d.E2x) * y * nx;
-  r.q3Y = ny * y * d.E1x;
-  return r;
-}
-
-TFloorConstants FloorConstants(const TDraw3D& d) {
-  return {static_cast<long double>(d.E2y) * d.E3x, static_cast<long double>(d.E3x) * d.E1y,
-          static_cast<long double>(d.E3y) * d.E1x, static_cast<long double>(d.E1y) * d.E2x};
-}
-
 // One floor coordinate from the picture-plane point's numerators, or false where it is not a
 // finite double (q3 equal to 10, or beyond the range of a double).
 bool FloorCoordinate(long double eyeAlong, long double eyeZMinusQ3, long double distance, double q,
@@ -274,73 +222,141 @@ bool FloorCoordinate(long double eyeAlong, long double eyeZMinusQ3, long double 
   return StoreFinite((eyeZMinusQ3 * q + (eyeAlong - q) * distance) / distance, coordinate);
 }
 
-// Steps 2 and 3 of the tiling for one pixel: its floor coordinates, or false (and NaN) where
-// they are not finite.
-template <bool kE3xZero>
-bool FloorPoint(TVector3 eye, const TFloorConstants& k, const TFloorColumn& c, const TFloorRow& r,
-                double& floorR, double& floorS) {
-  const double q1 = kE3xZero ? static_cast<double>(c.q1Lead - r.q1Last)
-                             : static_cast<double>(c.q1Lead + r.q1Y - k.q1C - c.q1X - r.q1Last);
-  const double q2 = kE3xZero
-                        ? static_cast<double>(r.q2Lead + c.q2X - k.q2D - c.q2Last)
-                        : static_cast<double>(r.q2Lead + c.q2X + k.q2C - r.q2Y - k.q2D - c.q2Last);
-  const double q3 = static_cast<double>(r.q3Lead + c.q3X - c.q3Xn - r.q3Y - k.q3C);
-  const long double eyeZMinusQ3 = eye.z - static_cast<long double>(q3);
-  const long double distance = kFloorDistance - static_cast<long double>(q3);
-  if (FloorCoordinate(eye.x, eyeZMinusQ3, distance, q1, floorR) &&
-      FloorCoordinate(eye.y, eyeZMinusQ3, distance, q2, floorS)) {
-    return true;
-  }
-  floorR = floorS = std::numeric_limits<double>::quiet_NaN();
-  return false;
+// The double-precision image of the floor numerators, each split into the part that depends on
+// the column (with the constant terms) and the part that depends on the row, with the sums of
+// the magnitudes of their terms, which bound every rounding error.
+struct TFloorTerms {
+  double q[3];
+  double size[3];
+};
+
+void AddTerm(TFloorTerms& terms, int k, long double term) {
+  terms.q[k] += static_cast<double>(term);
+  terms.size[k] += std::fabs(static_cast<double>(term));
 }
 
-// Every pixel coloured by the tile its floor point lies in; the floor point of the last pixel
-// is left in R and S, its colour in CurR, CurG, CurB.
-template <bool kE3xZero>
-void TileRows(TDraw3D& draw3d, const TRGB& rightColor, const TRGB& wrongColor, RunHost& host) {
-  const TFloorConstants constants = FloorConstants(draw3d);
+// The terms of Q1, Q2, Q3 (step 2 of the tiling) that depend on the picture x, and the constant
+// ones.
+TFloorTerms ColumnTerms(const TDraw3D& d, long double x) {
+  const long double nx = d.ViewDir.x, ny = d.ViewDir.y, nz = d.ViewDir.z;
+  TFloorTerms t{};
+  AddTerm(t, 0, x * d.E2y * nz);
+  AddTerm(t, 0, static_cast<long double>(d.E2x) * d.E3y);
+  AddTerm(t, 0, -static_cast<long double>(d.E2y) * d.E3x);
+  AddTerm(t, 0, -ny * d.E3y * x);
+  AddTerm(t, 1, x * d.E3y * nx);
+  AddTerm(t, 1, static_cast<long double>(d.E3x) * d.E1y);
+  AddTerm(t, 1, -static_cast<long double>(d.E3y) * d.E1x);
+  AddTerm(t, 1, -nz * d.E1y * x);
+  AddTerm(t, 2, static_cast<long double>(d.E1x) * d.E2y);
+  AddTerm(t, 2, x * d.E1y * ny);
+  AddTerm(t, 2, -nx * d.E2y * x);
+  AddTerm(t, 2, -static_cast<long double>(d.E1y) * d.E2x);
+  return t;
+}
+
+// The terms that depend on the picture y.
+TFloorTerms RowTerms(const TDraw3D& d, long double y) {
+  const long double nx = d.ViewDir.x, ny = d.ViewDir.y, nz = d.ViewDir.z;
+  TFloorTerms t{};
+  AddTerm(t, 0, static_cast<long double>(d.E3x) * y * ny);
+  AddTerm(t, 0, -nz * y * d.E2x);
+  AddTerm(t, 1, static_cast<long double>(d.E1x) * y * nz);
+  AddTerm(t, 1, -nx * y * d.E3x);
+  AddTerm(t, 2, static_cast<long double>(d.E2x) * y * nx);
+  AddTerm(t, 2, -ny * y * d.E1x);
+  return t;
+}
+
+// Trunc(|(c - RMin) * 100|) for the floor coordinate c of the pixel, when the double-precision
+// value p of that product is within margin of it and the whole interval truncates alike; -1
+// where it may not, or where the result may reach limit.
+int64_t CertainCells(double c, double margin, double limit) {
+  const double p = std::fabs((c - kFloorLow) * 100);
+  const double high = p + margin + p * 0x1p-49;
+  const double low = p - margin - p * 0x1p-49;
+  if (!(high < limit)) return -1;
+  const int64_t cells = static_cast<int64_t>(low);
+  return cells == static_cast<int64_t>(high) ? cells : -1;
+}
+
+// A bound on how far the double-precision floor coordinate lies from the one of the written
+// steps: from the errors e and e3 of the numerators q and q3 through the coordinate
+// eye + q (eye.z - 10) / (10 - q3), and from the roundings of both ways of computing it.
+double CoordinateError(double eyeAlong, double eyeZ, double q, double e, double q3, double e3,
+                       double distance, double distanceLow, double& coordinate) {
+  const double eyeZMinusQ3 = eyeZ - q3;
+  const double along = eyeAlong - q;
+  coordinate = (eyeZMinusQ3 * q + along * distance) / distance;
+  const double slope = std::fabs(eyeZ - kFloorDistance) * (1 + 0x1p-50);
+  const double moved = slope * (e + (std::fabs(q) + e) * e3 / distanceLow) / distanceLow;
+  const double magnitude =
+      (std::fabs(eyeZMinusQ3 * q) + std::fabs(along * distance)) / distanceLow +
+      std::fabs(coordinate);
+  return 2 * (moved + magnitude * 0x1p-48);
+}
+
+// The tile of a pixel from the double-precision image of its floor point: 1 for the right
+// colour, 0 for the wrong one, -1 where that image cannot decide it.
+int CertainFloorTile(const TFloorTerms& column, const TFloorTerms& row, TVector3 eye) {
+  double q[3], e[3];
+  for (int k = 0; k < 3; ++k) {
+    q[k] = column.q[k] + row.q[k];
+    // Six terms, rounded twice each in products and five times in sums, either way, and
+    // the numerator once to a double: far less than 2^-47 of their magnitudes.
+    e[k] = (column.size[k] + row.size[k]) * 0x1p-47;
+  }
+  const double distance = kFloorDistance - q[2];
+  const double distanceLow = std::fabs(distance) * (1 - 0x1p-50) - e[2];
+  if (!(distanceLow > e[2])) return -1;  // at the horizon the floor point may not be finite
+  double r = 0, s = 0;
+  const double errorR =
+      CoordinateError(eye.x, eye.z, q[0], e[0], q[2], e[2], distance, distanceLow, r);
+  const double errorS =
+      CoordinateError(eye.y, eye.z, q[1], e[1], q[2], e[2], distance, distanceLow, s);
+  if (!(std::fabs(r) + errorR < 1e300 && std::fabs(s) + errorS < 1e300)) return -1;
+  constexpr double kRange = kFloorHigh - kFloorLow;
+  const int64_t rCells = CertainCells(r, 101 * errorR, kRange * 0x1p31);
+  const int64_t sCells = CertainCells(s, 101 * errorS, kRange * (0x1p31 + 1));
+  if ((rCells < 0) | (sCells < 0)) return -1;
+  return TileOfCells(rCells, sCells);
+}
+
+// Phases 5 and 6: the floor extent, and every pixel coloured by the tile its floor point lies
+// in. The floor point of the last pixel is left in R and S, its colour in CurR, CurG, CurB.
+void TileFloor(TDraw3D& draw3d, const TRGB& rightColor, const TRGB& wrongColor, RunHost& host) {
+  draw3d.RMin = kFloorLow;
+  draw3d.RMax = kFloorHigh;
+  draw3d.SMin = kFloorLow;
+  draw3d.SMax = kFloorHigh;
   const int32_t w = PassWidth(draw3d);
   const int32_t h = PassHeight(draw3d);
-  std::array<TFloorColumn, kShadeColumns> columns;
-  for (int32_t j = 0; j < w; ++j) {
-    columns[j] = FloorColumn<kE3xZero>(draw3d, draw3d.ColToWorld(j));
-  }
+  std::array<TFloorTerms, kShadeColumns> columns;
+  for (int32_t j = 0; j < w; ++j) columns[j] = ColumnTerms(draw3d, draw3d.ColToWorld(j));
   const TRGB colours[2] = {wrongColor, rightColor};
-  TRGB colour = wrongColor;
-  double floorR = draw3d.R;
-  double floorS = draw3d.S;
   for (int32_t i = 0; i < h; ++i) {
-    const TFloorRow row = FloorRow(draw3d, draw3d.RowToWorld(i));
+    const TFloorTerms row = RowTerms(draw3d, draw3d.RowToWorld(i));
     uint8_t* pixel = draw3d.ScanLine(i);
     for (int32_t j = 0; j < w; ++j, pixel += 3) {
+      int tile = CertainFloorTile(columns[j], row, draw3d.Eye);
+      if (tile < 0) [[unlikely]] {
+        double r, s;
+        tile = FloorPixelIsRight(draw3d, j, i, r, s);
+      }
       // Chosen without a branch: far away the tiles change from pixel to pixel.
-      colour =
-          colours[FloorPoint<kE3xZero>(draw3d.Eye, constants, columns[j], row, floorR, floorS) &
-                  IsRightFloorTile(floorR, floorS)];
+      const TRGB& colour = colours[tile];
       pixel[0] = colour.B;
       pixel[1] = colour.G;
       pixel[2] = colour.R;
     }
     SetProgress(host, 5, i, h, 95);
   }
-  draw3d.R = floorR;
-  draw3d.S = floorS;
-  draw3d.CurR = colour.R;
-  draw3d.CurG = colour.G;
-  draw3d.CurB = colour.B;
-}
-
-// Phases 5 and 6: the floor extent, and the tiling.
-void TileFloor(TDraw3D& draw3d, const TRGB& rightColor, const TRGB& wrongColor, RunHost& host) {
-  draw3d.RMin = kFloorLow;
-  draw3d.RMax = kFloorHigh;
-  draw3d.SMin = kFloorLow;
-  draw3d.SMax = kFloorHigh;
-  if (draw3d.E3x == 0) {
-    TileRows<true>(draw3d, rightColor, wrongColor, host);
-  } else {
-    TileRows<false>(draw3d, rightColor, wrongColor, host);
+  if (w > 0 && h > 0) {
+    const bool right = FloorPixelIsRight(draw3d, w - 1, h - 1, draw3d.R, draw3d.S);
+    const TRGB& colour = colours[right];
+    draw3d.CurR = colour.R;
+    draw3d.CurG = colour.G;
+    draw3d.CurB = colour.B;
   }
 }
 
@@ -495,10 +511,32 @@ bool IsRightFloorTile(double r, double s) {
   constexpr long double kRange = kFloorHigh - kFloorLow;
   const int64_t rCells = ScaledFloorCoordinate(r, kRange * 0x1p31L);
   const int64_t sCells = ScaledFloorCoordinate(s, kRange * (0x1p31L + 1));
-  const int64_t a = rCells / 20;
-  // For |p / 20| below 1, b is -1 or 0; div truncates towards zero, so both count as even.
-  const int64_t b = sCells / 20 - 1;
-  return (rCells >= 0) & (sCells >= 0) & ((a / 2) % 2 != 0) & ((b / 2) % 2 == 0);
+  return (rCells >= 0) & (sCells >= 0) && TileOfCells(rCells, sCells);
+}
+
+bool FloorPixelIsRight(const TDraw3D& draw3d, int32_t column, int32_t row, double& r, double& s) {
+  // Every factor in extended precision, every sum from left to right.
+  using L = long double;
+  const L x = draw3d.ColToWorld(column);
+  const L y = draw3d.RowToWorld(row);
+  const L nx = draw3d.ViewDir.x, ny = draw3d.ViewDir.y, nz = draw3d.ViewDir.z;
+  const L e1x = draw3d.E1x, e1y = draw3d.E1y, e2x = draw3d.E2x, e2y = draw3d.E2y, e3x = draw3d.E3x,
+          e3y = draw3d.E3y;
+  const double q1 = static_cast<double>(x * e2y * nz + e2x * e3y + e3x * y * ny - e2y * e3x -
+                                        ny * e3y * x - nz * y * e2x);
+  const double q2 = static_cast<double>(e1x * y * nz + x * e3y * nx + e3x * e1y - nx * y * e3x -
+                                        e3y * e1x - nz * e1y * x);
+  const double q3 = static_cast<double>(e1x * e2y + e2x * y * nx + x * e1y * ny - nx * e2y * x -
+                                        ny * y * e1x - e1y * e2x);
+  const TVector3 eye = draw3d.Eye;
+  const long double eyeZMinusQ3 = eye.z - static_cast<long double>(q3);
+  const long double distance = kFloorDistance - static_cast<long double>(q3);
+  if (!FloorCoordinate(eye.x, eyeZMinusQ3, distance, q1, r) ||
+      !FloorCoordinate(eye.y, eyeZMinusQ3, distance, q2, s)) {
+    r = s = std::numeric_limits<double>::quiet_NaN();
+    return false;
+  }
+  return IsRightFloorTile(r, s);
 }
 
 void ShadowAndFloor(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count, TVector3 lightPoint,

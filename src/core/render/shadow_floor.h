@@ -35,6 +35,11 @@ void ShadowAndFloor(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count, T
 // not fit 32 bits.
 bool IsRightFloorTile(double r, double s);
 
+// The tile of one pixel's floor point, computed step by step as written (the pass takes a
+// faster road to the same colours): true for the right colour. r and s receive the floor
+// coordinates, not a number where they are not finite (the wrong colour).
+bool FloorPixelIsRight(const TDraw3D& draw3d, int32_t column, int32_t row, double& r, double& s);
+
 // Two steps of the pass on their own, for tests that start from a prepared canvas.
 // The box of the pixels that are not white (blue byte below 255), found as the pass does it: a
 // pixel that raises a maximum does not lower the minimum of the same axis.

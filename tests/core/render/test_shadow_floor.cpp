@@ -125,6 +125,29 @@ TEST_F(ShadowFloorTest, AHorizontalPartOfTheZAxisShiftsTheFloor) {
       ASSERT_EQ(picture.at(j, i), ExpectedTile(j - 1, i)) << "pixel " << j << ", " << i;
 }
 
+TEST_F(ShadowFloorTest, EveryPixelHasTheTileOfTheStepsAsWritten) {
+  // Views from all sides and heights, near and far, wide enough to show the horizon.
+  std::mt19937 random(1234);
+  std::uniform_real_distribution<double> alfa(1, 359), beta(-89, 89), dist(3, 80), low(-120, 5),
+      span(0.5, 240);
+  for (int view = 0; view < 60; ++view) {
+    tiling.reset();
+    host = RecordingHost();
+    draw3d.SetCanvasSize(101, 71);
+    const double xMin = low(random), yMin = low(random);
+    draw3d.SetWindow(xMin, xMin + span(random), yMin, yMin + span(random));
+    draw3d.SetCamera(draw3d.Eye, alfa(random), view % 7 == 0 ? 2 : beta(random), dist(random));
+    const TPicture& picture = TilingAtFirstRepaint();
+    for (int32_t i = 0; i < 71; ++i) {
+      for (int32_t j = 0; j < 101; ++j) {
+        double r, s;
+        const TRGB expected = FloorPixelIsRight(draw3d, j, i, r, s) ? kRight : kWrong;
+        ASSERT_EQ(picture.at(j, i), expected) << "view " << view << ", pixel " << j << ", " << i;
+      }
+    }
+  }
+}
+
 TEST_F(ShadowFloorTest, WithoutShadowTheLitTilingSitsInABlackFrame) {
   constexpr int32_t kW = 128, kH = 100;
   LookDown(kW, kH);
