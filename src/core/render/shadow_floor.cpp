@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "draw3d.h"
@@ -161,24 +162,49 @@ TShadowStatus ProjectShadow(TDraw3D& draw3d, TVector3 light, TVector3 p, TVector
   return TShadowStatus::Projected;
 }
 
+// A corner of a quad with its shadow image, and the VarT its projection left.
+struct TShadowCorner {
+  TVector3 point;
+  TVector3 image;
+  double varT = 0.0;
+  bool projected = false;
+};
+
+bool SamePoint(const TVector3& a, const TVector3& b) {
+  return std::memcmp(&a, &b, sizeof(TVector3)) == 0;
+}
+
 // Phase 1: the grey silhouette of every stored quad's shadow on white. A triangle with a corner
 // that cannot be projected is left out; the other triangle of its quad may still be drawn.
+// Along a row of the grid a quad's corners 0 and 3 are the corners 1 and 2 of the quad before
+// it; a corner equal to it bit for bit is projected once, as the image and VarT would be the same.
 void DrawShadowSilhouette(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count,
                           TVector3 lightPoint) {
   draw3d.FillCanvas(255, 255, 255);
+  TShadowCorner previous[4];
   for (int32_t q = 0; q < count; ++q) {
-    TVector3 image[4];
-    bool projected[4];
+    TShadowCorner corner[4];
     for (int k = 0; k < 4; ++k) {
-      projected[k] = TryShadowPoint(draw3d, lightPoint, quads[q].V[k], image[k]);
+      const TVector3& point = quads[q].V[k];
+      const int shared = k == 0 ? 1 : k == 3 ? 2 : -1;
+      if (q > 0 && shared >= 0 && SamePoint(point, previous[shared].point)) {
+        corner[k] = previous[shared];
+        continue;
+      }
+      corner[k].point = point;
+      corner[k].projected = TryShadowPoint(draw3d, lightPoint, point, corner[k].image);
+      corner[k].varT = draw3d.VarT;
     }
-    if (projected[0] && projected[1] && projected[2]) {
-      draw3d.DrawTriangle3D(image[0], image[1], image[2], 127, 127, 127);
+    if (corner[0].projected && corner[1].projected && corner[2].projected) {
+      draw3d.DrawTriangle3D(corner[0].image, corner[1].image, corner[2].image, 127, 127, 127);
     }
-    if (projected[2] && projected[3] && projected[0]) {
-      draw3d.DrawTriangle3D(image[2], image[3], image[0], 127, 127, 127);
+    if (corner[2].projected && corner[3].projected && corner[0].projected) {
+      draw3d.DrawTriangle3D(corner[2].image, corner[3].image, corner[0].image, 127, 127, 127);
     }
+    std::copy(corner, corner + 4, previous);
   }
+  // VarT as the projection of the last corner leaves it.
+  if (count > 0) draw3d.VarT = previous[3].varT;
 }
 
 // g := arctan(5 * sum / size) * (1/pi) + 0.2 in single precision. The processor's arctangent

@@ -281,6 +281,47 @@ TEST_F(ShadowFloorTest, AQuadDarkensTheShadeUnderItsShadow) {
   EXPECT_EQ(draw3d.VarT, static_cast<double>(19.0L / 23.0L));
 }
 
+// One row of a grid: quad k spans s = k .. k + 1, its corners at heights that differ from corner
+// to corner, so each image is a point of its own; neighbours share two corners bit for bit.
+std::vector<TSurfaceQuad> GridRow(int count) {
+  auto corner = [](int r, int s) { return TVector3{r - 1.5, s - 1.5, 0.1 * r + 0.05 * s * s}; };
+  std::vector<TSurfaceQuad> quads;
+  for (int k = 0; k < count; ++k) {
+    TSurfaceQuad quad;
+    quad.V[0] = corner(0, k);
+    quad.V[1] = corner(0, k + 1);
+    quad.V[2] = corner(1, k + 1);
+    quad.V[3] = corner(1, k);
+    quads.push_back(quad);
+  }
+  return quads;
+}
+
+TEST_F(ShadowFloorTest, SharedCornersCastTheSameShadowAndLeaveTheLastParameter) {
+  // The panel's view, under which the picture-plane parameter differs from point to point.
+  draw3d.SetCanvasSize(128, 100);
+  draw3d.SetWindow(-12, 7, -7, 6.3);
+  draw3d.SetCamera(draw3d.Eye, 10, 30, 25);
+  draw3d.AlfaLight = static_cast<double>(DegreesToRadians(40));
+  std::vector<TSurfaceQuad> quads = GridRow(3);
+  Run(quads);
+  const std::vector<uint8_t> forward = shadeMap;
+  const double varT = draw3d.VarT;
+  // Backwards no quad shares a corner with the one before it.
+  std::reverse(quads.begin(), quads.end());
+  host = RecordingHost();
+  Run(quads);
+  EXPECT_EQ(forward, shadeMap);
+  EXPECT_LT(*std::min_element(forward.begin() + 40 * kShadeRows, forward.end()), 255) << "a shadow";
+  TDraw3D alone;
+  alone.Eye = draw3d.Eye;
+  alone.ViewDir = draw3d.ViewDir;
+  TVector3 image;
+  ASSERT_TRUE(TryShadowPoint(alone, kLightPoint, quads.front().V[3], image));
+  EXPECT_EQ(varT, alone.VarT);
+  EXPECT_NE(varT, draw3d.VarT) << "the corners differ in their parameters";
+}
+
 TEST_F(ShadowFloorTest, ACornerAtTheLightsHeightDropsTheTrianglesThatUseIt) {
   struct Case {
     int corner;
