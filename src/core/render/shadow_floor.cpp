@@ -306,25 +306,36 @@ int64_t CertainCells(double c, double margin, double limit) {
   return cells == static_cast<int64_t>(high) ? cells : -1;
 }
 
+// The common divisor 10 - q3 of both floor coordinates in double precision: the error bound of
+// q3, the divisor's reciprocal, and the reciprocal of a lower bound of its magnitude for
+// either way of computing it. The reciprocals' own roundings are far inside the bounds below.
+struct TFloorDivisor {
+  double error3;
+  double eyeZMinusQ3;
+  double distance, inverse, inverseLow;
+};
+
 // A bound on how far the double-precision floor coordinate lies from the one of the written
 // steps: from the errors e and e3 of the numerators q and q3 through the coordinate
 // eye + q (eye.z - 10) / (10 - q3), and from the roundings of both ways of computing it.
-double CoordinateError(double eyeAlong, double eyeZ, double q, double e, double q3, double e3,
-                       double distance, double distanceLow, double& coordinate) {
-  const double eyeZMinusQ3 = eyeZ - q3;
+double CoordinateError(double eyeAlong, double slope, double q, double e,
+                       const TFloorDivisor& divisor, double& coordinate) {
   const double along = eyeAlong - q;
-  coordinate = (eyeZMinusQ3 * q + along * distance) / distance;
-  const double slope = std::fabs(eyeZ - kFloorDistance) * (1 + 0x1p-50);
-  const double moved = slope * (e + (std::fabs(q) + e) * e3 / distanceLow) / distanceLow;
+  const double byEye = divisor.eyeZMinusQ3 * q;
+  const double byPoint = along * divisor.distance;
+  coordinate = (byEye + byPoint) * divisor.inverse;
+  const double moved =
+      slope * (e + (std::fabs(q) + e) * divisor.error3 * divisor.inverseLow) * divisor.inverseLow;
   const double magnitude =
-      (std::fabs(eyeZMinusQ3 * q) + std::fabs(along * distance)) / distanceLow +
-      std::fabs(coordinate);
+      (std::fabs(byEye) + std::fabs(byPoint)) * divisor.inverseLow + std::fabs(coordinate);
   return 2 * (moved + magnitude * 0x1p-48);
 }
 
 // The tile of a pixel from the double-precision image of its floor point: 1 for the right
-// colour, 0 for the wrong one, -1 where that image cannot decide it.
-int CertainFloorTile(const TFloorTerms& column, const TFloorTerms& row, TVector3 eye) {
+// colour, 0 for the wrong one, -1 where that image cannot decide it. slope is |eye.z - 10|,
+// rounded up.
+int CertainFloorTile(const TFloorTerms& column, const TFloorTerms& row, TVector3 eye,
+                     double slope) {
   double q[3], e[3];
   for (int k = 0; k < 3; ++k) {
     q[k] = column.q[k] + row.q[k];
@@ -332,14 +343,17 @@ int CertainFloorTile(const TFloorTerms& column, const TFloorTerms& row, TVector3
     // the numerator once to a double: far less than 2^-47 of their magnitudes.
     e[k] = (column.size[k] + row.size[k]) * 0x1p-47;
   }
-  const double distance = kFloorDistance - q[2];
-  const double distanceLow = std::fabs(distance) * (1 - 0x1p-50) - e[2];
+  TFloorDivisor divisor;
+  divisor.error3 = e[2];
+  divisor.eyeZMinusQ3 = eye.z - q[2];
+  divisor.distance = kFloorDistance - q[2];
+  const double distanceLow = std::fabs(divisor.distance) * (1 - 0x1p-50) - e[2];
   if (!(distanceLow > e[2])) return -1;  // at the horizon the floor point may not be finite
+  divisor.inverse = 1 / divisor.distance;
+  divisor.inverseLow = 1 / distanceLow;
   double r = 0, s = 0;
-  const double errorR =
-      CoordinateError(eye.x, eye.z, q[0], e[0], q[2], e[2], distance, distanceLow, r);
-  const double errorS =
-      CoordinateError(eye.y, eye.z, q[1], e[1], q[2], e[2], distance, distanceLow, s);
+  const double errorR = CoordinateError(eye.x, slope, q[0], e[0], divisor, r);
+  const double errorS = CoordinateError(eye.y, slope, q[1], e[1], divisor, s);
   if (!(std::fabs(r) + errorR < 1e300 && std::fabs(s) + errorS < 1e300)) return -1;
   constexpr double kRange = kFloorHigh - kFloorLow;
   const int64_t rCells = CertainCells(r, 101 * errorR, kRange * 0x1p31);
@@ -360,11 +374,12 @@ void TileFloor(TDraw3D& draw3d, const TRGB& rightColor, const TRGB& wrongColor, 
   std::array<TFloorTerms, kShadeColumns> columns;
   for (int32_t j = 0; j < w; ++j) columns[j] = ColumnTerms(draw3d, draw3d.ColToWorld(j));
   const TRGB colours[2] = {wrongColor, rightColor};
+  const double slope = std::fabs(draw3d.Eye.z - kFloorDistance) * (1 + 0x1p-50);
   for (int32_t i = 0; i < h; ++i) {
     const TFloorTerms row = RowTerms(draw3d, draw3d.RowToWorld(i));
     uint8_t* pixel = draw3d.ScanLine(i);
     for (int32_t j = 0; j < w; ++j, pixel += 3) {
-      int tile = CertainFloorTile(columns[j], row, draw3d.Eye);
+      int tile = CertainFloorTile(columns[j], row, draw3d.Eye, slope);
       if (tile < 0) [[unlikely]] {
         double r, s;
         tile = FloorPixelIsRight(draw3d, j, i, r, s);
