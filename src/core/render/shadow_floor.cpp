@@ -409,10 +409,11 @@ struct TGradientTerm {
   double rounded;
 };
 
-// The gradient factor h := (sin theta * j + cos theta * i) / (W + H) + 0.5 in single precision.
-float GradientFactor(TGradientTerm column, TGradientTerm row, long double span) {
-  const float quick =
-      CertainFloat((column.rounded + row.rounded) / static_cast<double>(span) + 0.5);
+// The gradient factor h := (sin theta * j + cos theta * i) / (W + H) + 0.5 in single precision;
+// inverseSpan is 1 / (W + H) in double precision, one more rounding inside the slack.
+float GradientFactor(TGradientTerm column, TGradientTerm row, long double span,
+                     double inverseSpan) {
+  const float quick = CertainFloat((column.rounded + row.rounded) * inverseSpan + 0.5);
   return quick == quick ? quick : static_cast<float>((column.exact + row.exact) / span + 0.5L);
 }
 
@@ -427,13 +428,15 @@ void LightFloor(TDraw3D& draw3d, long double sinTheta, long double cosTheta) {
   const int32_t w = PassWidth(draw3d);
   const int32_t h = PassHeight(draw3d);
   const long double span = static_cast<long double>(draw3d.CanvasWidth()) + draw3d.CanvasHeight();
+  const double inverseSpan = 1 / static_cast<double>(span);
   std::array<TGradientTerm, kShadeColumns> columnTerm;
   for (int32_t j = 1; j < w; ++j) columnTerm[j] = GradientTerm(sinTheta, j);
   for (int32_t i = 1; i < h; ++i) {
     const TGradientTerm rowTerm = GradientTerm(cosTheta, i);
     uint8_t* pixel = draw3d.ScanLine(i) + 3;
     for (int32_t j = 1; j < w; ++j, pixel += 3) {
-      const double factor = std::clamp(GradientFactor(columnTerm[j], rowTerm, span), 0.0f, 1.0f);
+      const double factor =
+          std::clamp(GradientFactor(columnTerm[j], rowTerm, span, inverseSpan), 0.0f, 1.0f);
       // A byte times a single-precision factor is exact in double precision.
       for (int k = 0; k < 3; ++k) pixel[k] = static_cast<uint8_t>(pixel[k] * factor);
     }
