@@ -145,7 +145,10 @@ int32_t TruncToInt32(long double value) {
   return static_cast<int32_t>(value);
 }
 
-void RaiseStoreFault(long double value) {
-  if (std::isnan(value)) RaiseInvalidOperation();
-  RaiseOverflow();
+double StoreBeyondLargestDouble(long double value) {
+  // Half a unit in the last place above the largest double already rounds to infinity.
+  constexpr long double kSmallestOverflowingMagnitude = 0x1.fffffffffffff8p1023L;
+  if (std::isnan(value)) RaiseInvalidOperation();  // only an invalid operation makes a NaN
+  if (std::fabs(value) >= kSmallestOverflowingMagnitude) RaiseOverflow();
+  return static_cast<double>(value);
 }

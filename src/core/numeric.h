@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,9 @@ std::string FormatFixed2(double value);
 inline bool FitsInt32WhenRounded(long double value) {
   return value >= -2147483648.5L && value < 2147483647.5L;
 }
+inline bool FitsInt32WhenRounded(double value) {  // both limits are doubles
+  return value >= -2147483648.5 && value < 2147483647.5;
+}
 
 // To the nearest signed 32-bit integer, an exact half going to the even neighbour; a value that
 // does not fit, or is not finite, raises the invalid-operation fault.
@@ -40,16 +44,16 @@ int32_t RoundToInt32(long double value);
 // Towards zero; the same fault as RoundToInt32 when the value does not fit.
 int32_t TruncToInt32(long double value);
 
-// The fault of storing a value that a double cannot hold: overflow for an infinite or too large
-// value, the invalid operation for a NaN (which only an invalid operation produces).
-[[noreturn]] void RaiseStoreFault(long double value);
+// A value beyond the largest double, stored as a double: the largest double when it rounds
+// down to it, otherwise the overflow fault (the invalid operation for a NaN).
+double StoreBeyondLargestDouble(long double value);
 
 // A value of extended precision stored as a double; a finite value beyond the range of a double
-// raises the overflow fault instead of becoming infinite. Inline: the evaluator stores every
-// intermediate result through it.
+// raises the overflow fault instead of becoming infinite. Inline, and tested in extended
+// precision before the rounding: the evaluator stores every intermediate result through it.
 inline double StoreDouble(long double value) {
-  const double stored = static_cast<double>(value);
-  if (!std::isfinite(stored)) [[unlikely]]
-    RaiseStoreFault(value);
-  return stored;
+  if (!(std::fabs(value) <= static_cast<long double>(std::numeric_limits<double>::max())))
+      [[unlikely]]
+    return StoreBeyondLargestDouble(value);
+  return static_cast<double>(value);
 }

@@ -1,13 +1,23 @@
 // EvaluateProgram, IntPower and Factorial: a compiled formula run on a value stack in extended
 // precision, every intermediate result stored as a double.
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <new>
 
 #include "expr/expression.h"
+#include "expr/extended_arithmetic.h"
 #include "fp_fault.h"
 #include "numeric.h"
 #include "processor_math.h"
+
+using extended_arithmetic::ExtendedDifference;
+using extended_arithmetic::ExtendedProduct;
+using extended_arithmetic::ExtendedQuotient;
+using extended_arithmetic::ExtendedSum;
 
 namespace {
 
@@ -80,16 +90,6 @@ constexpr auto kFactorials = MakeFactorialTable();
 
 // --- Operations of the evaluator ----------------------------------------------------------
 
-// How many values each code takes from the stack; codes that push, and unknown codes, take none.
-constexpr std::array<int8_t, 256> MakeOperandCounts() {
-  std::array<int8_t, 256> counts{};
-  for (uint8_t code : {'+', '-', '*', '/', '^'}) counts[code] = 2;
-  for (int code = kCodeUnaryMinus; code <= kCodeFactorial; ++code) counts[code] = 1;
-  return counts;
-}
-
-constexpr auto kOperandCounts = MakeOperandCounts();
-
 // The whole-number test of the power and the factorial: the value equals its conversion to the
 // nearest 32-bit integer, which raises the invalid-operation fault when it does not fit. A whole
 // value needs no rounding, so the truncating conversion finds it just as well, and faster.
@@ -99,11 +99,45 @@ bool IsWholeInt32(double value, int32_t& whole) {
   return whole == value;
 }
 
+uint32_t Magnitude(int32_t n) {
+  return n < 0 ? 0u - static_cast<uint32_t>(n) : n;
+}
+
+double RepeatedProduct(double x, uint32_t count) {
+  if (count == 0) return 1.0;
+  double product = x;  // 1.0 * x is x exactly
+  for (uint32_t i = 1; i < count; ++i) product = ExtendedProduct(product, x);
+  return product;
+}
+
+// x^count by squaring; no partial result exceeds the magnitude of the final one, so it
+// overflows exactly when the power does.
+double ProductBySquaring(double x, uint32_t count) {
+  double product = 1.0;
+  double square = x;
+  for (;;) {
+    if (count & 1) product = ExtendedProduct(product, square);
+    count >>= 1;
+    if (count == 0) return product;
+    square = ExtendedProduct(square, square);
+  }
+}
+
+// x^n as IntPower defines it; inline, so that a square costs no call.
+inline double WholePower(int32_t n, double x) {
+  const uint32_t count = Magnitude(n);
+  const double product =
+      count <= kLargestRepeatedExponent ? RepeatedProduct(x, count) : ProductBySquaring(x, count);
+  if (n >= 0) return product;
+  if (product == 0.0) RaiseDivisionByZero();
+  return StoreDouble(1.0L / product);
+}
+
 // B to the power A; false for a base that has no real power with this exponent.
 bool Power(double base, double exponent, double& result) {
   int32_t whole = 0;
   if (IsWholeInt32(exponent, whole)) {
-    result = IntPower(whole, base);
+    result = WholePower(whole, base);
     return true;
   }
   if (base <= kTiny) return false;
@@ -117,38 +151,119 @@ long double ArcsinTangent(double x) {
   return extended / std::sqrt(1.0L - extended * extended);
 }
 
-uint32_t Magnitude(int32_t n) {
-  return n < 0 ? 0u - static_cast<uint32_t>(n) : n;
+// The operations of the evaluator, one for each code a compiled program can hold.
+enum class TOperation : uint8_t {
+  BadCode,
+  EndOfProgram,
+  Constant,
+  VariableR,
+  VariableS,
+  VariableT,
+  VariableK,
+  VariableN,
+  VariableX,
+  VariableY,
+  VariableZ,
+  Add,
+  Subtract,
+  Multiply,
+  Divide,
+  Power,
+  UnaryMinus,
+  Sine,
+  Cosine,
+  Exponential,
+  Logarithm,
+  Arctangent,
+  Tangent,
+  Square,
+  SquareRoot,
+  AbsoluteValue,
+  Arcsine,
+  Arccosine,
+  Factorial,
+};
+constexpr int kOperationCount = static_cast<int>(TOperation::Factorial) + 1;
+
+constexpr std::array<TOperation, 256> MakeOperationOfCode() {
+  std::array<TOperation, 256> operations{};  // BadCode
+  operations['%'] = TOperation::EndOfProgram;
+  operations['$'] = TOperation::Constant;
+  operations['R'] = TOperation::VariableR;
+  operations['S'] = TOperation::VariableS;
+  operations['T'] = TOperation::VariableT;
+  operations['K'] = TOperation::VariableK;
+  operations['N'] = TOperation::VariableN;
+  operations['X'] = TOperation::VariableX;
+  operations['Y'] = TOperation::VariableY;
+  operations['Z'] = TOperation::VariableZ;
+  operations['+'] = TOperation::Add;
+  operations['-'] = TOperation::Subtract;
+  operations['*'] = TOperation::Multiply;
+  operations['/'] = TOperation::Divide;
+  operations['^'] = TOperation::Power;
+  operations[kCodeUnaryMinus] = TOperation::UnaryMinus;
+  operations[kCodeSin] = TOperation::Sine;
+  operations[kCodeCos] = TOperation::Cosine;
+  operations[kCodeExp] = TOperation::Exponential;
+  operations[kCodeLn] = TOperation::Logarithm;
+  operations[kCodeArctan] = TOperation::Arctangent;
+  operations[kCodeTan] = TOperation::Tangent;
+  operations[kCodeSqr] = TOperation::Square;
+  operations[kCodeSqrt] = TOperation::SquareRoot;
+  operations[kCodeAbs] = TOperation::AbsoluteValue;
+  operations[kCodeArcsin] = TOperation::Arcsine;
+  operations[kCodeArccos] = TOperation::Arccosine;
+  operations[kCodeFactorial] = TOperation::Factorial;
+  return operations;
 }
 
-double RepeatedProduct(double x, uint32_t count) {
-  double product = 1.0;
-  for (uint32_t i = 0; i < count; ++i) product = StoreDouble(static_cast<long double>(product) * x);
-  return product;
+constexpr auto kOperationOfCode = MakeOperationOfCode();
+
+// sin x / cos x; false when the cosine is too close to 0.
+bool Tangent(double x, double& result) {
+  const long double cosine = ProcessorCos(x);
+  if (std::fabs(cosine) <= kTiny) return false;
+  result = StoreDouble(ProcessorSin(x) / cosine);
+  return true;
 }
 
-// x^count by squaring; no partial result exceeds the magnitude of the final one, so it
-// overflows exactly when the power does.
-double ProductBySquaring(double x, uint32_t count) {
-  double product = 1.0;
-  double square = x;
-  for (;;) {
-    if (count & 1) product = StoreDouble(static_cast<long double>(product) * square);
-    count >>= 1;
-    if (count == 0) return product;
-    square = StoreDouble(static_cast<long double>(square) * square);
-  }
+// The ends -1 and 1 give the exact doubles; false outside [-1, 1].
+bool Arcsine(double x, double& result) {
+  if (x == -1.0 || x == 1.0)
+    result = x * kHalfPiDouble;
+  else if (x > -1.0 && x < 1.0)
+    result = StoreDouble(std::atan(ArcsinTangent(x)));
+  else
+    return false;
+  return true;
+}
+
+bool Arccosine(double x, double& result) {
+  if (x == -1.0)
+    result = kPiDouble;
+  else if (x == 1.0)
+    result = 0.0;
+  else if (x > -1.0 && x < 1.0)
+    result = StoreDouble(kHalfPiExtended - std::atan(ArcsinTangent(x)));
+  else
+    return false;
+  return true;
+}
+
+// False for a negative or fractional argument (the sign is tested first, so a large negative
+// argument is reported rather than faulting in the conversion).
+bool FactorialOf(double x, double& result) {
+  int32_t whole = 0;
+  if (x < 0 || !IsWholeInt32(x, whole)) return false;
+  result = FactorialAsDouble(whole);
+  return true;
 }
 
 }  // namespace
 
 double IntPower(int32_t n, double x) {
-  const uint32_t count = Magnitude(n);
-  const double product =
-      count <= kLargestRepeatedExponent ? RepeatedProduct(x, count) : ProductBySquaring(x, count);
-  if (n >= 0) return product;
-  if (product == 0.0) RaiseDivisionByZero();
-  return StoreDouble(1.0L / product);
+  return WholePower(n, x);
 }
 
 int32_t Factorial(int32_t n) {
@@ -164,138 +279,172 @@ double FactorialAsDouble(int32_t n) {
   return n <= 1 ? 1.0 : kFactorials[n];
 }
 
-double EvaluateProgram(const TPostfixProgram& program, std::string& errorText,
-                       const TFormulaVariables& variables) {
+// Cross-jumping is off so that GCC keeps an indirect jump at the end of every operation
+// instead of merging them into one.
+[[gnu::optimize("no-crossjumping", "no-gcse")]] double EvaluateProgram(
+    const TPostfixProgram& program, std::string& errorText, const TFormulaVariables& variables) {
   if (errorText == kBadExpression || errorText == kBadNumber) return 0.0;
   errorText.clear();
+  // Every compiled program ends in an end marker, so the walk needs no bound of its own. A
+  // program made by hand may fill all 256 items without one; it is run in a copy that has one
+  // (raw storage, so that the common case pays nothing for it).
+  alignas(TPostfixItem) std::byte copy[sizeof(TPostfixItem) * (kPostfixProgramSize + 1)];
+  const TPostfixItem* item = program.data();
+  if (program.back().Code != '%') [[unlikely]] {
+    const TPostfixItem endMarker{'%', 0.0};
+    std::memcpy(copy, program.data(), sizeof(TPostfixItem) * kPostfixProgramSize);
+    std::memcpy(copy + sizeof(TPostfixItem) * kPostfixProgramSize, &endMarker, sizeof endMarker);
+    item = std::launder(reinterpret_cast<const TPostfixItem*>(copy));
+  }
+
   const auto fail = [&errorText](std::string_view message) {
     errorText = message;
     return 0.0;
   };
 
-  // At most one value per item, so the stack never overflows; the operand counts keep every
-  // operation above its bottom.
+  // The two top values live in registers, so that an operation on values just pushed never
+  // waits for memory; the others are in stack[2] to stack[count - 1] (a push stores the old
+  // second value at stack[count], so stack[0] and stack[1] only ever take empty ones). At most
+  // one value per item: the stack never overflows. Every operation first checks that it has
+  // its operands, so nothing is read below the bottom.
   double stack[kPostfixProgramSize];
   int count = 0;
-  for (const TPostfixItem& item : program) {
-    if (count < kOperandCounts[item.Code]) return fail(kBadExpressionEval);
-    double& x = stack[count > 0 ? count - 1 : 0];  // the top value, for unary operations
-    switch (item.Code) {
-      case '%':
-        goto end_of_program;
-      case '$':
-        stack[count++] = item.Value;
-        break;
-      case 'R':
-        stack[count++] = *variables.R;
-        break;
-      case 'S':
-        stack[count++] = *variables.S;
-        break;
-      case 'T':
-        stack[count++] = *variables.T;
-        break;
-      case 'K':
-        stack[count++] = *variables.K;
-        break;
-      case 'N':
-        stack[count++] = *variables.N;
-        break;
-      case 'X':
-        stack[count++] = *variables.X;
-        break;
-      case 'Y':
-        stack[count++] = *variables.Y;
-        break;
-      case 'Z':
-        stack[count++] = *variables.Z;
-        break;
-      case '+':
-        --count;
-        stack[count - 1] = StoreDouble(static_cast<long double>(stack[count - 1]) + stack[count]);
-        break;
-      case '-':
-        --count;
-        stack[count - 1] = StoreDouble(static_cast<long double>(stack[count - 1]) - stack[count]);
-        break;
-      case '*':
-        --count;
-        stack[count - 1] = StoreDouble(static_cast<long double>(stack[count - 1]) * stack[count]);
-        break;
-      case '/':
-        --count;
-        if (std::fabs(static_cast<long double>(stack[count])) < kTiny)
-          return fail(kDivisionByZeroMessage);
-        stack[count - 1] = StoreDouble(static_cast<long double>(stack[count - 1]) / stack[count]);
-        break;
-      case '^':
-        --count;
-        if (!Power(stack[count - 1], stack[count], stack[count - 1])) return fail(kBadPowerBase);
-        break;
-      case kCodeUnaryMinus:
-        x = -x;
-        break;
-      case kCodeSin:
-        x = StoreDouble(ProcessorSin(x));
-        break;
-      case kCodeCos:
-        x = StoreDouble(ProcessorCos(x));
-        break;
-      case kCodeExp:
-        x = StoreDouble(std::exp(static_cast<long double>(x)));
-        break;
-      case kCodeLn:
-        if (x <= kTiny) return fail(kBadLogArgument);
-        x = StoreDouble(std::log(static_cast<long double>(x)));
-        break;
-      case kCodeArctan:
-        x = StoreDouble(std::atan(static_cast<long double>(x)));
-        break;
-      case kCodeTan: {
-        const long double cosine = ProcessorCos(x);
-        if (std::fabs(cosine) <= kTiny) return fail(kUndefinedTangent);
-        x = StoreDouble(ProcessorSin(x) / cosine);
-        break;
-      }
-      case kCodeSqr:
-        x = StoreDouble(static_cast<long double>(x) * x);
-        break;
-      case kCodeSqrt:
-        if (x < 0) return fail(kNegativeRootArgument);
-        x = StoreDouble(std::sqrt(static_cast<long double>(x)));
-        break;
-      case kCodeAbs:
-        x = std::fabs(x);
-        break;
-      case kCodeArcsin:
-        if (x == -1.0 || x == 1.0)
-          x = x * kHalfPiDouble;
-        else if (x > -1.0 && x < 1.0)
-          x = StoreDouble(std::atan(ArcsinTangent(x)));
-        else
-          return fail(kBadArcsinArgument);
-        break;
-      case kCodeArccos:
-        if (x == -1.0)
-          x = kPiDouble;
-        else if (x == 1.0)
-          x = 0.0;
-        else if (x > -1.0 && x < 1.0)
-          x = StoreDouble(kHalfPiExtended - std::atan(ArcsinTangent(x)));
-        else
-          return fail(kBadArccosArgument);
-        break;
-      case kCodeFactorial: {
-        int32_t whole = 0;
-        if (x < 0 || !IsWholeInt32(x, whole)) return fail(kBadFactorialArgument);
-        x = FactorialAsDouble(whole);
-        break;
-      }
-      default:  // no compiled program holds any other code
-        return fail(kBadExpressionEval);
-    }
-  }
+  double second = 0.0;
+  double top = 0.0;
+  const auto push = [&](double value) {
+    stack[count++] = second;
+    second = top;
+    top = value;
+  };
+  // Takes the second value for a binary operation; the one below it becomes the second.
+  const auto pop = [&] {
+    const double taken = second;
+    second = stack[--count];
+    return taken;
+  };
+
+  // Threaded dispatch (the labels-as-values extension of GCC and Clang): every operation jumps
+  // straight to the next one, which the processor predicts far better than one shared switch.
+  // The order of the labels is the order of TOperation.
+  static const void* const kLabels[] = {
+      &&bad_code,    &&end_of_program, &&constant,   &&variable_r, &&variable_s,  &&variable_t,
+      &&variable_k,  &&variable_n,     &&variable_x, &&variable_y, &&variable_z,  &&add,
+      &&subtract,    &&multiply,       &&divide,     &&power,      &&unary_minus, &&sine,
+      &&cosine,      &&exponential,    &&logarithm,  &&arctangent, &&tangent,     &&square,
+      &&square_root, &&absolute_value, &&arcsine,    &&arccosine,  &&factorial};
+  static_assert(std::size(kLabels) == kOperationCount);
+#define PENUMBRIX_NEXT_ITEM() goto* kLabels[static_cast<int>(kOperationOfCode[(++item)->Code])]
+#define PENUMBRIX_NEEDS(operands) \
+  if (count < (operands)) return fail(kBadExpressionEval)
+
+  goto* kLabels[static_cast<int>(kOperationOfCode[item->Code])];
+constant:
+  push(item->Value);
+  PENUMBRIX_NEXT_ITEM();
+variable_r:
+  push(*variables.R);
+  PENUMBRIX_NEXT_ITEM();
+variable_s:
+  push(*variables.S);
+  PENUMBRIX_NEXT_ITEM();
+variable_t:
+  push(*variables.T);
+  PENUMBRIX_NEXT_ITEM();
+variable_k:
+  push(*variables.K);
+  PENUMBRIX_NEXT_ITEM();
+variable_n:
+  push(*variables.N);
+  PENUMBRIX_NEXT_ITEM();
+variable_x:
+  push(*variables.X);
+  PENUMBRIX_NEXT_ITEM();
+variable_y:
+  push(*variables.Y);
+  PENUMBRIX_NEXT_ITEM();
+variable_z:
+  push(*variables.Z);
+  PENUMBRIX_NEXT_ITEM();
+add:
+  PENUMBRIX_NEEDS(2);
+  top = ExtendedSum(pop(), top);
+  PENUMBRIX_NEXT_ITEM();
+subtract:
+  PENUMBRIX_NEEDS(2);
+  top = ExtendedDifference(pop(), top);
+  PENUMBRIX_NEXT_ITEM();
+multiply:
+  PENUMBRIX_NEEDS(2);
+  top = ExtendedProduct(pop(), top);
+  PENUMBRIX_NEXT_ITEM();
+divide:
+  PENUMBRIX_NEEDS(2);
+  if (std::fabs(static_cast<long double>(top)) < kTiny) return fail(kDivisionByZeroMessage);
+  top = ExtendedQuotient(pop(), top);
+  PENUMBRIX_NEXT_ITEM();
+power:
+  PENUMBRIX_NEEDS(2);
+  if (!Power(pop(), top, top)) return fail(kBadPowerBase);
+  PENUMBRIX_NEXT_ITEM();
+unary_minus:
+  PENUMBRIX_NEEDS(1);
+  top = -top;
+  PENUMBRIX_NEXT_ITEM();
+sine:
+  PENUMBRIX_NEEDS(1);
+  top = StoreDouble(ProcessorSin(top));
+  PENUMBRIX_NEXT_ITEM();
+cosine:
+  PENUMBRIX_NEEDS(1);
+  top = StoreDouble(ProcessorCos(top));
+  PENUMBRIX_NEXT_ITEM();
+exponential:
+  PENUMBRIX_NEEDS(1);
+  top = StoreDouble(std::exp(static_cast<long double>(top)));
+  PENUMBRIX_NEXT_ITEM();
+logarithm:
+  PENUMBRIX_NEEDS(1);
+  if (top <= kTiny) return fail(kBadLogArgument);
+  top = StoreDouble(std::log(static_cast<long double>(top)));
+  PENUMBRIX_NEXT_ITEM();
+arctangent:
+  PENUMBRIX_NEEDS(1);
+  top = StoreDouble(std::atan(static_cast<long double>(top)));
+  PENUMBRIX_NEXT_ITEM();
+tangent:
+  PENUMBRIX_NEEDS(1);
+  if (!Tangent(top, top)) return fail(kUndefinedTangent);
+  PENUMBRIX_NEXT_ITEM();
+square:
+  PENUMBRIX_NEEDS(1);
+  top = ExtendedProduct(top, top);
+  PENUMBRIX_NEXT_ITEM();
+square_root:
+  PENUMBRIX_NEEDS(1);
+  if (top < 0) return fail(kNegativeRootArgument);
+  top = StoreDouble(std::sqrt(static_cast<long double>(top)));
+  PENUMBRIX_NEXT_ITEM();
+absolute_value:
+  PENUMBRIX_NEEDS(1);
+  top = std::fabs(top);
+  PENUMBRIX_NEXT_ITEM();
+arcsine:
+  PENUMBRIX_NEEDS(1);
+  if (!Arcsine(top, top)) return fail(kBadArcsinArgument);
+  PENUMBRIX_NEXT_ITEM();
+arccosine:
+  PENUMBRIX_NEEDS(1);
+  if (!Arccosine(top, top)) return fail(kBadArccosArgument);
+  PENUMBRIX_NEXT_ITEM();
+factorial:
+  PENUMBRIX_NEEDS(1);
+  if (!FactorialOf(top, top)) return fail(kBadFactorialArgument);
+  PENUMBRIX_NEXT_ITEM();
+#undef PENUMBRIX_NEEDS
+#undef PENUMBRIX_NEXT_ITEM
+bad_code:  // no compiled program holds any other code
+  return fail(kBadExpressionEval);
 end_of_program:
   if (count != 1) errorText = kBadExpressionEval;
-  return count > 0 ? stack[count - 1] : 0.0;
+  return count > 0 ? top : 0.0;
 }
