@@ -32,10 +32,15 @@ TPartition Partition(TSurfaceQuad* quads, int32_t l, int32_t r) {
   return {j, i};
 }
 
-// The light cosine scales one channel; its absolute value is truncated towards zero.
+// The light cosine scales one channel; its absolute value is truncated towards zero. A byte
+// times a double is exact in extended precision. Its double rounding truncates to the same
+// integer unless it rounded up onto that integer, which the comparison takes back; this avoids
+// the slow switch of the rounding mode that truncating an extended value costs.
 uint8_t ShadedChannel(uint8_t channel, double lightCos) {
-  return static_cast<uint8_t>(
-      TruncToInt32(std::fabs(static_cast<long double>(channel) * lightCos)));
+  const long double exact = std::fabs(static_cast<long double>(channel) * lightCos);
+  if (!(exact < 256)) return static_cast<uint8_t>(TruncToInt32(exact));  // a NaN faults here
+  const int32_t truncated = static_cast<int32_t>(static_cast<double>(exact));
+  return static_cast<uint8_t>(truncated > exact ? truncated - 1 : truncated);
 }
 
 void SetQuadColour(TDraw3D& draw3d, const TSurfaceQuad& quad, const TRGB& rightColor,

@@ -216,6 +216,17 @@ TEST_F(PaintQuadsTest, ColourFollowsTheSideAndTheLightCosine) {
   }
 }
 
+TEST_F(PaintQuadsTest, ChannelsTruncateTheExactProductEvenWhereItsDoubleIsAnInteger) {
+  // The light (2, 2, -1) has length 3: the light cosine is 1/3 rounded down, and 3, 6 and 9
+  // times it fall just below 1, 2 and 3, where their doubles round up to the integers.
+  UseCanvas(20, 20, -0.5, 1.5, -0.5, 1.5);
+  draw3d.Eye = {0.5, 0.5, -5};
+  draw3d.Light = {2, 2, -1};
+  const TSurfaceQuad quad = Square(0, 1, true);
+  PaintQuads(draw3d, &quad, 1, TRGB{3, 6, 9}, kWrong, host);
+  EXPECT_EQ((TRGB{draw3d.CurR, draw3d.CurG, draw3d.CurB}), (TRGB{0, 1, 2}));
+}
+
 TEST_F(PaintQuadsTest, TheColoursAreTheOnesPassedIn) {
   UseCanvas(20, 20, -0.5, 1.5, -0.5, 1.5);
   draw3d.Eye = {0.5, 0.5, -5};
