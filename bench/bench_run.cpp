@@ -6,57 +6,15 @@
 //   build/release/bench/bench_run --benchmark_counters_tabular=true
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 
+#include "../tests/core/run/allocation_counter.h"
 #include "plotter.h"
+#include "quiet_run_host.h"
 
 namespace {
-std::atomic<long> allocationCount{0};
-
-void* CountedAllocation(std::size_t size) {
-  allocationCount.fetch_add(1, std::memory_order_relaxed);
-  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-  throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t size) {
-  return CountedAllocation(size);
-}
-void* operator new[](std::size_t size) {
-  return CountedAllocation(size);
-}
-void operator delete(void* memory) noexcept {
-  std::free(memory);
-}
-void operator delete[](void* memory) noexcept {
-  std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-  std::free(memory);
-}
-void operator delete[](void* memory, std::size_t) noexcept {
-  std::free(memory);
-}
-
-namespace {
-
-// A host whose every method does nothing: no repaints, no events.
-class TSilentHost : public RunHost {
- public:
-  void setProgress(int) override {}
-  void showProgress(bool) override {}
-  void showViewWindow() override {}
-  void repaint() override {}
-  void dispatchPendingEvents() override {}
-  void showError(const std::string& text) override { error = text; }
-  std::string error;
-};
 
 TPanelModel PanelWithSegments(int64_t segments) {
   TPanelModel panel;
@@ -64,23 +22,23 @@ TPanelModel PanelWithSegments(int64_t segments) {
   return panel;
 }
 
-void CheckRun(benchmark::State& state, const TPlotter& plotter, const TSilentHost& host) {
-  if (!host.error.empty()) state.SkipWithError(host.error.c_str());
+void CheckRun(benchmark::State& state, const TPlotter& plotter, const TQuietRunHost& host) {
+  if (!host.error().empty()) state.SkipWithError(host.error().c_str());
   state.counters["quads"] = plotter.QuadCount;
 }
 
 void BM_WholeRun(benchmark::State& state) {
   const TPanelModel panel = PanelWithSegments(state.range(0));
   const auto plotter = std::make_unique<TPlotter>();
-  TSilentHost host;
+  TQuietRunHost host;
   plotter->Plocha(panel, host);
-  const long allocationsBefore = allocationCount.load();
+  const long allocationsBefore = AllocationCount();
   for (auto _ : state) {
     plotter->Plocha(panel, host);
     benchmark::ClobberMemory();
   }
   state.counters["allocs/run"] =
-      benchmark::Counter(static_cast<double>(allocationCount.load() - allocationsBefore),
+      benchmark::Counter(static_cast<double>(AllocationCount() - allocationsBefore),
                          benchmark::Counter::kAvgIterations);
   CheckRun(state, *plotter, host);
 }
@@ -94,13 +52,13 @@ double MillisecondsSince(std::chrono::steady_clock::time_point start) {
 void BM_RunPhases(benchmark::State& state) {
   const TPanelModel panel = PanelWithSegments(state.range(0));
   const auto plotter = std::make_unique<TPlotter>();
-  TSilentHost host;
+  TQuietRunHost host;
   double sampling = 0, floor = 0, painting = 0;
   long phaseAllocations = 0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     plotter->PrepareRun(panel, host);
-    const long allocationsBefore = allocationCount.load();
+    const long allocationsBefore = AllocationCount();
     plotter->SampleSurface(host);
     sampling += MillisecondsSince(start);
     start = std::chrono::steady_clock::now();
@@ -109,7 +67,7 @@ void BM_RunPhases(benchmark::State& state) {
     start = std::chrono::steady_clock::now();
     plotter->PaintSurface(host);
     painting += MillisecondsSince(start);
-    phaseAllocations += allocationCount.load() - allocationsBefore;
+    phaseAllocations += AllocationCount() - allocationsBefore;
   }
   const double total = sampling + floor + painting;
   const auto perRun = benchmark::Counter::kAvgIterations;

@@ -7,6 +7,7 @@
 
 #include "fp_fault.h"
 #include "plotter.h"
+#include "quiet_run_host.h"
 #include "render_options.h"
 
 namespace {
@@ -17,23 +18,6 @@ constexpr int kExitUsageError = 2;
 // The view window's client size, from which the top limit of the picture window follows.
 constexpr int32_t kClientWidth = 500;
 constexpr int32_t kClientHeight = 350;
-
-// Nothing to show: the host only keeps the first error the run reports.
-class TCommandLineHost : public RunHost {
- public:
-  void setProgress(int) override {}
-  void showProgress(bool) override {}
-  void showViewWindow() override {}
-  void repaint() override {}
-  void dispatchPendingEvents() override {}
-  void showError(const std::string& text) override {
-    if (error_.empty()) error_ = text;
-  }
-  const std::string& error() const { return error_; }
-
- private:
-  std::string error_;
-};
 
 const char* QtFormatName(TPictureFormat format) {
   switch (format) {
@@ -68,7 +52,7 @@ int Render(const TRenderOptions& options, TPlotter& plotter) {
     PrintError(fault.what());
     return kExitRunError;
   }
-  TCommandLineHost host;
+  TQuietRunHost host;
   plotter.Plocha(panel, host);
   if (!host.error().empty()) {
     PrintError(host.error());

@@ -46,14 +46,3 @@ class TRecordingHost : public RunHost {
   std::vector<TRunEvent> events;
   std::function<void()> onDispatch;  // a click that arrives while the run lets events through
 };
-
-// A host that does nothing, for runs whose events do not matter.
-class TSilentHost : public RunHost {
- public:
-  void setProgress(int) override {}
-  void showProgress(bool) override {}
-  void showViewWindow() override {}
-  void repaint() override {}
-  void dispatchPendingEvents() override {}
-  void showError(const std::string&) override {}
-};

@@ -7,6 +7,7 @@
 
 #include "panel_text.h"
 #include "plotter.h"
+#include "quiet_run_host.h"
 #include "recording_host.h"
 
 class RunTest : public testing::Test {

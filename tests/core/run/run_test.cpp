@@ -268,7 +268,7 @@ TEST_F(RunTest, ASecondRunPaintsOnlyItsOwnQuads) {
   plotter->Plocha(small, host);
   ASSERT_EQ(plotter->QuadCount, 25);
   TPlotter fresh;
-  TSilentHost silent;
+  TQuietRunHost silent;
   fresh.Plocha(small, silent);
   const size_t bytes = static_cast<size_t>(kCanvasHeight) * fresh.Draw3D.CanvasStride();
   EXPECT_EQ(std::memcmp(fresh.Draw3D.CanvasBits(), plotter->Draw3D.CanvasBits(), bytes), 0);
