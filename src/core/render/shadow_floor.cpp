@@ -528,7 +528,8 @@ void FadeShadow(TDraw3D& draw3d, const TShadowBox& box, RunHost& host) {
   const double cx = (box.MaxX + box.MinX) * 0.5;
   const double cy = (box.MaxY + box.MinY) * 0.5;
   int32_t size = (box.MaxX - box.MinX) + (box.MaxY - box.MinY);
-  if (size == 0) size = 1;  // every shadow pixel in one spot: no division by zero
+  // The way the box is found lets its width and height cancel; no division by zero then.
+  if (size == 0) size = 1;
   const int32_t w = PassWidth(draw3d);
   const int32_t h = PassHeight(draw3d);
   std::array<long double, kShadeColumns> columnTerm;

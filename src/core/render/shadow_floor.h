@@ -48,5 +48,6 @@ struct TShadowBox {
 };
 TShadowBox FindShadowBox(const TDraw3D& draw3d, RunHost& host);
 // Fades the blue bytes of the silhouette across the box, along the light's angle; a box whose
-// size (width plus height) is 0 is faded as if its size were 1.
+// size (width plus height, which the way the box is found can make cancel) is 0 is faded as if
+// its size were 1.
 void FadeShadow(TDraw3D& draw3d, const TShadowBox& box, RunHost& host);
