@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "quiet_run_host.h"
 #include "run_host.h"
 
 struct TRunEvent {
@@ -46,3 +47,6 @@ class TRecordingHost : public RunHost {
   std::vector<TRunEvent> events;
   std::function<void()> onDispatch;  // a click that arrives while the run lets events through
 };
+
+// A host that does nothing, for runs whose events do not matter.
+using TSilentHost = TQuietRunHost;
