@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -131,6 +132,23 @@ TEST(SortQuads, LopsidedPartitionsStillGiveTheDescribedOrder) {
     std::vector<TSurfaceQuad> quads = QuadsWithKeys(keys);
     SortQuads(quads.data(), 0, n - 1);
     for (int32_t i = 0; i < n; ++i) ASSERT_EQ(quads[i].Dist2, sorted[i]);
+  }
+}
+
+TEST(SortQuads, KeysThatAreNotNumbersStillEndTheScansInsideTheRange) {
+  // Every comparison with a NaN is false, so a NaN stops both scans like a key equal to the
+  // pivot; the order is still the described one, and no scan leaves the range.
+  std::mt19937 random(99);
+  std::uniform_int_distribution<int> kind(0, 9);
+  for (int32_t n : {2, 5, 64, 1000}) {
+    std::vector<float> keys(n);
+    for (float& key : keys) {
+      const int k = kind(random);
+      key = k == 0 ? NAN : k == 1 ? INFINITY : k == 2 ? -INFINITY : static_cast<float>(k);
+    }
+    std::vector<TSurfaceQuad> quads = QuadsWithKeys(keys);
+    SortQuads(quads.data(), 0, n - 1);
+    EXPECT_EQ(IdsOf(quads), ReferenceOrder(keys)) << n << " keys";
   }
 }
 
