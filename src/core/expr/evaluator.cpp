@@ -23,6 +23,11 @@ namespace {
 
 // The extended value nearest to 10^-15: the limit of every closeness test.
 constexpr long double kTiny = 1e-15L;
+// The double nearest to 10^-15 lies just above kTiny, with no double in between: for a double x,
+// x < kTiny is x < kTinyDouble and x <= kTiny is x < kTinyDouble, tests the SSE unit makes
+// without a trip through the x87.
+constexpr double kTinyDouble = 1e-15;
+static_assert(kTinyDouble > kTiny);
 constexpr long double kHalfPiExtended = kPiExtended / 2;
 // The exact results at the ends of the arc sine and the arc cosine.
 constexpr double kHalfPiDouble = 1.5707963267948966;
@@ -140,7 +145,7 @@ bool Power(double base, double exponent, double& result) {
     result = WholePower(whole, base);
     return true;
   }
-  if (base <= kTiny) return false;
+  if (base < kTinyDouble) return false;  // base <= kTiny
   result = StoreDouble(std::exp(exponent * std::log(static_cast<long double>(base))));
   return true;
 }
@@ -149,6 +154,18 @@ bool Power(double base, double exponent, double& result) {
 long double ArcsinTangent(double x) {
   const long double extended = x;
   return extended / std::sqrt(1.0L - extended * extended);
+}
+
+// Where the top value was read from when the item before `item` pushed it from memory (R, S
+// or a constant): the x87 unit then loads it from there instead of waiting for it to pass from
+// an SSE register through memory. Only ever asked for an item that has a value below it, so
+// item[-1] exists.
+inline const double* PushedFrom(const TPostfixItem* item, const TFormulaVariables& variables) {
+  const TPostfixItem& previous = item[-1];
+  if (previous.Code == 'R') return variables.R;
+  if (previous.Code == 'S') return variables.S;
+  if (previous.Code == '$') return &previous.Value;
+  return nullptr;
 }
 
 // The operations of the evaluator, one for each code a compiled program can hold.
@@ -280,9 +297,15 @@ double FactorialAsDouble(int32_t n) {
 }
 
 // Cross-jumping is off so that GCC keeps an indirect jump at the end of every operation
-// instead of merging them into one.
-[[gnu::optimize("no-crossjumping", "no-gcse")]] double EvaluateProgram(
-    const TPostfixProgram& program, std::string& errorText, const TFormulaVariables& variables) {
+// instead of merging them into one (Clang keeps them anyway).
+#if defined(__GNUC__) && !defined(__clang__)
+#define PENUMBRIX_KEEP_EVERY_JUMP [[gnu::optimize("no-crossjumping", "no-gcse")]]
+#else
+#define PENUMBRIX_KEEP_EVERY_JUMP
+#endif
+PENUMBRIX_KEEP_EVERY_JUMP double EvaluateProgram(const TPostfixProgram& program,
+                                                 std::string& errorText,
+                                                 const TFormulaVariables& variables) {
   if (errorText == kBadExpression || errorText == kBadNumber) return 0.0;
   errorText.clear();
   // Every compiled program ends in an end marker, so the walk needs no bound of its own. A
@@ -303,23 +326,24 @@ double FactorialAsDouble(int32_t n) {
   };
 
   // The two top values live in registers, so that an operation on values just pushed never
-  // waits for memory; the others are in stack[2] to stack[count - 1] (a push stores the old
-  // second value at stack[count], so stack[0] and stack[1] only ever take empty ones). At most
+  // waits for memory; the others are in stack[2] up to just below `end` (a push stores the old
+  // second value at `end`, so stack[0] and stack[1] only ever take empty ones); there are
+  // end - stack values in all. At most
   // one value per item: the stack never overflows. Every operation first checks that it has
   // its operands, so nothing is read below the bottom.
   double stack[kPostfixProgramSize];
-  int count = 0;
+  double* end = stack;
   double second = 0.0;
   double top = 0.0;
   const auto push = [&](double value) {
-    stack[count++] = second;
+    *end++ = second;
     second = top;
     top = value;
   };
   // Takes the second value for a binary operation; the one below it becomes the second.
   const auto pop = [&] {
     const double taken = second;
-    second = stack[--count];
+    second = *--end;
     return taken;
   };
 
@@ -333,11 +357,18 @@ double FactorialAsDouble(int32_t n) {
       &&cosine,      &&exponential,    &&logarithm,  &&arctangent, &&tangent,     &&square,
       &&square_root, &&absolute_value, &&arcsine,    &&arccosine,  &&factorial};
   static_assert(std::size(kLabels) == kOperationCount);
-#define PENUMBRIX_NEXT_ITEM() goto* kLabels[static_cast<int>(kOperationOfCode[(++item)->Code])]
+  // Indexed by the code itself, to spare every step one lookup.
+  static const std::array<const void*, 256> kLabelOfCode = [] {
+    std::array<const void*, 256> labels{};
+    for (size_t code = 0; code < labels.size(); ++code)
+      labels[code] = kLabels[static_cast<int>(kOperationOfCode[code])];
+    return labels;
+  }();
+#define PENUMBRIX_NEXT_ITEM() goto* kLabelOfCode[(++item)->Code]
 #define PENUMBRIX_NEEDS(operands) \
-  if (count < (operands)) return fail(kBadExpressionEval)
+  if (end < stack + (operands)) return fail(kBadExpressionEval)
 
-  goto* kLabels[static_cast<int>(kOperationOfCode[item->Code])];
+  goto* kLabelOfCode[item->Code];
 constant:
   push(item->Value);
   PENUMBRIX_NEXT_ITEM();
@@ -379,7 +410,7 @@ multiply:
   PENUMBRIX_NEXT_ITEM();
 divide:
   PENUMBRIX_NEEDS(2);
-  if (std::fabs(static_cast<long double>(top)) < kTiny) return fail(kDivisionByZeroMessage);
+  if (std::fabs(top) < kTinyDouble) return fail(kDivisionByZeroMessage);
   top = ExtendedQuotient(pop(), top);
   PENUMBRIX_NEXT_ITEM();
 power:
@@ -392,11 +423,17 @@ unary_minus:
   PENUMBRIX_NEXT_ITEM();
 sine:
   PENUMBRIX_NEEDS(1);
-  top = StoreDouble(ProcessorSin(top));
+  if (const double* source = PushedFrom(item, variables))
+    top = StoreDouble(ProcessorSin(*source));
+  else
+    top = StoreDouble(ProcessorSin(top));
   PENUMBRIX_NEXT_ITEM();
 cosine:
   PENUMBRIX_NEEDS(1);
-  top = StoreDouble(ProcessorCos(top));
+  if (const double* source = PushedFrom(item, variables))
+    top = StoreDouble(ProcessorCos(*source));
+  else
+    top = StoreDouble(ProcessorCos(top));
   PENUMBRIX_NEXT_ITEM();
 exponential:
   PENUMBRIX_NEEDS(1);
@@ -404,7 +441,7 @@ exponential:
   PENUMBRIX_NEXT_ITEM();
 logarithm:
   PENUMBRIX_NEEDS(1);
-  if (top <= kTiny) return fail(kBadLogArgument);
+  if (top < kTinyDouble) return fail(kBadLogArgument);  // top <= kTiny
   top = StoreDouble(std::log(static_cast<long double>(top)));
   PENUMBRIX_NEXT_ITEM();
 arctangent:
@@ -445,6 +482,6 @@ factorial:
 bad_code:  // no compiled program holds any other code
   return fail(kBadExpressionEval);
 end_of_program:
-  if (count != 1) errorText = kBadExpressionEval;
-  return count > 0 ? top : 0.0;
+  if (end != stack + 1) errorText = kBadExpressionEval;
+  return end > stack ? top : 0.0;
 }

@@ -66,11 +66,16 @@ inline bool ProductRoundsOnce(double b, double a, double product) {
   const uint64_t bitsB = std::bit_cast<uint64_t>(b);
   const uint64_t bitsA = std::bit_cast<uint64_t>(a);
   if (ExponentField(b) == 0 || ExponentField(a) == 0) return false;
+  // An operand of at most 11 significant bits (2, 0.5, 3, 10 ...) keeps the exact product
+  // within 64 bits: nothing to test.
+  constexpr uint64_t kLow42Bits = (uint64_t{1} << 42) - 1;
+  if ((bitsB & kLow42Bits) == 0 || (bitsA & kLow42Bits) == 0) return true;
   const unsigned __int128 exact =
       static_cast<unsigned __int128>((bitsB & kFractionMask) | kHiddenBit) *
       ((bitsA & kFractionMask) | kHiddenBit);
-  const int tailBits = (exact >> 105) != 0 ? 53 : 52;
-  const uint64_t firstTailBits = static_cast<uint64_t>(exact >> (tailBits - 12)) & 0xFFF;
+  // The 12 bits lie in the low word: bits 52..41 of a 106-bit product, 51..40 of a 105-bit one.
+  const unsigned shift = 40 + static_cast<unsigned>(exact >> 105);
+  const uint64_t firstTailBits = (static_cast<uint64_t>(exact) >> shift) & 0xFFF;
   return firstTailBits - 0x7FF > 2;
 }
 

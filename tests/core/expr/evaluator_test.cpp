@@ -2,7 +2,9 @@
 // and S = 0.5 unless a case says otherwise.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <string>
 
@@ -194,6 +196,29 @@ TEST(EvaluateProgram, KeepsACompilationErrorAndEvaluatesNothing) {
   error = kDivisionByZeroMessage;
   EXPECT_EQ(EvaluateProgram(program, error, variables.Pointers()), 2);
   EXPECT_EQ(error, "");
+}
+
+// The message of a program made item by item.
+std::string MessageOfProgram(std::initializer_list<TPostfixItem> items,
+                             const TTestVariables& variables = {}) {
+  TPostfixProgram program;
+  std::copy(items.begin(), items.end(), program.begin());
+  std::string error;
+  EvaluateProgram(program, error, variables.Pointers());
+  return error;
+}
+
+// Below and at the double nearest to 10^-15, right where the extended limit lies between them.
+TEST(EvaluateProgram, TheClosenessLimitLiesBetweenTwoNeighbouringDoubles) {
+  const double nearest = 0.000000000000001;
+  const double below = std::nextafter(nearest, 0.0);
+  EXPECT_EQ(MessageOfProgram({{'$', 1.0}, {'$', nearest}, {'/', 0.0}}), "");
+  EXPECT_EQ(MessageOfProgram({{'$', 1.0}, {'$', below}, {'/', 0.0}}), kDivisionByZeroMessage);
+  EXPECT_EQ(MessageOfProgram({{'$', 1.0}, {'$', -below}, {'/', 0.0}}), kDivisionByZeroMessage);
+  EXPECT_EQ(MessageOfProgram({{'$', nearest}, {kCodeLn, 0.0}}), "");
+  EXPECT_EQ(MessageOfProgram({{'$', below}, {kCodeLn, 0.0}}), kBadLogArgument);
+  EXPECT_EQ(MessageOfProgram({{'$', nearest}, {'$', 0.5}, {'^', 0.0}}), "");
+  EXPECT_EQ(MessageOfProgram({{'$', below}, {'$', 0.5}, {'^', 0.0}}), kBadPowerBase);
 }
 
 TEST(EvaluateProgram, StaysInsideHandMadePrograms) {

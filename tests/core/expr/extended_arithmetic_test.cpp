@@ -30,6 +30,12 @@ class OperandSource {
       if (std::isfinite(x)) return x;
     }
   }
+  // A small whole number times a power of two: a significand of at most 11 bits.
+  double Short() {
+    const int whole = std::uniform_int_distribution<int>(1, 2047)(random_);
+    return std::ldexp(random_() & 1 ? -whole : whole,
+                      std::uniform_int_distribution<int>(-30, 30)(random_));
+  }
   // A double of moderate size whose exponent lies within `spread` binades of 1.
   double Moderate(int spread) {
     const double significand = std::uniform_real_distribution<double>(1.0, 2.0)(random_);
@@ -68,7 +74,9 @@ TEST(ExtendedArithmetic, SumsAndProductsEqualTheStoredExtendedOperation) {
   for (int i = 0; i < 400000; ++i) {
     const double pairs[][2] = {{source.Moderate(20), source.Moderate(20)},
                                {source.Moderate(3), source.Moderate(3)},
-                               {source.AnyDouble(), source.AnyDouble()}};
+                               {source.AnyDouble(), source.AnyDouble()},
+                               {source.Moderate(3), source.Short()},
+                               {source.Short(), source.AnyDouble()}};
     for (const auto& pair : pairs) {
       const double b = pair[0], a = pair[1];
       ExpectSameAsExtended(b, a, ExtendedSum, sum, mismatches);
