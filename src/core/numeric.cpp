@@ -135,16 +135,6 @@ std::string FormatFixed2(double value) {
   return text;
 }
 
-int32_t RoundToInt32(long double value) {
-  if (!FitsInt32WhenRounded(value)) RaiseInvalidOperation();
-  return static_cast<int32_t>(std::nearbyint(value));
-}
-
-int32_t TruncToInt32(long double value) {
-  if (!(value > -2147483649.0L && value < 2147483648.0L)) RaiseInvalidOperation();
-  return static_cast<int32_t>(value);
-}
-
 double StoreBeyondLargestDouble(long double value) {
   // Half a unit in the last place above the largest double already rounds to infinity.
   constexpr long double kSmallestOverflowingMagnitude = 0x1.fffffffffffff8p1023L;

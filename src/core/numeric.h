@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "fp_fault.h"
+
 // "number": leading blanks, an optional sign, decimal digits with "." as the decimal point and an
 // optional exponent with "E" or "e", converted in extended precision. A malformed text is not
 // reported: the value of its longest well-formed beginning is taken, 0 when there is none (so an
@@ -37,12 +39,33 @@ inline bool FitsInt32WhenRounded(double value) {  // both limits are doubles
   return value >= -2147483648.5 && value < 2147483647.5;
 }
 
+// The x87 integer store rounds in the processor's rounding mode, which the program leaves at
+// its default, to nearest with ties to even. It is inline and a single instruction because the
+// drawing code converts every projected corner this way; the library's nearbyintl costs about
+// eight times as much.
+inline int64_t X87RoundToInt64(long double value) {
+  int64_t result;
+  asm("fistpll %0" : "=m"(result) : "t"(value) : "st");
+  return result;
+}
+
 // To the nearest signed 32-bit integer, an exact half going to the even neighbour; a value that
 // does not fit, or is not finite, raises the invalid-operation fault.
-int32_t RoundToInt32(long double value);
+inline int32_t RoundToInt32(long double value) {
+  if (!FitsInt32WhenRounded(value)) RaiseInvalidOperation();
+  return static_cast<int32_t>(X87RoundToInt64(value));
+}
 
-// Towards zero; the same fault as RoundToInt32 when the value does not fit.
-int32_t TruncToInt32(long double value);
+// Towards zero; the same fault as RoundToInt32 when the value does not fit. Rounding to nearest
+// and stepping back by one where that went past the value avoids switching the rounding mode.
+inline int32_t TruncToInt32(long double value) {
+  if (!(value > -2147483649.0L && value < 2147483648.0L)) RaiseInvalidOperation();
+  int64_t result = X87RoundToInt64(value);
+  if (value >= 0 ? static_cast<long double>(result) > value
+                 : static_cast<long double>(result) < value)
+    result += value >= 0 ? -1 : 1;
+  return static_cast<int32_t>(result);
+}
 
 // A value beyond the largest double, stored as a double: the largest double when it rounds
 // down to it, otherwise the overflow fault (the invalid operation for a NaN).
