@@ -115,8 +115,8 @@ double RepeatedProduct(double x, uint32_t count) {
   return product;
 }
 
-// x^count by squaring; no partial result exceeds the magnitude of the final one, so it
-// overflows exactly when the power does.
+// x^count by squaring. For |x| > 1 no partial result exceeds the final one, for |x| < 1 none
+// exceeds |x|: it overflows exactly when the power does.
 double ProductBySquaring(double x, uint32_t count) {
   double product = 1.0;
   double square = x;

@@ -35,11 +35,12 @@ inline int ExponentField(double x) {
 // and their exact sum spans at most 53 + 10 + 1 bits: it fits the 64-bit significand and the
 // first rounding is exact, so a finite double sum equals the stored extended one. (Scaling by
 // 2^10 is exact, and an infinite scaled value still compares right.)
+// A zero operand makes the sum exact as well.
 inline bool SumRoundsOnce(double b, double a, double sum) {
   const double magnitudeB = std::fabs(b);
   const double magnitudeA = std::fabs(a);
-  return magnitudeA * 0x1p10 >= magnitudeB && magnitudeB * 0x1p10 >= magnitudeA &&
-         std::fabs(sum) <= std::numeric_limits<double>::max();
+  const bool close = magnitudeA * 0x1p10 >= magnitudeB && magnitudeB * 0x1p10 >= magnitudeA;
+  return (close || b == 0.0 || a == 0.0) && std::fabs(sum) <= std::numeric_limits<double>::max();
 }
 
 inline double ExtendedSum(double b, double a) {
@@ -62,7 +63,7 @@ inline bool ProductRoundsOnce(double b, double a, double product) {
   const double magnitude = std::fabs(product);
   if (!(magnitude > std::numeric_limits<double>::min() &&
         magnitude <= std::numeric_limits<double>::max()))
-    return false;
+    return b == 0.0 || a == 0.0;  // a zero operand gives an exact zero (of the same sign)
   const uint64_t bitsB = std::bit_cast<uint64_t>(b);
   const uint64_t bitsA = std::bit_cast<uint64_t>(a);
   if (ExponentField(b) == 0 || ExponentField(a) == 0) return false;

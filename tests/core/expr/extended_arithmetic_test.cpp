@@ -76,7 +76,9 @@ TEST(ExtendedArithmetic, SumsAndProductsEqualTheStoredExtendedOperation) {
                                {source.Moderate(3), source.Moderate(3)},
                                {source.AnyDouble(), source.AnyDouble()},
                                {source.Moderate(3), source.Short()},
-                               {source.Short(), source.AnyDouble()}};
+                               {source.Short(), source.AnyDouble()},
+                               {0.0, source.AnyDouble()},
+                               {source.Moderate(3), -0.0}};
     for (const auto& pair : pairs) {
       const double b = pair[0], a = pair[1];
       ExpectSameAsExtended(b, a, ExtendedSum, sum, mismatches);
