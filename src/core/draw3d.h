@@ -92,6 +92,11 @@ class TDraw3D {
   // skipped like any triangle off the canvas.
   void DrawTriangle3D(TVector3 p1, TVector3 p2, TVector3 p3, uint8_t red, uint8_t green,
                       uint8_t blue);
+  // The pixels of points of space as DrawTriangle3D puts them on the canvas. A point that
+  // cannot be projected onto the canvas gets kOffCanvas, so that the filler drops every
+  // triangle through it as it drops any triangle that does not fit.
+  void ProjectToPixels(const TVector3* points, int32_t count, TScreenPoint* pixels) const;
+  static constexpr TScreenPoint kOffCanvas{-1, -1};
 
   // --- Formulas (they read the variables R, S, T, K, N, X, Y, Z from the fields above). ---
   void CompileExpression(std::string_view formula, std::string& errorText,
@@ -107,7 +112,8 @@ class TDraw3D {
   long double RowPosition(double y) const { return OffsetY - static_cast<long double>(ScaleY) * y; }
   // The pixel of a point of space through ProjMode, the picture matrix and the pixel mapping;
   // false when one of the steps gives no finite value or the pixel does not fit 32 bits.
-  bool ProjectToPixel(TVector3 point, TScreenPoint& pixel) const;
+  // centralDividend is the eye's side of the plane equation of the central projection.
+  bool ProjectToPixel(TVector3 point, long double centralDividend, TScreenPoint& pixel) const;
 
   // Bytes kept after the last row, so the triangle filler may read and rewrite rows in whole
   // 64- and 32-byte blocks that reach past a row's last pixel.

@@ -21,15 +21,21 @@ struct TRayParameter {
   long double divisor;
 };
 
-// Where the ray meets the picture plane (through the origin, normal n = ViewDir).
+// Where the ray meets the picture plane (through the origin, normal n = ViewDir): the dividend
+// depends on the eye alone, the divisor on the point.
+long double CentralDividend(TVector3 eye, TVector3 n) {
+  return -static_cast<long double>(n.x) * eye.x - static_cast<long double>(n.y) * eye.y -
+         static_cast<long double>(n.z) * eye.z;
+}
+
+long double CentralDivisor(TVector3 eye, TVector3 n, TVector3 p) {
+  return (static_cast<long double>(p.x) - eye.x) * n.x +
+         (static_cast<long double>(p.y) - eye.y) * n.y +
+         (static_cast<long double>(p.z) - eye.z) * n.z;
+}
+
 TRayParameter CentralParameter(TVector3 eye, TVector3 n, TVector3 p) {
-  const long double dividend = -static_cast<long double>(n.x) * eye.x -
-                               static_cast<long double>(n.y) * eye.y -
-                               static_cast<long double>(n.z) * eye.z;
-  const long double divisor = (static_cast<long double>(p.x) - eye.x) * n.x +
-                              (static_cast<long double>(p.y) - eye.y) * n.y +
-                              (static_cast<long double>(p.z) - eye.z) * n.z;
-  return {dividend, divisor};
+  return {CentralDividend(eye, n), CentralDivisor(eye, n, p)};
 }
 
 long double ExtendedLength(long double x, long double y, long double z) {
@@ -134,10 +140,13 @@ TVector3 TDraw3D::SphereProject(TVector3 point) const {
   return StorePoint(PointOnRay(Eye, point, StoreDouble(CheckedDivide(t.dividend, t.divisor))));
 }
 
-bool TDraw3D::ProjectToPixel(TVector3 point, TScreenPoint& pixel) const {
+bool TDraw3D::ProjectToPixel(TVector3 point, long double centralDividend,
+                             TScreenPoint& pixel) const {
   TVector3 q = point;
-  if (ProjMode == 2 && !TryPointOnRay(Eye, point, CentralParameter(Eye, ViewDir, point), q))
-    return false;
+  if (ProjMode == 2) {
+    const TRayParameter t{centralDividend, CentralDivisor(Eye, ViewDir, point)};
+    if (!TryPointOnRay(Eye, point, t, q)) return false;
+  }
   if (ProjMode == 3 && !TryPointOnRay(Eye, point, SphereParameter(Eye, point), q)) return false;
   long double extendedU, extendedV;
   PictureCoordinates(*this, q, extendedU, extendedV);
@@ -146,13 +155,22 @@ bool TDraw3D::ProjectToPixel(TVector3 point, TScreenPoint& pixel) const {
          TryRoundToPixel(ColumnPosition(u), pixel.X) && TryRoundToPixel(RowPosition(v), pixel.Y);
 }
 
+void TDraw3D::ProjectToPixels(const TVector3* points, int32_t count, TScreenPoint* pixels) const {
+  // The eye's side of the plane equation is the same for every point: computed once.
+  const long double centralDividend = CentralDividend(Eye, ViewDir);
+  for (int32_t k = 0; k < count; ++k) {
+    if (!ProjectToPixel(points[k], centralDividend, pixels[k])) pixels[k] = kOffCanvas;
+  }
+}
+
 void TDraw3D::DrawTriangle3D(TVector3 p1, TVector3 p2, TVector3 p3, uint8_t red, uint8_t green,
                              uint8_t blue) {
-  // A corner that cannot be put on the canvas puts the triangle off it, like any other triangle
-  // that does not fit: it is skipped, and the picture goes on.
-  TScreenPoint s1, s2, s3;
-  if (!ProjectToPixel(p1, s1) || !ProjectToPixel(p2, s2) || !ProjectToPixel(p3, s3)) return;
-  FillTriangle(s1, s2, s3, red, green, blue);
+  // A corner that cannot be put on the canvas lies off it, and the filler drops the triangle
+  // like any other that does not fit: it is skipped, and the picture goes on.
+  const TVector3 corners[3] = {p1, p2, p3};
+  TScreenPoint s[3];
+  ProjectToPixels(corners, 3, s);
+  FillTriangle(s[0], s[1], s[2], red, green, blue);
 }
 
 TVector3 VecSub(TVector3 p, TVector3 q) {

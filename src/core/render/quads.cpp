@@ -82,8 +82,11 @@ void PaintQuads(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count, const
   for (int32_t i = count - 1; i >= 0; --i) {
     const TSurfaceQuad& quad = quads[i];
     SetQuadColour(draw3d, quad, rightColor, wrongColor);
-    draw3d.DrawTriangle3D(quad.V[0], quad.V[1], quad.V[2], draw3d.CurR, draw3d.CurG, draw3d.CurB);
-    draw3d.DrawTriangle3D(quad.V[2], quad.V[3], quad.V[0], draw3d.CurR, draw3d.CurG, draw3d.CurB);
+    // The two triangles (0, 1, 2) and (2, 3, 0) share two corners: each corner is projected once.
+    TScreenPoint pixel[4];
+    draw3d.ProjectToPixels(quad.V, 4, pixel);
+    draw3d.FillTriangle(pixel[0], pixel[1], pixel[2], draw3d.CurR, draw3d.CurG, draw3d.CurB);
+    draw3d.FillTriangle(pixel[2], pixel[3], pixel[0], draw3d.CurR, draw3d.CurG, draw3d.CurB);
     if (i % 100 == 0) host.repaint();
   }
 }

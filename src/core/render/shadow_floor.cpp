@@ -162,12 +162,12 @@ TShadowStatus ProjectShadow(TDraw3D& draw3d, TVector3 light, TVector3 p, TVector
   return TShadowStatus::Projected;
 }
 
-// A corner of a quad with its shadow image, and the VarT its projection left.
+// A corner of a quad with the pixel of its shadow image (off the canvas when it has none), and
+// the VarT its projection left.
 struct TShadowCorner {
   TVector3 point;
-  TVector3 image;
+  TScreenPoint pixel;
   double varT = 0.0;
-  bool projected = false;
 };
 
 bool SamePoint(const TVector3& a, const TVector3& b) {
@@ -175,9 +175,10 @@ bool SamePoint(const TVector3& a, const TVector3& b) {
 }
 
 // Phase 1: the grey silhouette of every stored quad's shadow on white. A triangle with a corner
-// that cannot be projected is left out; the other triangle of its quad may still be drawn.
-// Along a row of the grid a quad's corners 0 and 3 are the corners 1 and 2 of the quad before
-// it; a corner equal to it bit for bit is projected once, as the image and VarT would be the same.
+// that cannot be projected is left out (its pixel lies off the canvas, so the filler drops it);
+// the other triangle of its quad may still be drawn. Along a row of the grid a quad's corners 0
+// and 3 are the corners 1 and 2 of the quad before it; a corner equal to it bit for bit is
+// projected once, as its image, pixel and VarT would be the same.
 void DrawShadowSilhouette(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count,
                           TVector3 lightPoint) {
   draw3d.FillCanvas(255, 255, 255);
@@ -192,15 +193,16 @@ void DrawShadowSilhouette(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t co
         continue;
       }
       corner[k].point = point;
-      corner[k].projected = TryShadowPoint(draw3d, lightPoint, point, corner[k].image);
+      TVector3 image;
+      if (TryShadowPoint(draw3d, lightPoint, point, image)) {
+        draw3d.ProjectToPixels(&image, 1, &corner[k].pixel);
+      } else {
+        corner[k].pixel = TDraw3D::kOffCanvas;
+      }
       corner[k].varT = draw3d.VarT;
     }
-    if (corner[0].projected && corner[1].projected && corner[2].projected) {
-      draw3d.DrawTriangle3D(corner[0].image, corner[1].image, corner[2].image, 127, 127, 127);
-    }
-    if (corner[2].projected && corner[3].projected && corner[0].projected) {
-      draw3d.DrawTriangle3D(corner[2].image, corner[3].image, corner[0].image, 127, 127, 127);
-    }
+    draw3d.FillTriangle(corner[0].pixel, corner[1].pixel, corner[2].pixel, 127, 127, 127);
+    draw3d.FillTriangle(corner[2].pixel, corner[3].pixel, corner[0].pixel, 127, 127, 127);
     std::copy(corner, corner + 4, previous);
   }
   // VarT as the projection of the last corner leaves it.
