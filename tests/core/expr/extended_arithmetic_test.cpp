@@ -1,5 +1,5 @@
-// The evaluator's sums, differences and products must equal the extended-precision operation
-// stored as a double bit for bit, also where a plain double operation rounds differently.
+// The evaluator's sums, differences, products and quotients must equal the extended-precision
+// operation stored as a double bit for bit, also where a plain double operation rounds differently.
 #include "expr/extended_arithmetic.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@ namespace {
 
 using extended_arithmetic::ExtendedDifference;
 using extended_arithmetic::ExtendedProduct;
+using extended_arithmetic::ExtendedQuotient;
 using extended_arithmetic::ExtendedSum;
 
 uint64_t Bits(double x) {
@@ -64,13 +65,14 @@ void ExpectSameAsExtended(double b, double a, Fast fast, Reference reference, in
   }
 }
 
-TEST(ExtendedArithmetic, SumsAndProductsEqualTheStoredExtendedOperation) {
+TEST(ExtendedArithmetic, EveryOperationEqualsTheStoredExtendedOne) {
   OperandSource source;
   int mismatches = 0;
   int doubleDiffers = 0;  // cases where plain double arithmetic would be wrong
   const auto sum = [](double b, double a) { return static_cast<long double>(b) + a; };
   const auto difference = [](double b, double a) { return static_cast<long double>(b) - a; };
   const auto product = [](double b, double a) { return static_cast<long double>(b) * a; };
+  const auto quotient = [](double b, double a) { return static_cast<long double>(b) / a; };
   for (int i = 0; i < 400000; ++i) {
     const double pairs[][2] = {{source.Moderate(20), source.Moderate(20)},
                                {source.Moderate(3), source.Moderate(3)},
@@ -84,6 +86,7 @@ TEST(ExtendedArithmetic, SumsAndProductsEqualTheStoredExtendedOperation) {
       ExpectSameAsExtended(b, a, ExtendedSum, sum, mismatches);
       ExpectSameAsExtended(b, a, ExtendedDifference, difference, mismatches);
       ExpectSameAsExtended(b, a, ExtendedProduct, product, mismatches);
+      if (a != 0) ExpectSameAsExtended(b, a, ExtendedQuotient, quotient, mismatches);
       const long double exact = product(b, a);
       if (std::fabs(exact) <= std::numeric_limits<double>::max() &&
           Bits(static_cast<double>(exact)) != Bits(b * a))
