@@ -31,7 +31,9 @@ class TRunInProgress {
 TPlotter::TPlotter()
     : Quads(kQuadStoreSize),
       ShadeMap(static_cast<size_t>(kShadeMapColumns) * kShadeMapRows, 0),
-      upperEdgeR_(kQuadStoreSize) {
+      upperEdgeR_(kQuadStoreSize),
+      cornerPixels_(4 * static_cast<size_t>(kQuadStoreSize)),
+      paintOrder_(kQuadStoreSize) {
   Draw3D.SetCanvasSize(kCanvasWidth, kCanvasHeight);
   errorText_.reserve(kErrorTextCapacity);
 }
@@ -136,8 +138,8 @@ void TPlotter::CastShadowAndFloor(RunHost& host) {
 }
 
 void TPlotter::PaintSurface(RunHost& host) {
-  SortQuads(Quads.data(), 0, QuadCount - 1);
-  PaintQuads(Draw3D, Quads.data(), QuadCount, RightColor, WrongColor, host);
+  SortAndPaintQuads(Draw3D, Quads.data(), QuadCount, RightColor, WrongColor, host,
+                    {cornerPixels_.data(), paintOrder_.data()});
 }
 
 bool TPlotter::ReportError(std::string_view text, RunHost& host) {

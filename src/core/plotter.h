@@ -65,4 +65,6 @@ class TPlotter {
   bool running_ = false;
   std::string errorText_;           // the formula engine's error text, reserved once
   std::vector<double> upperEdgeR_;  // the sampling's record of the row before, one per column
+  std::vector<TScreenPoint> cornerPixels_;   // the painting's pixels, four per record
+  std::vector<TQuadOrderEntry> paintOrder_;  // the painting's order, one entry per record
 };

@@ -14,22 +14,47 @@ struct TPartition {
   int32_t upperStart;  // the upper part is upperStart .. r
 };
 
-// One partitioning step: two indices move inwards and exchange whole records until they cross.
-// The pivot is the key of the middle record taken as a value before anything moves.
-TPartition Partition(TSurfaceQuad* quads, int32_t l, int32_t r) {
+// The sort looks at nothing but the keys, so records and order entries are sorted alike.
+float KeyOf(const TSurfaceQuad& quad) {
+  return quad.Dist2;
+}
+float KeyOf(const TQuadOrderEntry& entry) {
+  return entry.Dist2;
+}
+
+// One partitioning step: two indices move inwards and exchange whole items until they cross.
+// The pivot is the key of the middle item taken as a value before anything moves.
+template <typename TItem>
+TPartition Partition(TItem* items, int32_t l, int32_t r) {
   int32_t i = l;
   int32_t j = r;
-  const float pivot = quads[(l + r) / 2].Dist2;
+  const float pivot = KeyOf(items[(l + r) / 2]);
   do {
-    while (quads[i].Dist2 < pivot) ++i;
-    while (quads[j].Dist2 > pivot) --j;
+    while (KeyOf(items[i]) < pivot) ++i;
+    while (KeyOf(items[j]) > pivot) --j;
     if (i <= j) {
-      std::swap(quads[i], quads[j]);
+      std::swap(items[i], items[j]);
       ++i;
       --j;
     }
   } while (i <= j);
   return {j, i};
+}
+
+template <typename TItem>
+void Quicksort(TItem* items, int32_t l, int32_t r) {
+  // The two parts are disjoint, so the order in which they are sorted does not change the result;
+  // recursing into the smaller one and looping on the larger keeps the depth below log2(n).
+  while (l < r) {
+    const TPartition parts = Partition(items, l, r);
+    if (parts.lowerEnd - l < r - parts.upperStart) {
+      Quicksort(items, l, parts.lowerEnd);
+      l = parts.upperStart;
+    } else {
+      Quicksort(items, parts.upperStart, r);
+      r = parts.lowerEnd;
+    }
+  }
 }
 
 // The light cosine scales one channel; its absolute value is truncated towards zero. A byte
@@ -60,33 +85,114 @@ void SetQuadColour(TDraw3D& draw3d, const TSurfaceQuad& quad, const TRGB& rightC
   }
 }
 
+// The quad in its colour as two triangles (0, 1, 2) and (2, 3, 0) through its corners' pixels.
+void PaintQuad(TDraw3D& draw3d, const TSurfaceQuad& quad, const TScreenPoint* pixel,
+               const TRGB& rightColor, const TRGB& wrongColor) {
+  SetQuadColour(draw3d, quad, rightColor, wrongColor);
+  draw3d.FillTriangle(pixel[0], pixel[1], pixel[2], draw3d.CurR, draw3d.CurG, draw3d.CurB);
+  draw3d.FillTriangle(pixel[2], pixel[3], pixel[0], draw3d.CurR, draw3d.CurG, draw3d.CurB);
+}
+
+// The number of quads in the first row of a sampled grid: along a row each quad's corner 0 is
+// the corner 1 of the quad before it. Only a guess for other stores, which costs nothing but
+// the sharing below.
+int32_t FirstRowLength(const TSurfaceQuad* quads, int32_t count) {
+  int32_t q = 1;
+  while (q < count && SameCorner(quads[q].V[0], quads[q - 1].V[1])) ++q;
+  return q;
+}
+
+// The pixel of a corner, taken from the corner of a neighbour that is the same point (the
+// projection depends on nothing but the point), otherwise projected.
+TScreenPoint CornerPixel(const TDraw3D& draw3d, const TVector3& corner,
+                         const TSurfaceQuad* neighbour, int neighbourCorner,
+                         const TScreenPoint* neighbourPixels) {
+  if (neighbour && SameCorner(corner, neighbour->V[neighbourCorner])) {
+    return neighbourPixels[neighbourCorner];
+  }
+  TScreenPoint pixel;
+  draw3d.ProjectToPixels(&corner, 1, &pixel);
+  return pixel;
+}
+
+// The pixels of every stored quad's corners, four per record in storage order. In a sampled
+// grid a quad's corners 0 and 3 are the corners 1 and 2 of the quad before it, and its corner 1
+// the corner 2 of the quad a row before.
+void ProjectStoredCorners(const TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count,
+                          TScreenPoint* pixels) {
+  const int32_t rowLength = FirstRowLength(quads, count);
+  for (int32_t q = 0; q < count; ++q) {
+    const TVector3* corner = quads[q].V;
+    const TSurfaceQuad* left = q > 0 ? &quads[q - 1] : nullptr;
+    const TSurfaceQuad* above = q >= rowLength ? &quads[q - rowLength] : nullptr;
+    const TScreenPoint* leftPixels = pixels + 4 * (q - 1);
+    const TScreenPoint* abovePixels = pixels + 4 * (q - rowLength);
+    TScreenPoint* pixel = pixels + 4 * q;
+    pixel[0] = CornerPixel(draw3d, corner[0], left, 1, leftPixels);
+    pixel[1] = CornerPixel(draw3d, corner[1], above, 2, abovePixels);
+    pixel[2] = CornerPixel(draw3d, corner[2], nullptr, 0, nullptr);
+    pixel[3] = CornerPixel(draw3d, corner[3], left, 2, leftPixels);
+  }
+}
+
+// Moves the records so that quads[i] holds the record that was at order[i].Index, following
+// each cycle of the permutation once; an entry whose record is in place is marked by its own
+// index.
+void PutInOrder(TSurfaceQuad* quads, TQuadOrderEntry* order, int32_t count) {
+  for (int32_t start = 0; start < count; ++start) {
+    if (order[start].Index == start) continue;
+    const TSurfaceQuad first = quads[start];
+    int32_t to = start;
+    while (order[to].Index != start) {
+      const int32_t from = order[to].Index;
+      quads[to] = quads[from];
+      order[to].Index = to;
+      to = from;
+    }
+    quads[to] = first;
+    order[to].Index = to;
+  }
+}
+
+// How many quads ahead the painting in sorted order fetches its records.
+constexpr int32_t kPrefetchDistance = 8;
+
 }  // namespace
 
 void SortQuads(TSurfaceQuad* quads, int32_t l, int32_t r) {
-  // The two parts are disjoint, so the order in which they are sorted does not change the result;
-  // recursing into the smaller one and looping on the larger keeps the depth below log2(n).
-  while (l < r) {
-    const TPartition parts = Partition(quads, l, r);
-    if (parts.lowerEnd - l < r - parts.upperStart) {
-      SortQuads(quads, l, parts.lowerEnd);
-      l = parts.upperStart;
-    } else {
-      SortQuads(quads, parts.upperStart, r);
-      r = parts.lowerEnd;
-    }
-  }
+  Quicksort(quads, l, r);
+}
+
+void SortQuadOrder(TQuadOrderEntry* order, int32_t l, int32_t r) {
+  Quicksort(order, l, r);
 }
 
 void PaintQuads(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count, const TRGB& rightColor,
                 const TRGB& wrongColor, RunHost& host) {
   for (int32_t i = count - 1; i >= 0; --i) {
-    const TSurfaceQuad& quad = quads[i];
-    SetQuadColour(draw3d, quad, rightColor, wrongColor);
-    // The two triangles (0, 1, 2) and (2, 3, 0) share two corners: each corner is projected once.
     TScreenPoint pixel[4];
-    draw3d.ProjectToPixels(quad.V, 4, pixel);
-    draw3d.FillTriangle(pixel[0], pixel[1], pixel[2], draw3d.CurR, draw3d.CurG, draw3d.CurB);
-    draw3d.FillTriangle(pixel[2], pixel[3], pixel[0], draw3d.CurR, draw3d.CurG, draw3d.CurB);
+    draw3d.ProjectToPixels(quads[i].V, 4, pixel);
+    PaintQuad(draw3d, quads[i], pixel, rightColor, wrongColor);
     if (i % 100 == 0) host.repaint();
   }
+}
+
+void SortAndPaintQuads(TDraw3D& draw3d, TSurfaceQuad* quads, int32_t count, const TRGB& rightColor,
+                       const TRGB& wrongColor, RunHost& host, const TQuadPaintStore& store) {
+  ProjectStoredCorners(draw3d, quads, count, store.cornerPixels);
+  for (int32_t i = 0; i < count; ++i) store.order[i] = {quads[i].Dist2, i};
+  SortQuadOrder(store.order, 0, count - 1);
+  for (int32_t i = count - 1; i >= 0; --i) {
+    // The records are read in the sorted order, far apart in a large store: fetched ahead.
+    if (i >= kPrefetchDistance) {
+      const int32_t ahead = store.order[i - kPrefetchDistance].Index;
+      __builtin_prefetch(&quads[ahead]);
+      __builtin_prefetch(&quads[ahead].V[3]);
+      __builtin_prefetch(&store.cornerPixels[4 * ahead]);
+    }
+    const int32_t index = store.order[i].Index;
+    PaintQuad(draw3d, quads[index], &store.cornerPixels[4 * index], rightColor, wrongColor);
+    if (i % 100 == 0) host.repaint();
+  }
+  PutInOrder(quads, store.order, count);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "types.h"
 
@@ -11,6 +12,12 @@ struct TSurfaceQuad {
   TVector3 V[4];
   float Dist2 = 0.0f;
 };
+
+// Whether two corners are the same bit for bit, as the sampling leaves the corners that
+// neighbouring quads share; everything computed from a corner alone is then the same too.
+inline bool SameCorner(const TVector3& a, const TVector3& b) {
+  return std::memcmp(&a, &b, sizeof(TVector3)) == 0;
+}
 
 // The store holds this many records, indices 0 to 200000.
 inline constexpr int32_t kQuadStoreSize = 200001;
@@ -27,3 +34,27 @@ void SortQuads(TSurfaceQuad* quads, int32_t l, int32_t r);
 // 100. The colours are read when each quad is painted.
 void PaintQuads(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count, const TRGB& rightColor,
                 const TRGB& wrongColor, RunHost& host);
+
+// One entry of the painting order: a record's key and its index in the store.
+struct TQuadOrderEntry {
+  float Dist2 = 0.0f;
+  int32_t Index = 0;
+};
+
+// Sorts order[l..r] by Dist2 with the same quicksort as SortQuads: the same comparisons and
+// exchanges, so the indices end in the order in which SortQuads leaves the records.
+void SortQuadOrder(TQuadOrderEntry* order, int32_t l, int32_t r);
+
+// Working storage of SortAndPaintQuads, allocated once by its owner: four pixels and one order
+// entry per record the store can hold.
+struct TQuadPaintStore {
+  TScreenPoint* cornerPixels;
+  TQuadOrderEntry* order;
+};
+
+// SortQuads over quads[0 .. count - 1] followed by PaintQuads, with the same pictures, repaints
+// and final store: the corners are projected once in storage order, where neighbouring quads
+// share them; the keys are sorted with their indices instead of whole records; and the records
+// are put into the sorted order after the painting.
+void SortAndPaintQuads(TDraw3D& draw3d, TSurfaceQuad* quads, int32_t count, const TRGB& rightColor,
+                       const TRGB& wrongColor, RunHost& host, const TQuadPaintStore& store);

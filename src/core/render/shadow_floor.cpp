@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "draw3d.h"
@@ -170,10 +169,6 @@ struct TShadowCorner {
   double varT = 0.0;
 };
 
-bool SamePoint(const TVector3& a, const TVector3& b) {
-  return std::memcmp(&a, &b, sizeof(TVector3)) == 0;
-}
-
 // Phase 1: the grey silhouette of every stored quad's shadow on white. A triangle with a corner
 // that cannot be projected is left out (its pixel lies off the canvas, so the filler drops it);
 // the other triangle of its quad may still be drawn. Along a row of the grid a quad's corners 0
@@ -188,7 +183,7 @@ void DrawShadowSilhouette(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t co
     for (int k = 0; k < 4; ++k) {
       const TVector3& point = quads[q].V[k];
       const int shared = k == 0 ? 1 : k == 3 ? 2 : -1;
-      if (q > 0 && shared >= 0 && SamePoint(point, previous[shared].point)) {
+      if (q > 0 && shared >= 0 && SameCorner(point, previous[shared].point)) {
         corner[k] = previous[shared];
         continue;
       }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -94,7 +95,18 @@ std::vector<float> AdversaryKeys(int32_t n) {
   return std::vector<float>(value.begin(), value.end());
 }
 
+// The order entries of the painting sort into the order of the records.
+std::vector<int32_t> OrderOfEntries(const std::vector<float>& keys) {
+  std::vector<TQuadOrderEntry> order;
+  for (size_t i = 0; i < keys.size(); ++i) order.push_back({keys[i], static_cast<int32_t>(i)});
+  SortQuadOrder(order.data(), 0, static_cast<int32_t>(order.size()) - 1);
+  std::vector<int32_t> ids;
+  for (const TQuadOrderEntry& entry : order) ids.push_back(entry.Index);
+  return ids;
+}
+
 void ExpectSortedLikeReference(const std::vector<float>& keys, const char* what) {
+  EXPECT_EQ(OrderOfEntries(keys), ReferenceOrder(keys)) << what << ", order entries";
   std::vector<TSurfaceQuad> quads = QuadsWithKeys(keys);
   SortQuads(quads.data(), 0, static_cast<int32_t>(quads.size()) - 1);
   EXPECT_EQ(IdsOf(quads), ReferenceOrder(keys)) << what << ", " << keys.size() << " keys";
@@ -149,6 +161,7 @@ TEST(SortQuads, KeysThatAreNotNumbersStillEndTheScansInsideTheRange) {
     std::vector<TSurfaceQuad> quads = QuadsWithKeys(keys);
     SortQuads(quads.data(), 0, n - 1);
     EXPECT_EQ(IdsOf(quads), ReferenceOrder(keys)) << n << " keys";
+    EXPECT_EQ(OrderOfEntries(keys), ReferenceOrder(keys)) << n << " keys, order entries";
   }
 }
 
@@ -303,6 +316,59 @@ TEST_F(PaintQuadsTest, RepaintsAfterEveryHundredthIndexAndTheLast) {
     EXPECT_EQ(paintedAtRepaint, expected) << count << " quads";
     EXPECT_EQ(counting.calls.size(), expected.size()) << "nothing but repaints";
   }
+}
+
+// The run's sort and painting against SortQuads followed by PaintQuads, in perspective: a grid
+// of a wavy surface whose neighbours share corners as the sampling leaves them (bit for bit,
+// and one of them off by a rounding), keys with ties, a quad with a corner in the plane of the
+// eye (it cannot be projected) and quads reaching off the canvas.
+TEST(SortAndPaintQuads, GivesThePictureRepaintsAndStoreOfSortingThenPainting) {
+  constexpr int32_t kColumns = 37, kRows = 29;
+  std::vector<TSurfaceQuad> quads;
+  const auto surface = [](double r, double s) { return TVector3{r, s, std::sin(r) * std::cos(s)}; };
+  for (int32_t row = 0; row < kRows; ++row) {
+    for (int32_t column = 0; column < kColumns; ++column) {
+      const double r = -9 + 0.5 * row, s = -12 + 0.6 * column;
+      TSurfaceQuad quad;
+      quad.V[0] = surface(r, s);
+      quad.V[1] = surface(r, s + 0.6);
+      quad.V[2] = surface(r + 0.5, s + 0.6);
+      quad.V[3] = surface(r + 0.5, s);
+      // Few distinct keys, so the order of equal keys matters.
+      quad.Dist2 = static_cast<float>(std::floor(r * r + s * s) / 8);
+      quads.push_back(quad);
+    }
+  }
+  quads[40].V[0].x = std::nextafter(quads[40].V[0].x, 0.0);
+  TDraw3D reference;
+  reference.SetCanvasSize(505, 355);
+  reference.SetWindow(-12, 7, -7, 6.3);
+  reference.SetCamera(reference.Eye, 10, 30, 25);
+  quads[500].V[2] = reference.Eye;
+  TDraw3D draw3d;
+  draw3d.SetCanvasSize(505, 355);
+  draw3d.SetWindow(-12, 7, -7, 6.3);
+  draw3d.SetCamera(draw3d.Eye, 10, 30, 25);
+  draw3d.Light = reference.Light = {0.6, 0.0, 0.8};
+
+  const int32_t count = static_cast<int32_t>(quads.size());
+  std::vector<TSurfaceQuad> sorted = quads;
+  RecordingHost referenceHost;
+  SortQuads(sorted.data(), 0, count - 1);
+  PaintQuads(reference, sorted.data(), count, kRight, kWrong, referenceHost);
+
+  std::vector<TScreenPoint> pixels(4 * quads.size());
+  std::vector<TQuadOrderEntry> order(quads.size());
+  RecordingHost host;
+  SortAndPaintQuads(draw3d, quads.data(), count, kRight, kWrong, host,
+                    {pixels.data(), order.data()});
+
+  const size_t canvasBytes = static_cast<size_t>(draw3d.CanvasStride()) * draw3d.CanvasHeight();
+  EXPECT_EQ(std::memcmp(draw3d.CanvasBits(), reference.CanvasBits(), canvasBytes), 0);
+  EXPECT_EQ(host.calls, referenceHost.calls);
+  EXPECT_EQ(std::memcmp(quads.data(), sorted.data(), sizeof(TSurfaceQuad) * quads.size()), 0);
+  EXPECT_EQ((TRGB{draw3d.CurR, draw3d.CurG, draw3d.CurB}),
+            (TRGB{reference.CurR, reference.CurG, reference.CurB}));
 }
 
 }  // namespace
