@@ -369,15 +369,40 @@ PENUMBRIX_KEEP_EVERY_JUMP double EvaluateProgram(const TPostfixProgram& program,
   if (end < stack + (operands)) return fail(kBadExpressionEval)
 
   goto* kLabelOfCode[item->Code];
+// A number or R or S followed at once by "+", "-" or "*" is combined with the top value without
+// being pushed and taken off again: the same result, one step fewer. (The item after a push
+// exists: the end marker comes later.)
+#define PENUMBRIX_PUSH_OR_COMBINE(value)       \
+  do {                                         \
+    const double pushed = (value);             \
+    if (end > stack) {                         \
+      const uint8_t following = item[1].Code;  \
+      if (following == '+') {                  \
+        top = ExtendedSum(top, pushed);        \
+        ++item;                                \
+        PENUMBRIX_NEXT_ITEM();                 \
+      }                                        \
+      if (following == '-') {                  \
+        top = ExtendedDifference(top, pushed); \
+        ++item;                                \
+        PENUMBRIX_NEXT_ITEM();                 \
+      }                                        \
+      if (following == '*') {                  \
+        top = ExtendedProduct(top, pushed);    \
+        ++item;                                \
+        PENUMBRIX_NEXT_ITEM();                 \
+      }                                        \
+    }                                          \
+    push(pushed);                              \
+    PENUMBRIX_NEXT_ITEM();                     \
+  } while (false)
+
 constant:
-  push(item->Value);
-  PENUMBRIX_NEXT_ITEM();
+  PENUMBRIX_PUSH_OR_COMBINE(item->Value);
 variable_r:
-  push(*variables.R);
-  PENUMBRIX_NEXT_ITEM();
+  PENUMBRIX_PUSH_OR_COMBINE(*variables.R);
 variable_s:
-  push(*variables.S);
-  PENUMBRIX_NEXT_ITEM();
+  PENUMBRIX_PUSH_OR_COMBINE(*variables.S);
 variable_t:
   push(*variables.T);
   PENUMBRIX_NEXT_ITEM();
@@ -477,6 +502,7 @@ factorial:
   PENUMBRIX_NEEDS(1);
   if (!FactorialOf(top, top)) return fail(kBadFactorialArgument);
   PENUMBRIX_NEXT_ITEM();
+#undef PENUMBRIX_PUSH_OR_COMBINE
 #undef PENUMBRIX_NEEDS
 #undef PENUMBRIX_NEXT_ITEM
 bad_code:  // no compiled program holds any other code
