@@ -328,9 +328,8 @@ PENUMBRIX_KEEP_EVERY_JUMP double EvaluateProgram(const TPostfixProgram& program,
   // The two top values live in registers, so that an operation on values just pushed never
   // waits for memory; the others are in stack[2] up to just below `end` (a push stores the old
   // second value at `end`, so stack[0] and stack[1] only ever take empty ones); there are
-  // end - stack values in all. At most
-  // one value per item: the stack never overflows. Every operation first checks that it has
-  // its operands, so nothing is read below the bottom.
+  // end - stack values in all. At most one value per item: the stack never overflows. Every
+  // operation first checks that it has its operands, so nothing is read below the bottom.
   double stack[kPostfixProgramSize];
   double* end = stack;
   double second = 0.0;
