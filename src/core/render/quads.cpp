@@ -93,15 +93,6 @@ void PaintQuad(TDraw3D& draw3d, const TSurfaceQuad& quad, const TScreenPoint* pi
   draw3d.FillTriangle(pixel[2], pixel[3], pixel[0], draw3d.CurR, draw3d.CurG, draw3d.CurB);
 }
 
-// The number of quads in the first row of a sampled grid: along a row each quad's corner 0 is
-// the corner 1 of the quad before it. Only a guess for other stores, which costs nothing but
-// the sharing below.
-int32_t FirstRowLength(const TSurfaceQuad* quads, int32_t count) {
-  int32_t q = 1;
-  while (q < count && SameCorner(quads[q].V[0], quads[q - 1].V[1])) ++q;
-  return q;
-}
-
 // The pixel of a corner, taken from the corner of a neighbour that is the same point (the
 // projection depends on nothing but the point), otherwise projected.
 TScreenPoint CornerPixel(const TDraw3D& draw3d, const TVector3& corner,
@@ -165,6 +156,12 @@ void SortQuads(TSurfaceQuad* quads, int32_t l, int32_t r) {
 
 void SortQuadOrder(TQuadOrderEntry* order, int32_t l, int32_t r) {
   Quicksort(order, l, r);
+}
+
+int32_t FirstRowLength(const TSurfaceQuad* quads, int32_t count) {
+  int32_t q = 1;
+  while (q < count && !SameCorner(quads[q].V[1], quads[0].V[2])) ++q;
+  return q;
 }
 
 void PaintQuads(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count, const TRGB& rightColor,

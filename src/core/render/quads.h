@@ -19,6 +19,12 @@ inline bool SameCorner(const TVector3& a, const TVector3& b) {
   return std::memcmp(&a, &b, sizeof(TVector3)) == 0;
 }
 
+// The number of quads in the first row of a sampled grid, or count when there is no second
+// row: the first quad of the second row has as its corner 1 the corner 2 of quad 0. Only a
+// guess for other stores, for the passes that take a corner from a neighbour when the two are
+// the same point.
+int32_t FirstRowLength(const TSurfaceQuad* quads, int32_t count);
+
 // The store holds this many records, indices 0 to 200000.
 inline constexpr int32_t kQuadStoreSize = 200001;
 

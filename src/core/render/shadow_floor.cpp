@@ -169,36 +169,52 @@ struct TShadowCorner {
   double varT = 0.0;
 };
 
+// The shadow corner of a quad's corner, taken from a neighbour's corner that is the same point,
+// whose image, pixel and VarT are then the same, otherwise projected.
+TShadowCorner ShadowCorner(TDraw3D& draw3d, TVector3 lightPoint, const TVector3& point,
+                           const TShadowCorner* neighbour) {
+  if (neighbour && SameCorner(point, neighbour->point)) return *neighbour;
+  TShadowCorner corner;
+  corner.point = point;
+  TVector3 image;
+  if (TryShadowPoint(draw3d, lightPoint, point, image)) {
+    draw3d.ProjectToPixels(&image, 1, &corner.pixel);
+  } else {
+    corner.pixel = TDraw3D::kOffCanvas;
+  }
+  corner.varT = draw3d.VarT;
+  return corner;
+}
+
+// Rows up to this many quads keep their corners 2 for the row after them.
+constexpr int32_t kSharedRowLength = 512;
+
 // Phase 1: the grey silhouette of every stored quad's shadow on white. A triangle with a corner
 // that cannot be projected is left out (its pixel lies off the canvas, so the filler drops it);
-// the other triangle of its quad may still be drawn. Along a row of the grid a quad's corners 0
-// and 3 are the corners 1 and 2 of the quad before it; a corner equal to it bit for bit is
-// projected once, as its image, pixel and VarT would be the same.
+// the other triangle of its quad may still be drawn. In a sampled grid a quad's corners 0 and 3
+// are the corners 1 and 2 of the quad before it, and its corner 1 the corner 2 of the quad a
+// row before: each point is projected once.
 void DrawShadowSilhouette(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count,
                           TVector3 lightPoint) {
   draw3d.FillCanvas(255, 255, 255);
+  const int32_t rowLength = FirstRowLength(quads, count);
+  // Corner 2 of each quad of the last rowLength quads, at its index modulo the row length.
+  std::array<TShadowCorner, kSharedRowLength> rowBefore;
+  const bool shareRows = rowLength <= kSharedRowLength;
   TShadowCorner previous[4];
   for (int32_t q = 0; q < count; ++q) {
+    const TVector3* point = quads[q].V;
+    const TShadowCorner* left = q > 0 ? previous : nullptr;
+    TShadowCorner* above = shareRows ? &rowBefore[q % rowLength] : nullptr;
     TShadowCorner corner[4];
-    for (int k = 0; k < 4; ++k) {
-      const TVector3& point = quads[q].V[k];
-      const int shared = k == 0 ? 1 : k == 3 ? 2 : -1;
-      if (q > 0 && shared >= 0 && SameCorner(point, previous[shared].point)) {
-        corner[k] = previous[shared];
-        continue;
-      }
-      corner[k].point = point;
-      TVector3 image;
-      if (TryShadowPoint(draw3d, lightPoint, point, image)) {
-        draw3d.ProjectToPixels(&image, 1, &corner[k].pixel);
-      } else {
-        corner[k].pixel = TDraw3D::kOffCanvas;
-      }
-      corner[k].varT = draw3d.VarT;
-    }
+    corner[0] = ShadowCorner(draw3d, lightPoint, point[0], left ? &left[1] : nullptr);
+    corner[1] = ShadowCorner(draw3d, lightPoint, point[1], q >= rowLength ? above : nullptr);
+    corner[2] = ShadowCorner(draw3d, lightPoint, point[2], nullptr);
+    corner[3] = ShadowCorner(draw3d, lightPoint, point[3], left ? &left[2] : nullptr);
     draw3d.FillTriangle(corner[0].pixel, corner[1].pixel, corner[2].pixel, 127, 127, 127);
     draw3d.FillTriangle(corner[2].pixel, corner[3].pixel, corner[0].pixel, 127, 127, 127);
     std::copy(corner, corner + 4, previous);
+    if (above) *above = corner[2];
   }
   // VarT as the projection of the last corner leaves it.
   if (count > 0) draw3d.VarT = previous[3].varT;

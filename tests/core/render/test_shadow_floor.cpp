@@ -283,16 +283,22 @@ TEST_F(ShadowFloorTest, AQuadDarkensTheShadeUnderItsShadow) {
 
 // One row of a grid: quad k spans s = k .. k + 1, its corners at heights that differ from corner
 // to corner, so each image is a point of its own; neighbours share two corners bit for bit.
-std::vector<TSurfaceQuad> GridRow(int count) {
-  auto corner = [](int r, int s) { return TVector3{r - 1.5, s - 1.5, 0.1 * r + 0.05 * s * s}; };
+// With rows > 1, the rows of a grid: the first quad of a row shares its corner 1 with the
+// corner 2 of the first quad of the row before, and so on along the rows.
+std::vector<TSurfaceQuad> GridRow(int count, int rows = 1) {
+  auto corner = [](int r, int s) {
+    return TVector3{0.4 * r - 1.5, s - 1.5, 0.1 * r + 0.05 * s * s};
+  };
   std::vector<TSurfaceQuad> quads;
-  for (int k = 0; k < count; ++k) {
-    TSurfaceQuad quad;
-    quad.V[0] = corner(0, k);
-    quad.V[1] = corner(0, k + 1);
-    quad.V[2] = corner(1, k + 1);
-    quad.V[3] = corner(1, k);
-    quads.push_back(quad);
+  for (int r = 0; r < rows; ++r) {
+    for (int k = 0; k < count; ++k) {
+      TSurfaceQuad quad;
+      quad.V[0] = corner(r, k);
+      quad.V[1] = corner(r, k + 1);
+      quad.V[2] = corner(r + 1, k + 1);
+      quad.V[3] = corner(r + 1, k);
+      quads.push_back(quad);
+    }
   }
   return quads;
 }
@@ -320,6 +326,33 @@ TEST_F(ShadowFloorTest, SharedCornersCastTheSameShadowAndLeaveTheLastParameter) 
   ASSERT_TRUE(TryShadowPoint(alone, kLightPoint, quads.front().V[3], image));
   EXPECT_EQ(varT, alone.VarT);
   EXPECT_NE(varT, draw3d.VarT) << "the corners differ in their parameters";
+}
+
+TEST_F(ShadowFloorTest, CornersSharedWithTheRowBeforeCastTheSameShadow) {
+  draw3d.SetCanvasSize(128, 100);
+  draw3d.SetWindow(-12, 7, -7, 6.3);
+  draw3d.SetCamera(draw3d.Eye, 10, 30, 25);
+  draw3d.AlfaLight = static_cast<double>(DegreesToRadians(40));
+  std::vector<TSurfaceQuad> quads = GridRow(3, 4);
+  // A corner 1 off by a rounding from the corner 2 of the quad a row before, and a corner at the
+  // light's height (it cannot be projected) that the row after takes over.
+  quads[7].V[1].y = std::nextafter(quads[7].V[1].y, 10.0);
+  quads[4].V[2].z = kLightPoint.z;
+  quads[7].V[1].z = kLightPoint.z;
+  Run(quads);
+  const std::vector<uint8_t> forward = shadeMap;
+  const double varT = draw3d.VarT;
+  std::reverse(quads.begin(), quads.end());
+  host = RecordingHost();
+  Run(quads);
+  EXPECT_EQ(forward, shadeMap);
+  EXPECT_LT(*std::min_element(forward.begin() + 40 * kShadeRows, forward.end()), 255) << "a shadow";
+  TDraw3D alone;
+  alone.Eye = draw3d.Eye;
+  alone.ViewDir = draw3d.ViewDir;
+  TVector3 image;
+  ASSERT_TRUE(TryShadowPoint(alone, kLightPoint, quads.front().V[3], image));
+  EXPECT_EQ(varT, alone.VarT);
 }
 
 TEST_F(ShadowFloorTest, ACornerAtTheLightsHeightDropsTheTrianglesThatUseIt) {
