@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "../tests/core/run/allocation_counter.h"
+#include "../tests/support/allocation_counter.h"
 #include "plotter.h"
 #include "quiet_run_host.h"
 
