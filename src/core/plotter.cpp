@@ -33,7 +33,8 @@ TPlotter::TPlotter()
       ShadeMap(static_cast<size_t>(kShadeMapColumns) * kShadeMapRows, 0),
       upperEdgeR_(kQuadStoreSize),
       cornerPixels_(4 * static_cast<size_t>(kQuadStoreSize)),
-      paintOrder_(kQuadStoreSize) {
+      paintOrder_(kQuadStoreSize),
+      sortedQuads_(kQuadStoreSize) {
   Draw3D.SetCanvasSize(kCanvasWidth, kCanvasHeight);
   errorText_.reserve(kErrorTextCapacity);
 }
@@ -139,7 +140,9 @@ void TPlotter::CastShadowAndFloor(RunHost& host) {
 
 void TPlotter::PaintSurface(RunHost& host) {
   SortAndPaintQuads(Draw3D, Quads.data(), QuadCount, RightColor, WrongColor, host,
-                    {cornerPixels_.data(), paintOrder_.data()});
+                    {cornerPixels_.data(), paintOrder_.data(), sortedQuads_.data()});
+  // The sorted records become the store, as if they had been sorted in place.
+  Quads.swap(sortedQuads_);
 }
 
 bool TPlotter::ReportError(std::string_view text, RunHost& host) {

@@ -67,4 +67,5 @@ class TPlotter {
   std::vector<double> upperEdgeR_;  // the sampling's record of the row before, one per column
   std::vector<TScreenPoint> cornerPixels_;   // the painting's pixels, four per record
   std::vector<TQuadOrderEntry> paintOrder_;  // the painting's order, one entry per record
+  std::vector<TSurfaceQuad> sortedQuads_;    // the painting's sorted records, swapped with Quads
 };

@@ -126,25 +126,6 @@ void ProjectStoredCorners(const TDraw3D& draw3d, const TSurfaceQuad* quads, int3
   }
 }
 
-// Moves the records so that quads[i] holds the record that was at order[i].Index, following
-// each cycle of the permutation once; an entry whose record is in place is marked by its own
-// index.
-void PutInOrder(TSurfaceQuad* quads, TQuadOrderEntry* order, int32_t count) {
-  for (int32_t start = 0; start < count; ++start) {
-    if (order[start].Index == start) continue;
-    const TSurfaceQuad first = quads[start];
-    int32_t to = start;
-    while (order[to].Index != start) {
-      const int32_t from = order[to].Index;
-      quads[to] = quads[from];
-      order[to].Index = to;
-      to = from;
-    }
-    quads[to] = first;
-    order[to].Index = to;
-  }
-}
-
 // How many quads ahead the painting in sorted order fetches its records.
 constexpr int32_t kPrefetchDistance = 8;
 
@@ -174,8 +155,9 @@ void PaintQuads(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count, const
   }
 }
 
-void SortAndPaintQuads(TDraw3D& draw3d, TSurfaceQuad* quads, int32_t count, const TRGB& rightColor,
-                       const TRGB& wrongColor, RunHost& host, const TQuadPaintStore& store) {
+void SortAndPaintQuads(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count,
+                       const TRGB& rightColor, const TRGB& wrongColor, RunHost& host,
+                       const TQuadPaintStore& store) {
   ProjectStoredCorners(draw3d, quads, count, store.cornerPixels);
   for (int32_t i = 0; i < count; ++i) store.order[i] = {quads[i].Dist2, i};
   SortQuadOrder(store.order, 0, count - 1);
@@ -189,7 +171,9 @@ void SortAndPaintQuads(TDraw3D& draw3d, TSurfaceQuad* quads, int32_t count, cons
     }
     const int32_t index = store.order[i].Index;
     PaintQuad(draw3d, quads[index], &store.cornerPixels[4 * index], rightColor, wrongColor);
+    // Copied while it is at hand: moving the records into place afterwards would fetch each
+    // one again.
+    store.sorted[i] = quads[index];
     if (i % 100 == 0) host.repaint();
   }
-  PutInOrder(quads, store.order, count);
 }

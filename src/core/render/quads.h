@@ -51,16 +51,18 @@ struct TQuadOrderEntry {
 // exchanges, so the indices end in the order in which SortQuads leaves the records.
 void SortQuadOrder(TQuadOrderEntry* order, int32_t l, int32_t r);
 
-// Working storage of SortAndPaintQuads, allocated once by its owner: four pixels and one order
-// entry per record the store can hold.
+// Working storage of SortAndPaintQuads, allocated once by its owner, with room for every record
+// the store can hold: four pixels and one order entry per record, and the sorted records.
 struct TQuadPaintStore {
   TScreenPoint* cornerPixels;
   TQuadOrderEntry* order;
+  TSurfaceQuad* sorted;
 };
 
-// SortQuads over quads[0 .. count - 1] followed by PaintQuads, with the same pictures, repaints
-// and final store: the corners are projected once in storage order, where neighbouring quads
-// share them; the keys are sorted with their indices instead of whole records; and the records
-// are put into the sorted order after the painting.
-void SortAndPaintQuads(TDraw3D& draw3d, TSurfaceQuad* quads, int32_t count, const TRGB& rightColor,
-                       const TRGB& wrongColor, RunHost& host, const TQuadPaintStore& store);
+// SortQuads over a copy of quads[0 .. count - 1] followed by PaintQuads, with the same picture
+// and repaints; the sorted records are left in store.sorted. The corners are projected once in
+// storage order, where neighbouring quads share them, and the keys are sorted with their
+// indices instead of whole records.
+void SortAndPaintQuads(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count,
+                       const TRGB& rightColor, const TRGB& wrongColor, RunHost& host,
+                       const TQuadPaintStore& store);

@@ -322,7 +322,7 @@ TEST_F(PaintQuadsTest, RepaintsAfterEveryHundredthIndexAndTheLast) {
 // of a wavy surface whose neighbours share corners as the sampling leaves them (bit for bit,
 // and one of them off by a rounding), keys with ties, a quad with a corner in the plane of the
 // eye (it cannot be projected) and quads reaching off the canvas.
-TEST(SortAndPaintQuads, GivesThePictureRepaintsAndStoreOfSortingThenPainting) {
+TEST(SortAndPaintQuads, GivesThePictureRepaintsAndRecordsOfSortingThenPainting) {
   constexpr int32_t kColumns = 37, kRows = 29;
   std::vector<TSurfaceQuad> quads;
   const auto surface = [](double r, double s) { return TVector3{r, s, std::sin(r) * std::cos(s)}; };
@@ -359,14 +359,15 @@ TEST(SortAndPaintQuads, GivesThePictureRepaintsAndStoreOfSortingThenPainting) {
 
   std::vector<TScreenPoint> pixels(4 * quads.size());
   std::vector<TQuadOrderEntry> order(quads.size());
+  std::vector<TSurfaceQuad> sortedByRun(quads.size());
   RecordingHost host;
   SortAndPaintQuads(draw3d, quads.data(), count, kRight, kWrong, host,
-                    {pixels.data(), order.data()});
+                    {pixels.data(), order.data(), sortedByRun.data()});
 
   const size_t canvasBytes = static_cast<size_t>(draw3d.CanvasStride()) * draw3d.CanvasHeight();
   EXPECT_EQ(std::memcmp(draw3d.CanvasBits(), reference.CanvasBits(), canvasBytes), 0);
   EXPECT_EQ(host.calls, referenceHost.calls);
-  EXPECT_EQ(std::memcmp(quads.data(), sorted.data(), sizeof(TSurfaceQuad) * quads.size()), 0);
+  EXPECT_EQ(std::memcmp(sortedByRun.data(), sorted.data(), sizeof(TSurfaceQuad) * quads.size()), 0);
   EXPECT_EQ((TRGB{draw3d.CurR, draw3d.CurG, draw3d.CurB}),
             (TRGB{reference.CurR, reference.CurG, reference.CurB}));
 }
