@@ -307,13 +307,36 @@ TFloorTerms RowTerms(const TDraw3D& d, long double y) {
   return t;
 }
 
-// Trunc(|(c - RMin) * 100|) for the floor coordinate c of the pixel, when the double-precision
-// value p of that product is within margin of it and the whole interval truncates alike; -1
-// where it may not, or where the result may reach limit.
-int64_t CertainCells(double c, double margin, double limit) {
-  const double p = std::fabs((c - kFloorLow) * 100);
-  const double high = p + margin + p * 0x1p-49;
-  const double low = p - margin - p * 0x1p-49;
+// The double-precision arithmetic of the tiling, two pixels at a time: each lane of a pair is
+// computed with exactly the operations of one double, in the same order, so it holds the same
+// value (the vector instructions round as the scalar ones do, and nothing is contracted).
+typedef double TDoublePair __attribute__((vector_size(16)));
+typedef int64_t TLanesPair __attribute__((vector_size(16)));
+
+TDoublePair Pair(double value) {
+  return TDoublePair{value, value};
+}
+
+// |x| by clearing the sign bit, as fabs does.
+TDoublePair Abs(TDoublePair x) {
+  const TLanesPair kMagnitudeBits = {INT64_MAX, INT64_MAX};
+  return reinterpret_cast<TDoublePair>(reinterpret_cast<TLanesPair>(x) & kMagnitudeBits);
+}
+
+// The interval in which |(c - RMin) * 100| lies for the floor coordinate c of a pixel, when
+// the double-precision value p of that product is within margin of it.
+struct TCellIntervals {
+  TDoublePair low, high;
+};
+
+TCellIntervals CellIntervals(TDoublePair c, TDoublePair margin) {
+  const TDoublePair p = Abs((c - kFloorLow) * 100);
+  return {p - margin - p * 0x1p-49, p + margin + p * 0x1p-49};
+}
+
+// The Trunc of every value of the interval low .. high where it is the same and below limit;
+// -1 where it may not be.
+int64_t CertainCells(double low, double high, double limit) {
   if (!(high < limit)) return -1;
   const int64_t cells = static_cast<int64_t>(low);
   return cells == static_cast<int64_t>(high) ? cells : -1;
@@ -323,33 +346,42 @@ int64_t CertainCells(double c, double margin, double limit) {
 // q3, the divisor's reciprocal, and the reciprocal of a lower bound of its magnitude for
 // either way of computing it. The reciprocals' own roundings are far inside the bounds below.
 struct TFloorDivisor {
-  double error3;
-  double eyeZMinusQ3;
-  double distance, inverse, inverseLow;
+  TDoublePair error3;
+  TDoublePair eyeZMinusQ3;
+  TDoublePair distance, inverse, inverseLow;
 };
 
 // A bound on how far the double-precision floor coordinate lies from the one of the written
 // steps: from the errors e and e3 of the numerators q and q3 through the coordinate
 // eye + q (eye.z - 10) / (10 - q3), and from the roundings of both ways of computing it.
-double CoordinateError(double eyeAlong, double slope, double q, double e,
-                       const TFloorDivisor& divisor, double& coordinate) {
-  const double along = eyeAlong - q;
-  const double byEye = divisor.eyeZMinusQ3 * q;
-  const double byPoint = along * divisor.distance;
+TDoublePair CoordinateError(double eyeAlong, double slope, TDoublePair q, TDoublePair e,
+                            const TFloorDivisor& divisor, TDoublePair& coordinate) {
+  const TDoublePair along = eyeAlong - q;
+  const TDoublePair byEye = divisor.eyeZMinusQ3 * q;
+  const TDoublePair byPoint = along * divisor.distance;
   coordinate = (byEye + byPoint) * divisor.inverse;
-  const double moved =
-      slope * (e + (std::fabs(q) + e) * divisor.error3 * divisor.inverseLow) * divisor.inverseLow;
-  const double magnitude =
-      (std::fabs(byEye) + std::fabs(byPoint)) * divisor.inverseLow + std::fabs(coordinate);
+  const TDoublePair moved =
+      slope * (e + (Abs(q) + e) * divisor.error3 * divisor.inverseLow) * divisor.inverseLow;
+  const TDoublePair magnitude = (Abs(byEye) + Abs(byPoint)) * divisor.inverseLow + Abs(coordinate);
   return 2 * (moved + magnitude * 0x1p-48);
 }
 
-// The tile of a pixel from the double-precision image of its floor point: 1 for the right
-// colour, 0 for the wrong one, -1 where that image cannot decide it. slope is |eye.z - 10|,
-// rounded up.
-int CertainFloorTile(const TFloorTerms& column, const TFloorTerms& row, TVector3 eye,
-                     double slope) {
-  double q[3], e[3];
+// The floor numerators' column terms (ColumnTerms) of two neighbouring columns, lane by lane.
+struct TFloorColumnPair {
+  TDoublePair q[3];
+  TDoublePair size[3];
+};
+
+// The cell intervals of both floor coordinates of two pixels of a row from the double-precision
+// image of their floor points; the upper end of r's is infinite where that image cannot decide
+// the tile at all. slope is |eye.z - 10|, rounded up.
+struct TPixelCellPair {
+  TCellIntervals r, s;
+};
+
+TPixelCellPair FloorCellIntervals(const TFloorColumnPair& column, const TFloorTerms& row,
+                                  TVector3 eye, double slope) {
+  TDoublePair q[3], e[3];
   for (int k = 0; k < 3; ++k) {
     q[k] = column.q[k] + row.q[k];
     // Six terms, rounded twice each in products and five times in sums, either way, and
@@ -359,18 +391,27 @@ int CertainFloorTile(const TFloorTerms& column, const TFloorTerms& row, TVector3
   TFloorDivisor divisor;
   divisor.error3 = e[2];
   divisor.eyeZMinusQ3 = eye.z - q[2];
-  divisor.distance = kFloorDistance - q[2];
-  const double distanceLow = std::fabs(divisor.distance) * (1 - 0x1p-50) - e[2];
-  if (!(distanceLow > e[2])) return -1;  // at the horizon the floor point may not be finite
+  divisor.distance = static_cast<double>(kFloorDistance) - q[2];
+  const TDoublePair distanceLow = Abs(divisor.distance) * (1 - 0x1p-50) - e[2];
+  // At the horizon the floor point may not be finite; what the lanes compute there is not used.
+  const TLanesPair beforeHorizon = distanceLow > e[2];
   divisor.inverse = 1 / divisor.distance;
   divisor.inverseLow = 1 / distanceLow;
-  double r = 0, s = 0;
-  const double errorR = CoordinateError(eye.x, slope, q[0], e[0], divisor, r);
-  const double errorS = CoordinateError(eye.y, slope, q[1], e[1], divisor, s);
-  if (!(std::fabs(r) + errorR < 1e300 && std::fabs(s) + errorS < 1e300)) return -1;
+  TDoublePair r, s;
+  const TDoublePair errorR = CoordinateError(eye.x, slope, q[0], e[0], divisor, r);
+  const TDoublePair errorS = CoordinateError(eye.y, slope, q[1], e[1], divisor, s);
+  const TLanesPair finite = (Abs(r) + errorR < 1e300) & (Abs(s) + errorS < 1e300);
+  TPixelCellPair cells{CellIntervals(r, 101 * errorR), CellIntervals(s, 101 * errorS)};
+  cells.r.high = (beforeHorizon & finite) ? cells.r.high : Pair(HUGE_VAL);
+  return cells;
+}
+
+// The tile of a pixel from its cell intervals: 1 for the right colour, 0 for the wrong one, -1
+// where they cannot decide it.
+int CertainFloorTile(const TPixelCellPair& cells, int lane) {
   constexpr double kRange = kFloorHigh - kFloorLow;
-  const int64_t rCells = CertainCells(r, 101 * errorR, kRange * 0x1p31);
-  const int64_t sCells = CertainCells(s, 101 * errorS, kRange * (0x1p31 + 1));
+  const int64_t rCells = CertainCells(cells.r.low[lane], cells.r.high[lane], kRange * 0x1p31);
+  const int64_t sCells = CertainCells(cells.s.low[lane], cells.s.high[lane], kRange * (0x1p31 + 1));
   if ((rCells < 0) | (sCells < 0)) return -1;
   return TileOfCells(rCells, sCells);
 }
@@ -384,15 +425,28 @@ void TileFloor(TDraw3D& draw3d, const TRGB& rightColor, const TRGB& wrongColor, 
   draw3d.SMax = kFloorHigh;
   const int32_t w = PassWidth(draw3d);
   const int32_t h = PassHeight(draw3d);
-  std::array<TFloorTerms, kShadeColumns> columns;
-  for (int32_t j = 0; j < w; ++j) columns[j] = ColumnTerms(draw3d, draw3d.ColToWorld(j));
+  // Columns in pairs; the lane after an odd last column is computed and not used.
+  constexpr int32_t kColumnPairs = (kShadeColumns + 1) / 2;
+  std::array<TFloorColumnPair, kColumnPairs> columns{};
+  for (int32_t j = 0; j < w; ++j) {
+    const TFloorTerms terms = ColumnTerms(draw3d, draw3d.ColToWorld(j));
+    for (int k = 0; k < 3; ++k) {
+      columns[j / 2].q[k][j % 2] = terms.q[k];
+      columns[j / 2].size[k][j % 2] = terms.size[k];
+    }
+  }
   const TRGB colours[2] = {wrongColor, rightColor};
   const double slope = std::fabs(draw3d.Eye.z - kFloorDistance) * (1 + 0x1p-50);
+  const TVector3 eye = draw3d.Eye;
+  std::array<TPixelCellPair, kColumnPairs> cells;
   for (int32_t i = 0; i < h; ++i) {
     const TFloorTerms row = RowTerms(draw3d, draw3d.RowToWorld(i));
+    for (int32_t pair = 0; pair < (w + 1) / 2; ++pair) {
+      cells[pair] = FloorCellIntervals(columns[pair], row, eye, slope);
+    }
     uint8_t* pixel = draw3d.ScanLine(i);
     for (int32_t j = 0; j < w; ++j, pixel += 3) {
-      int tile = CertainFloorTile(columns[j], row, draw3d.Eye, slope);
+      int tile = CertainFloorTile(cells[j / 2], j % 2);
       if (tile < 0) [[unlikely]] {
         double r, s;
         tile = FloorPixelIsRight(draw3d, j, i, r, s);
