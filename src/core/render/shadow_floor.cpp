@@ -229,6 +229,18 @@ float FadeFactor(long double sum, int32_t size) {
   return quick == quick ? quick : static_cast<float>(FpuArcTan(5 * sum / size) * kOneOverPi + 0.2L);
 }
 
+// The low 8 bits of Trunc((1 - g) * 2 * blue) in extended precision, g between 0 and 1, as the
+// byte is stored. Where g is 0 or at least 2^-20 it is a multiple of 2^-43, so 1 - g takes at
+// most 43 bits and the product, below 512, at most 51: every step is exact in double precision
+// as in extended, and the truncating conversion of the double gives the same integer without
+// the processor's slower extended road, which the smaller g keep.
+uint8_t FadedBlue(float g, uint8_t blue) {
+  if (g == 0.0f || g >= 0x1p-20f) {
+    return static_cast<uint8_t>(static_cast<int32_t>((1 - static_cast<double>(g)) * 2 * blue));
+  }
+  return static_cast<uint8_t>(TruncNonNegative((1 - static_cast<long double>(g)) * 2 * blue));
+}
+
 // Phase 4: the 3 x 3 mean of the faded blue bytes, rounded to the nearest (halves cannot occur).
 void BlurShadow(const TDraw3D& draw3d, uint8_t* shadeMap, RunHost& host) {
   static const auto kNinths = [] {
@@ -607,9 +619,7 @@ void FadeShadow(TDraw3D& draw3d, const TShadowBox& box, RunHost& host) {
     for (int32_t j = 1; j <= w - 1; ++j, pixel += 3) {
       if (IsWhite(pixel)) continue;
       const float g = std::clamp(FadeFactor(columnTerm[j] + rowTerm, size), 0.0f, 1.0f);
-      // The low 8 bits, as the byte is stored.
-      pixel[0] =
-          static_cast<uint8_t>(TruncNonNegative((1 - static_cast<long double>(g)) * 2 * pixel[0]));
+      pixel[0] = FadedBlue(g, pixel[0]);
     }
     SetProgress(host, 10, i, h, 60);
   }
