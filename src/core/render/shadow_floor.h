@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "render/floor_tiling.h"
 #include "render/quads.h"
 #include "types.h"
 
@@ -29,16 +30,6 @@ bool TryShadowPoint(TDraw3D& draw3d, TVector3 lightPoint, TVector3 p, TVector3& 
 void ShadowAndFloor(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count, TVector3 lightPoint,
                     uint8_t* shadeMap, const TRGB& rightColor, const TRGB& wrongColor,
                     RunHost& host);
-
-// Whether the floor point (r, s) lies in a right-colour tile of the floor extent -10..10
-// (2 x 2 cells of 0.2 in every 4 x 4, mirrored about -10); false also where a tile index does
-// not fit 32 bits.
-bool IsRightFloorTile(double r, double s);
-
-// The tile of one pixel's floor point, computed step by step as written (the pass takes a
-// faster road to the same colours): true for the right colour. r and s receive the floor
-// coordinates, not a number where they are not finite (the wrong colour).
-bool FloorPixelIsRight(const TDraw3D& draw3d, int32_t column, int32_t row, double& r, double& s);
 
 // Two steps of the pass on their own, for tests that start from a prepared canvas.
 // The box of the pixels that are not white (blue byte below 255), found as the pass does it: a
