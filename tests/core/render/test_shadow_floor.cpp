@@ -74,6 +74,37 @@ class ShadowFloorTest : public ::testing::Test {
 
   uint8_t Shade(int32_t x, int32_t y) const { return shadeMap[x * kShadeRows + y]; }
 
+  // The panel's default view on a small canvas, under which the picture-plane parameter
+  // differs from point to point.
+  void LookFromThePanelsView() {
+    draw3d.SetCanvasSize(128, 100);
+    draw3d.SetWindow(-12, 7, -7, 6.3);
+    draw3d.SetCamera(draw3d.Eye, 10, 30, 25);
+    draw3d.AlfaLight = static_cast<double>(DegreesToRadians(40));
+  }
+
+  // Casts the quads' shadow forwards and backwards (backwards no quad takes a corner from the
+  // one before it): the shade must be the same, and VarT must hold the parameter of the last
+  // corner projected. Returns VarT after the forward pass.
+  double ExpectTheSameShadowBackwards(std::vector<TSurfaceQuad> quads) {
+    Run(quads);
+    const std::vector<uint8_t> forward = shadeMap;
+    const double varT = draw3d.VarT;
+    std::reverse(quads.begin(), quads.end());
+    host = RecordingHost();
+    Run(quads);
+    EXPECT_EQ(forward, shadeMap);
+    EXPECT_LT(*std::min_element(forward.begin() + 40 * kShadeRows, forward.end()), 255)
+        << "a shadow";
+    TDraw3D alone;
+    alone.Eye = draw3d.Eye;
+    alone.ViewDir = draw3d.ViewDir;
+    TVector3 image;
+    EXPECT_TRUE(TryShadowPoint(alone, kLightPoint, quads.front().V[3], image));
+    EXPECT_EQ(varT, alone.VarT);
+    return varT;
+  }
+
   // The shade at the image of the floor-level shadow of the point (x, y, 0) of the light below.
   uint8_t ShadeUnder(double x, double y) const {
     const double toFloor = 34.0 / 30.0;
@@ -304,55 +335,20 @@ std::vector<TSurfaceQuad> GridRow(int count, int rows = 1) {
 }
 
 TEST_F(ShadowFloorTest, SharedCornersCastTheSameShadowAndLeaveTheLastParameter) {
-  // The panel's view, under which the picture-plane parameter differs from point to point.
-  draw3d.SetCanvasSize(128, 100);
-  draw3d.SetWindow(-12, 7, -7, 6.3);
-  draw3d.SetCamera(draw3d.Eye, 10, 30, 25);
-  draw3d.AlfaLight = static_cast<double>(DegreesToRadians(40));
-  std::vector<TSurfaceQuad> quads = GridRow(3);
-  Run(quads);
-  const std::vector<uint8_t> forward = shadeMap;
-  const double varT = draw3d.VarT;
-  // Backwards no quad shares a corner with the one before it.
-  std::reverse(quads.begin(), quads.end());
-  host = RecordingHost();
-  Run(quads);
-  EXPECT_EQ(forward, shadeMap);
-  EXPECT_LT(*std::min_element(forward.begin() + 40 * kShadeRows, forward.end()), 255) << "a shadow";
-  TDraw3D alone;
-  alone.Eye = draw3d.Eye;
-  alone.ViewDir = draw3d.ViewDir;
-  TVector3 image;
-  ASSERT_TRUE(TryShadowPoint(alone, kLightPoint, quads.front().V[3], image));
-  EXPECT_EQ(varT, alone.VarT);
+  LookFromThePanelsView();
+  const double varT = ExpectTheSameShadowBackwards(GridRow(3));
   EXPECT_NE(varT, draw3d.VarT) << "the corners differ in their parameters";
 }
 
 TEST_F(ShadowFloorTest, CornersSharedWithTheRowBeforeCastTheSameShadow) {
-  draw3d.SetCanvasSize(128, 100);
-  draw3d.SetWindow(-12, 7, -7, 6.3);
-  draw3d.SetCamera(draw3d.Eye, 10, 30, 25);
-  draw3d.AlfaLight = static_cast<double>(DegreesToRadians(40));
+  LookFromThePanelsView();
   std::vector<TSurfaceQuad> quads = GridRow(3, 4);
   // A corner 1 off by a rounding from the corner 2 of the quad a row before, and a corner at the
   // light's height (it cannot be projected) that the row after takes over.
   quads[7].V[1].y = std::nextafter(quads[7].V[1].y, 10.0);
   quads[4].V[2].z = kLightPoint.z;
   quads[7].V[1].z = kLightPoint.z;
-  Run(quads);
-  const std::vector<uint8_t> forward = shadeMap;
-  const double varT = draw3d.VarT;
-  std::reverse(quads.begin(), quads.end());
-  host = RecordingHost();
-  Run(quads);
-  EXPECT_EQ(forward, shadeMap);
-  EXPECT_LT(*std::min_element(forward.begin() + 40 * kShadeRows, forward.end()), 255) << "a shadow";
-  TDraw3D alone;
-  alone.Eye = draw3d.Eye;
-  alone.ViewDir = draw3d.ViewDir;
-  TVector3 image;
-  ASSERT_TRUE(TryShadowPoint(alone, kLightPoint, quads.front().V[3], image));
-  EXPECT_EQ(varT, alone.VarT);
+  ExpectTheSameShadowBackwards(quads);
 }
 
 TEST_F(ShadowFloorTest, ACornerAtTheLightsHeightDropsTheTrianglesThatUseIt) {
