@@ -9,4 +9,5 @@ TDraw3D::TDraw3D() {
   variables_.X = &VarX;
   variables_.Y = &VarY;
   variables_.Z = &VarZ;
+  encodedFormula_.reserve(kFormulaCapacity);
 }

@@ -124,6 +124,10 @@ class TDraw3D {
   int32_t stride_ = 0;
   std::vector<uint8_t> pixels_;
   TFormulaVariables variables_;
+  // The encoded text of the formula being compiled, reserved once so that compiling the
+  // panel's formulas allocates nothing.
+  static constexpr size_t kFormulaCapacity = 1024;
+  mutable std::string encodedFormula_;
 };
 
 // Vector helpers, in extended precision, results stored as doubles.

@@ -67,6 +67,14 @@ locale_t ClassicLocale() {
 // A well-formed decimal number, correctly rounded to extended precision. A magnitude beyond
 // the extended range gives an infinity (which a store then reports as the overflow fault).
 long double ConvertDecimal(std::string_view number) {
+  // The conversion wants a terminated text; the numbers of formulas and edit boxes are short,
+  // and a buffer on the stack keeps their conversion free of allocations.
+  char buffer[64];
+  if (number.size() < sizeof buffer) {
+    number.copy(buffer, number.size());
+    buffer[number.size()] = '\0';
+    return strtold_l(buffer, nullptr, ClassicLocale());
+  }
   const std::string terminated(number);
   return strtold_l(terminated.c_str(), nullptr, ClassicLocale());
 }

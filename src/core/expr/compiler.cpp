@@ -138,7 +138,13 @@ bool ScanToken(std::string_view encoded, int position, uint8_t& kind, double& nu
 }
 
 void CompileExpression(std::string_view formula, std::string& errorText, TPostfixProgram& program) {
-  const std::string encoded = NormalizeExpression(formula);
+  std::string encoded;
+  CompileExpression(formula, errorText, program, encoded);
+}
+
+void CompileExpression(std::string_view formula, std::string& errorText, TPostfixProgram& program,
+                       std::string& encoded) {
+  NormalizeExpression(formula, encoded);
   if (encoded == kBadExpression) {
     errorText = kBadExpression;
     return;

@@ -63,6 +63,9 @@ struct TFormulaVariables {
 
 // The canonical encoded form of a formula as typed, or exactly "Chybny vyraz".
 std::string NormalizeExpression(std::string_view formula);
+// The same into a text the caller keeps, so that no memory is allocated once its capacity
+// holds the formula.
+void NormalizeExpression(std::string_view formula, std::string& result);
 
 // Reads the token of the encoded text that begins at the 1-based position. Returns false when
 // the position lies beyond the text. Numbers give kind '$' (or '#' when malformed), their value
@@ -72,6 +75,9 @@ bool ScanToken(std::string_view encoded, int position, uint8_t& kind, double& nu
 // Compiles a formula as typed into a postfix program. The error text is empty on success, else
 // "Chybny vyraz" or "Chybne cislo"; after an error the program must not be evaluated.
 void CompileExpression(std::string_view formula, std::string& errorText, TPostfixProgram& program);
+// The same, with the encoded formula kept in a text of the caller's (see NormalizeExpression).
+void CompileExpression(std::string_view formula, std::string& errorText, TPostfixProgram& program,
+                       std::string& encoded);
 
 // Evaluates a compiled program. A compilation error passed in is kept and nothing is evaluated;
 // otherwise the error text is emptied and, on a failed domain check, set to its message.

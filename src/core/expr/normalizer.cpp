@@ -93,39 +93,49 @@ bool HasValidStructure(std::string_view text) {
 }
 
 // Pass 4: a sign at the start or after "(" is unary (minus gets its code, plus is dropped);
-// PI becomes "P" and each function name its code.
-std::string Encode(std::string_view text) {
-  std::string encoded;
-  encoded.reserve(text.size());
+// PI becomes "P" and each function name its code. The encoding is never longer than what it
+// encodes, so it is written over the text itself, behind the character being read.
+void EncodeInPlace(std::string& text) {
+  size_t written = 0;
+  bool leading = true;  // at the start, or right after "("
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    const bool leading = i == 0 || text[i - 1] == '(';
-    if (c == '-' && leading) {
-      encoded += static_cast<char>(kCodeUnaryMinus);
-    } else if (c == '+' && leading) {
+    const bool unary = leading;
+    leading = c == '(';
+    if (c == '-' && unary) {
+      text[written++] = static_cast<char>(kCodeUnaryMinus);
+    } else if (c == '+' && unary) {
       continue;
     } else if (Contains(kNameLetters, c)) {
       const std::string_view name = NameAt(text, i);
-      if (name.size() == 1)
-        encoded += c;
-      else if (name == "PI")
-        encoded += 'P';
-      else
-        encoded += static_cast<char>(*FunctionCode(name));
+      char code = c;  // a variable stays as it is
+      if (name == "PI")
+        code = 'P';
+      else if (name.size() > 1)
+        code = static_cast<char>(*FunctionCode(name));
       i += name.size() - 1;
+      text[written++] = code;
     } else {
-      encoded += c;
+      text[written++] = c;
     }
   }
-  return encoded;
+  text.resize(written);
 }
 
 }  // namespace
 
-std::string NormalizeExpression(std::string_view formula) {
-  std::string text(formula);
+void NormalizeExpression(std::string_view formula, std::string& result) {
+  result.assign(formula);
   // An empty formula would compile into a program with nothing to evaluate.
-  if (text.empty() || !UpperCaseAndCheckCharacters(text) || !HasValidStructure(text))
-    return std::string(kBadExpression);
-  return Encode(text);
+  if (result.empty() || !UpperCaseAndCheckCharacters(result) || !HasValidStructure(result)) {
+    result.assign(kBadExpression);
+    return;
+  }
+  EncodeInPlace(result);
+}
+
+std::string NormalizeExpression(std::string_view formula) {
+  std::string result;
+  NormalizeExpression(formula, result);
+  return result;
 }

@@ -1,5 +1,5 @@
-// Counts every allocation of this test program, to show that a run allocates nothing for its
-// points, quads or pixels.
+// Counts every allocation of this test program, to show that a run allocates nothing: not for
+// its points, quads or pixels, and not for compiling the formulas either.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -27,15 +27,14 @@ TEST_F(RunTest, SamplingFloorAndPaintingAllocateNothing) {
   EXPECT_EQ(plotter->QuadCount, 10000);
 }
 
-TEST_F(RunTest, AWholeRunAllocatesTheSameForAnyGrid) {
+TEST_F(RunTest, AWholeRunAllocatesNothing) {
   TQuietRunHost silent;
   TPanelModel small;
   SetText(small.EditSegm, "4");
-  plotter->Plocha(small, silent);  // the first run may set up what the formula engine keeps
-  const long forSmallGrid = AllocationsDuring([&] { plotter->Plocha(small, silent); });
-  const long forDefaultGrid = AllocationsDuring([&] { plotter->Plocha(panel, silent); });
-  EXPECT_EQ(forSmallGrid, forDefaultGrid);
+  EXPECT_EQ(AllocationsDuring([&] { plotter->Plocha(panel, silent); }), 0);
   EXPECT_EQ(plotter->QuadCount, 10000);
+  EXPECT_EQ(AllocationsDuring([&] { plotter->Plocha(small, silent); }), 0);
+  EXPECT_EQ(plotter->QuadCount, 25);
 }
 
 }  // namespace
