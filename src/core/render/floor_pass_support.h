@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -56,6 +57,15 @@ inline int32_t PassHeight(const TDraw3D& draw3d) {
 
 inline void SetProgress(RunHost& host, int32_t scale, int32_t row, int32_t height, int32_t base) {
   host.setProgress(TruncToInt32(static_cast<long double>(scale) * row / height) + base);
+}
+
+// A table of the bytes value(0) .. value(size - 1): the blur and the compositing look their
+// exact extended-precision results up instead of computing them per pixel.
+template <size_t size, typename Value>
+std::array<uint8_t, size> ByteTable(Value value) {
+  std::array<uint8_t, size> table{};
+  for (size_t i = 0; i < size; ++i) table[i] = static_cast<uint8_t>(value(static_cast<int32_t>(i)));
+  return table;
 }
 
 }  // namespace floor_pass

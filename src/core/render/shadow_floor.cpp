@@ -162,13 +162,8 @@ uint8_t FadedBlue(float g, uint8_t blue) {
 
 // Phase 4: the 3 x 3 mean of the faded blue bytes, rounded to the nearest (halves cannot occur).
 void BlurShadow(const TDraw3D& draw3d, uint8_t* shadeMap, RunHost& host) {
-  static const auto kNinths = [] {
-    std::array<uint8_t, 9 * 255 + 1> table{};
-    for (int32_t sum = 0; sum <= 9 * 255; ++sum) {
-      table[sum] = static_cast<uint8_t>(RoundToInt32(sum * kOneNinth));
-    }
-    return table;
-  }();
+  static const auto kNinths =
+      ByteTable<9 * 255 + 1>([](int32_t sum) { return RoundToInt32(sum * kOneNinth); });
   const int32_t w = PassWidth(draw3d);
   const int32_t h = PassHeight(draw3d);
   std::array<int32_t, kShadeColumns> columnSum;
@@ -229,13 +224,8 @@ void LightFloor(TDraw3D& draw3d, long double sinTheta, long double cosTheta) {
 // Phase 8: every pixel scaled by its shade. The screen follows every 100 columns, and the user's
 // clicks are let through there.
 void CompositeShade(TDraw3D& draw3d, const uint8_t* shadeMap, RunHost& host) {
-  static const auto kShaded = [] {
-    std::array<uint8_t, 255 * 255 + 1> table{};
-    for (int32_t product = 0; product <= 255 * 255; ++product) {
-      table[product] = static_cast<uint8_t>(TruncToInt32(product * kOneOver255));
-    }
-    return table;
-  }();
+  static const auto kShaded =
+      ByteTable<255 * 255 + 1>([](int32_t product) { return TruncToInt32(product * kOneOver255); });
   const int32_t w = PassWidth(draw3d);
   const int32_t h = PassHeight(draw3d);
   TRGB last{draw3d.CurR, draw3d.CurG, draw3d.CurB};
