@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/x87.h"
 #include "expr/expression.h"
-#include "processor_math.h"
 
 #ifdef PENUMBRIX_HAVE_MUPARSER
 #include <muParser.h>

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "draw3d.h"
+#include "render/draw3d.h"
 
 namespace {
 

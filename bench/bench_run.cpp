@@ -11,8 +11,8 @@
 #include <string>
 
 #include "../tests/support/allocation_counter.h"
-#include "plotter.h"
-#include "quiet_run_host.h"
+#include "run/plotter.h"
+#include "run/quiet_run_host.h"
 
 namespace {
 

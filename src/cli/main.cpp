@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "fp_fault.h"
-#include "plotter.h"
-#include "quiet_run_host.h"
+#include "base/fp_fault.h"
 #include "render_options.h"
+#include "run/plotter.h"
+#include "run/quiet_run_host.h"
 
 namespace {
 

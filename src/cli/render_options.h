@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "panel_model.h"
-#include "types.h"
+#include "base/types.h"
+#include "run/panel_model.h"
 
 // The picture formats the renderer writes, chosen by the output file's extension.
 enum class TPictureFormat { Png, Bmp, Ppm };

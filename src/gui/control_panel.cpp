@@ -17,9 +17,9 @@
 #include <cstring>
 #include <exception>
 
-#include "fp_fault.h"
+#include "base/fp_fault.h"
 #include "gui_run_host.h"
-#include "plotter.h"
+#include "run/plotter.h"
 #include "view_window.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "panel_model.h"
+#include "run/panel_model.h"
 
 class QLabel;
 class QLineEdit;

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "run_host.h"
+#include "base/run_host.h"
 
 class QProgressBar;
 class TViewWindow;

@@ -12,7 +12,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-#include "draw3d.h"
+#include "render/draw3d.h"
 
 TCanvasView::TCanvasView(const TDraw3D& draw3d, QWidget* parent)
     : QWidget(parent),

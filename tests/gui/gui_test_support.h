@@ -6,8 +6,8 @@
 #include <QString>
 #include <memory>
 
-#include "panel_model.h"
-#include "plotter.h"
+#include "run/panel_model.h"
+#include "run/plotter.h"
 
 // A fresh program state that has run once on the texts.
 std::unique_ptr<TPlotter> RenderReference(const TPanelModel& panel);

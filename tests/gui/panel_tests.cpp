@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "control_panel.h"
-#include "plotter.h"
+#include "run/plotter.h"
 #include "view_window.h"
 
 // Arguments that make this program a child that clicks Exit, for the test that Exit ends the

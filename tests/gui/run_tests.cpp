@@ -18,7 +18,7 @@
 #include "control_panel.h"
 #include "expr/expression.h"
 #include "gui_test_support.h"
-#include "plotter.h"
+#include "run/plotter.h"
 #include "view_window.h"
 
 class RunTests : public QObject {

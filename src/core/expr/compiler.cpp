@@ -2,8 +2,9 @@
 // form with an operator stack.
 #include <array>
 
+#include "base/decimal.h"
+#include "base/x87.h"
 #include "expr/expression.h"
-#include "numeric.h"
 
 namespace {
 

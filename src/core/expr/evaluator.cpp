@@ -8,11 +8,11 @@
 #include <cstring>
 #include <new>
 
+#include "base/decimal.h"
+#include "base/fp_fault.h"
+#include "base/x87.h"
 #include "expr/expression.h"
 #include "expr/extended_arithmetic.h"
-#include "fp_fault.h"
-#include "numeric.h"
-#include "processor_math.h"
 
 using extended_arithmetic::ExtendedDifference;
 using extended_arithmetic::ExtendedProduct;

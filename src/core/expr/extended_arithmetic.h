@@ -12,7 +12,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "numeric.h"
+#include "base/decimal.h"
+#include "base/x87.h"
 
 namespace extended_arithmetic {
 

@@ -3,10 +3,9 @@
 // double where it is stored.
 #include <cmath>
 
-#include "draw3d.h"
-#include "numeric.h"
-#include "processor_math.h"
-#include "render/checked_divide.h"
+#include "base/decimal.h"
+#include "base/x87.h"
+#include "render/draw3d.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The canvas memory, its mapping between picture coordinates and pixels, and single pixels.
 #include <algorithm>
 
-#include "draw3d.h"
-#include "numeric.h"
-#include "render/checked_divide.h"
+#include "base/decimal.h"
+#include "base/x87.h"
+#include "render/draw3d.h"
 
 namespace {
 

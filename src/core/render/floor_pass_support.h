@@ -8,44 +8,16 @@
 #include <cstdint>
 #include <limits>
 
-#include "draw3d.h"
-#include "numeric.h"
-#include "run_host.h"
+#include "base/decimal.h"
+#include "base/run_host.h"
+#include "base/x87.h"
+#include "render/draw3d.h"
 
 namespace floor_pass {
 
 // The shade map's layout: entry (x, y) at x * kShadeRows + y.
 inline constexpr int32_t kShadeColumns = 511;
 inline constexpr int32_t kShadeRows = 361;
-
-// Values from here on are rounded to infinity when stored as a double.
-inline constexpr long double kDoubleOverflow = 0x1.fffffffffffff8p1023L;
-
-// Stores an extended value as a double unless it would overflow; no status flag is raised.
-inline bool StoreFinite(long double value, double& stored) {
-  if (!(std::fabs(value) < kDoubleOverflow)) return false;
-  stored = static_cast<double>(value);
-  return true;
-}
-
-// Trunc of a value from 0 up to 2^62, without the switch of the control word that a truncating
-// conversion of an 80-bit value costs.
-inline int64_t TruncNonNegative(long double value) {
-  const int64_t nearest = X87RoundToInt64(value);
-  return static_cast<long double>(nearest) > value ? nearest - 1 : nearest;
-}
-
-// that float too. The expressions below stay far inside it (a few units of 1e-16).
-inline constexpr double kSinglePrecisionSlack = 1e-13;
-
-// The float that value rounds to when no value within the slack rounds to another; NaN if one
-// might.
-inline float CertainFloat(double value) {
-  const float low = static_cast<float>(value - kSinglePrecisionSlack);
-  return low == static_cast<float>(value + kSinglePrecisionSlack)
-             ? low
-             : std::numeric_limits<float>::quiet_NaN();
-}
 
 // The pass works on the canvas as it is sized when each loop starts, within the shade map.
 inline int32_t PassWidth(const TDraw3D& draw3d) {

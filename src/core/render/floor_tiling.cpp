@@ -4,9 +4,9 @@
 #include <cmath>
 #include <limits>
 
-#include "draw3d.h"
+#include "base/run_host.h"
+#include "render/draw3d.h"
 #include "render/floor_pass_support.h"
-#include "run_host.h"
 
 namespace {
 
@@ -42,14 +42,12 @@ int64_t ScaledFloorCoordinate(double c, long double limit) {
   return exact < limit ? TruncNonNegative(exact) : -1;
 }
 
-// Where the double-precision value of an expression lies within this distance of its extended
-
 // One floor coordinate from the picture-plane point's numerators, or false where it is not a
 // finite double (q3 equal to 10, or beyond the range of a double).
 bool FloorCoordinate(long double eyeAlong, long double eyeZMinusQ3, long double distance, double q,
                      double& coordinate) {
   if (distance == 0.0L) return false;
-  return StoreFinite((eyeZMinusQ3 * q + (eyeAlong - q) * distance) / distance, coordinate);
+  return TryStoreDouble((eyeZMinusQ3 * q + (eyeAlong - q) * distance) / distance, coordinate);
 }
 
 // The double-precision image of the floor numerators, each split into the part that depends on

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "types.h"
+#include "base/types.h"
 
 class TDraw3D;
 class RunHost;

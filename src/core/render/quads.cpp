@@ -3,9 +3,10 @@
 #include <cmath>
 #include <utility>
 
-#include "draw3d.h"
-#include "numeric.h"
-#include "run_host.h"
+#include "base/decimal.h"
+#include "base/run_host.h"
+#include "base/x87.h"
+#include "render/draw3d.h"
 
 namespace {
 

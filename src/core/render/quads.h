@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "types.h"
+#include "base/types.h"
 
 // Corners V[0]..V[3] at (r, s), (r, s + ds), (r + dr, s + ds), (r + dr, s); Dist2 is the
 // squared distance from the eye to corner 0, the sort key.

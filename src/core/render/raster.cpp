@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <utility>
 
-#include "draw3d.h"
+#include "render/draw3d.h"
 
 namespace {
 

@@ -4,13 +4,14 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 
-#include "draw3d.h"
-#include "fp_fault.h"
-#include "numeric.h"
-#include "processor_math.h"
+#include "base/decimal.h"
+#include "base/fp_fault.h"
+#include "base/run_host.h"
+#include "base/x87.h"
+#include "render/draw3d.h"
 #include "render/floor_pass_support.h"
-#include "run_host.h"
 
 namespace {
 
@@ -21,13 +22,6 @@ constexpr long double kOneNinth = 1.0L / 9.0L;
 // Rounded up in extended precision, so 255 * 255 * (1/255) truncates to 255.
 constexpr long double kOneOver255 = 1.0L / 255.0L;
 constexpr float kFloorHeight = -4.0f;
-
-// The processor's arctangent of the 80-bit value (fpatan with 1 as the divisor).
-long double FpuArcTan(long double x) {
-  long double result;
-  asm("fld1\n\tfpatan" : "=t"(result) : "0"(x));
-  return result;
-}
 
 bool IsWhite(const uint8_t* pixel) {
   return pixel[0] == 255;
@@ -46,14 +40,14 @@ TShadowStatus ProjectShadow(TDraw3D& draw3d, TVector3 light, TVector3 p, TVector
   const long double floorNumerator = -(static_cast<long double>(light.z) - kFloorHeight);
   const long double floorDenominator = static_cast<long double>(p.z) - light.z;
   if (floorDenominator == 0.0L) return DivisionFault(floorNumerator);
-  if (!StoreFinite(floorNumerator / floorDenominator, draw3d.VarT)) {
+  if (!TryStoreDouble(floorNumerator / floorDenominator, draw3d.VarT)) {
     return TShadowStatus::Overflow;
   }
   const long double t1 = draw3d.VarT;
   TVector3 f;
   f.z = kFloorHeight;
-  if (!StoreFinite((p.x - static_cast<long double>(light.x)) * t1 + light.x, f.x) ||
-      !StoreFinite((p.y - static_cast<long double>(light.y)) * t1 + light.y, f.y)) {
+  if (!TryStoreDouble((p.x - static_cast<long double>(light.x)) * t1 + light.x, f.x) ||
+      !TryStoreDouble((p.y - static_cast<long double>(light.y)) * t1 + light.y, f.y)) {
     return TShadowStatus::Overflow;
   }
 
@@ -67,13 +61,13 @@ TShadowStatus ProjectShadow(TDraw3D& draw3d, TVector3 light, TVector3 p, TVector
                                      static_cast<long double>(n.z) * eye.z;
   const long double planeDenominator = dx * n.x + dy * n.y + dz * n.z;
   if (planeDenominator == 0.0L) return DivisionFault(planeNumerator);
-  if (!StoreFinite(planeNumerator / planeDenominator, draw3d.VarT)) {
+  if (!TryStoreDouble(planeNumerator / planeDenominator, draw3d.VarT)) {
     return TShadowStatus::Overflow;
   }
   const long double t2 = draw3d.VarT;
   TVector3 result;
-  if (!StoreFinite(dx * t2 + eye.x, result.x) || !StoreFinite(dy * t2 + eye.y, result.y) ||
-      !StoreFinite(dz * t2 + eye.z, result.z)) {
+  if (!TryStoreDouble(dx * t2 + eye.x, result.x) || !TryStoreDouble(dy * t2 + eye.y, result.y) ||
+      !TryStoreDouble(dz * t2 + eye.z, result.z)) {
     return TShadowStatus::Overflow;
   }
   image = result;
@@ -143,9 +137,9 @@ void DrawShadowSilhouette(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t co
 // takes some 70 ns; the library's double-precision one, within a few units of 1e-16 of it,
 // decides all but the rare values next to a float boundary.
 float FadeFactor(long double sum, int32_t size) {
-  const float quick = CertainFloat(
+  const std::optional<float> quick = CertainFloat(
       std::atan(5 * static_cast<double>(sum) / size) * static_cast<double>(kOneOverPi) + 0.2);
-  return quick == quick ? quick : static_cast<float>(FpuArcTan(5 * sum / size) * kOneOverPi + 0.2L);
+  return quick ? *quick : static_cast<float>(ProcessorArcTan(5 * sum / size) * kOneOverPi + 0.2L);
 }
 
 // The low 8 bits of Trunc((1 - g) * 2 * blue) in extended precision, g between 0 and 1, as the
@@ -191,8 +185,9 @@ struct TGradientTerm {
 // inverseSpan is 1 / (W + H) in double precision, one more rounding inside the slack.
 float GradientFactor(TGradientTerm column, TGradientTerm row, long double span,
                      double inverseSpan) {
-  const float quick = CertainFloat((column.rounded + row.rounded) * inverseSpan + 0.5);
-  return quick == quick ? quick : static_cast<float>((column.exact + row.exact) / span + 0.5L);
+  const std::optional<float> quick =
+      CertainFloat((column.rounded + row.rounded) * inverseSpan + 0.5);
+  return quick ? *quick : static_cast<float>((column.exact + row.exact) / span + 0.5L);
 }
 
 TGradientTerm GradientTerm(long double factor, int32_t index) {

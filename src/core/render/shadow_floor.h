@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
+#include "base/types.h"
 #include "render/floor_tiling.h"
 #include "render/quads.h"
-#include "types.h"
 
 class TDraw3D;
 class RunHost;

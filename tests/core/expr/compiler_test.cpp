@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/fp_fault.h"
 #include "expr/expression.h"
-#include "fp_fault.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <limits>
 #include <string>
 
+#include "base/decimal.h"
+#include "base/x87.h"
 #include "expr/expression.h"
 #include "formula_fixture.h"
-#include "numeric.h"
-#include "processor_math.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <limits>
 #include <random>
 
-#include "fp_fault.h"
+#include "base/fp_fault.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "base/fp_fault.h"
 #include "expr/expression.h"
-#include "fp_fault.h"
 
 // The eight variables with R = 2 and S = 0.5, all others 0.
 struct TTestVariables {

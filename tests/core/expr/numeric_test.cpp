@@ -1,5 +1,6 @@
 // The conversions of the control panel's texts and the integer conversions.
-#include "numeric.h"
+#include "base/decimal.h"
+#include "base/x87.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@
 #include <limits>
 #include <string>
 
-#include "fp_fault.h"
+#include "base/fp_fault.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "base/fp_fault.h"
 #include "canvas_support.h"
-#include "draw3d.h"
-#include "fp_fault.h"
+#include "render/draw3d.h"
 
 namespace {
 

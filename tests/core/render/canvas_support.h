@@ -5,8 +5,8 @@
 #include <set>
 #include <utility>
 
-#include "draw3d.h"
-#include "types.h"
+#include "base/types.h"
+#include "render/draw3d.h"
 
 inline constexpr int32_t kCanvasWidth = 505;
 inline constexpr int32_t kCanvasHeight = 355;

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <limits>
 
+#include "base/fp_fault.h"
 #include "canvas_support.h"
-#include "draw3d.h"
-#include "fp_fault.h"
+#include "render/draw3d.h"
 
 namespace {
 

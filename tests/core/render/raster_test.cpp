@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "canvas_support.h"
-#include "draw3d.h"
+#include "render/draw3d.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <random>
 #include <vector>
 
-#include "draw3d.h"
+#include "base/types.h"
+#include "render/draw3d.h"
 #include "render/quads.h"
 #include "test_quads_recording_host.h"
-#include "types.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "run_host.h"
+#include "base/run_host.h"
 
 struct TRecordedCall {
   enum Kind { Progress, ShowProgress, ShowViewWindow, Repaint, Dispatch, Error } kind;

@@ -7,14 +7,14 @@
 #include <random>
 #include <vector>
 
-#include "draw3d.h"
-#include "fp_fault.h"
-#include "numeric.h"
-#include "processor_math.h"
+#include "base/decimal.h"
+#include "base/fp_fault.h"
+#include "base/types.h"
+#include "base/x87.h"
+#include "render/draw3d.h"
 #include "render/quads.h"
 #include "render/shadow_floor.h"
 #include "test_quads_recording_host.h"
-#include "types.h"
 
 namespace {
 

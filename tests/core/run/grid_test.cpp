@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "draw3d.h"
+#include "render/draw3d.h"
+#include "run/sampling.h"
 #include "run_fixture.h"
-#include "sampling.h"
 
 namespace {
 

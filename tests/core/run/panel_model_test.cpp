@@ -1,13 +1,13 @@
-#include "panel_model.h"
+#include "run/panel_model.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
-#include "draw3d.h"
-#include "fp_fault.h"
+#include "base/fp_fault.h"
 #include "panel_text.h"
+#include "render/draw3d.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "quiet_run_host.h"
-#include "run_host.h"
+#include "base/run_host.h"
+#include "run/quiet_run_host.h"
 
 struct TRunEvent {
   enum Kind { Progress, ShowProgress, ShowViewWindow, Repaint, Dispatch, Error };

@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "panel_text.h"
-#include "plotter.h"
-#include "quiet_run_host.h"
 #include "recording_host.h"
+#include "run/plotter.h"
+#include "run/quiet_run_host.h"
 
 class RunTest : public testing::Test {
  protected:

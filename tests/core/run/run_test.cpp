@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "processor_math.h"
+#include "base/x87.h"
 #include "run_fixture.h"
 
 namespace {

@@ -6,12 +6,12 @@
 #include <string_view>
 #include <vector>
 
-#include "draw3d.h"
+#include "base/run_host.h"
+#include "base/types.h"
 #include "expr/expression.h"
-#include "panel_model.h"
+#include "render/draw3d.h"
 #include "render/quads.h"
-#include "run_host.h"
-#include "types.h"
+#include "run/panel_model.h"
 
 inline constexpr int32_t kCanvasWidth = 505;
 inline constexpr int32_t kCanvasHeight = 355;

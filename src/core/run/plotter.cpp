@@ -1,10 +1,10 @@
-#include "plotter.h"
+#include "run/plotter.h"
 
-#include "fp_fault.h"
-#include "numeric.h"
-#include "processor_math.h"
+#include "base/decimal.h"
+#include "base/fp_fault.h"
+#include "base/x87.h"
 #include "render/shadow_floor.h"
-#include "sampling.h"
+#include "run/sampling.h"
 
 namespace {
 

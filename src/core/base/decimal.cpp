@@ -1,4 +1,4 @@
-#include "numeric.h"
+#include "base/decimal.h"
 
 #include <locale.h>
 #include <stdlib.h>
@@ -7,10 +7,8 @@
 #include <cmath>
 #include <limits>
 
-#include "fp_fault.h"
-
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "long double must be the 80-bit extended type");
+#include "base/fp_fault.h"
+#include "base/x87.h"
 
 namespace {
 
@@ -141,12 +139,4 @@ std::string FormatFixed2(double value) {
   if (text.front() == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
   if (text.size() < kMinimumWidth) text.insert(0, kMinimumWidth - text.size(), ' ');
   return text;
-}
-
-double StoreBeyondLargestDouble(long double value) {
-  // Half a unit in the last place above the largest double already rounds to infinity.
-  constexpr long double kSmallestOverflowingMagnitude = 0x1.fffffffffffff8p1023L;
-  if (std::isnan(value)) RaiseInvalidOperation();  // only an invalid operation makes a NaN
-  if (std::fabs(value) >= kSmallestOverflowingMagnitude) RaiseOverflow();
-  return static_cast<double>(value);
 }

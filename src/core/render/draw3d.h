@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/types.h"
 #include "expr/expression.h"
-#include "types.h"
 
 class TDraw3D {
  public:

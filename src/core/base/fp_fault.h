@@ -37,4 +37,6 @@ class FloatingPointFault : public std::runtime_error {
 [[noreturn]] inline void RaiseInvalidOperation() {
   throw FloatingPointFault(TFaultKind::InvalidOperation);
 }
-[[noreturn]] inline void RaiseOverflow() { throw FloatingPointFault(TFaultKind::Overflow); }
+[[noreturn]] inline void RaiseOverflow() {
+  throw FloatingPointFault(TFaultKind::Overflow);
+}

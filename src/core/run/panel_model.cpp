@@ -1,8 +1,9 @@
-#include "panel_model.h"
+#include "run/panel_model.h"
 
-#include "draw3d.h"
-#include "fp_fault.h"
-#include "numeric.h"
+#include "base/decimal.h"
+#include "base/fp_fault.h"
+#include "base/x87.h"
+#include "render/draw3d.h"
 
 void TPanelModel::SetY2(TDraw3D& draw3d, int32_t clientWidth, int32_t clientHeight) {
   draw3d.XMin = TextToNumber(EditX1);

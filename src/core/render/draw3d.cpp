@@ -1,4 +1,4 @@
-#include "draw3d.h"
+#include "render/draw3d.h"
 
 TDraw3D::TDraw3D() {
   variables_.R = &R;

@@ -1,4 +1,4 @@
-#include "draw3d.h"
+#include "render/draw3d.h"
 
 void TDraw3D::CompileExpression(std::string_view formula, std::string& errorText,
                                 TPostfixProgram& program) const {

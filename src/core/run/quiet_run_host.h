@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "run_host.h"
+#include "base/run_host.h"
 
 class TQuietRunHost : public RunHost {
  public:

@@ -1,9 +1,9 @@
-#include "sampling.h"
+#include "run/sampling.h"
 
 #include <cmath>
 
-#include "draw3d.h"
-#include "fp_fault.h"
+#include "base/fp_fault.h"
+#include "render/draw3d.h"
 
 namespace {
 
