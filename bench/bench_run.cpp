@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "../tests/support/allocation_counter.h"
+#include "allocation_counter.h"
 #include "run/plotter.h"
 #include "run/quiet_run_host.h"
 
