@@ -15,39 +15,24 @@ namespace {
 constexpr int kExitRunError = 1;
 constexpr int kExitUsageError = 2;
 
-// The view window's client size, from which the top limit of the picture window follows.
-constexpr int32_t kClientWidth = 500;
-constexpr int32_t kClientHeight = 350;
-
-const char* QtFormatName(TPictureFormat format) {
-  switch (format) {
-    case TPictureFormat::Bmp:
-      return "BMP";
-    case TPictureFormat::Ppm:
-      return "PPM";
-    case TPictureFormat::Png:
-      break;
-  }
-  return "PNG";
-}
-
 // The canvas rows are blue, green, red bytes, which is what Format_BGR888 reads, without a copy.
 bool WritePicture(const TDraw3D& draw3d, const std::string& path, TPictureFormat format) {
   const QImage image(draw3d.CanvasBits(), draw3d.CanvasWidth(), draw3d.CanvasHeight(),
                      draw3d.CanvasStride(), QImage::Format_BGR888);
-  return image.save(QString::fromStdString(path), QtFormatName(format));
+  return image.save(QString::fromStdString(path), PictureSuffix(format));
 }
 
 void PrintError(const std::string& text) {
   std::fprintf(stderr, "penumbrix-render: %s\n", text.c_str());
 }
 
-int Render(const TRenderOptions& options, TPlotter& plotter) {
+int Render(const TRenderOptions& options) {
+  TPlotter plotter;
   TPanelModel panel = options.Panel;
   if (options.RightColor) plotter.RightColor = *options.RightColor;
   if (options.WrongColor) plotter.WrongColor = *options.WrongColor;
   try {
-    panel.SetY2(plotter.Draw3D, kClientWidth, kClientHeight);
+    plotter.SetY2(panel, kClientWidth, kClientHeight);
   } catch (const FloatingPointFault& fault) {
     PrintError(fault.what());
     return kExitRunError;
@@ -77,14 +62,13 @@ int main(int argc, char** argv) {
     return kExitUsageError;
   }
   const TRenderOptions& options = *parsed.Options;
-  TPlotter plotter;
   if (options.ShowHelp) {
-    std::fputs(RenderUsage(plotter.RightColor, plotter.WrongColor).c_str(), stdout);
+    std::fputs(RenderUsage().c_str(), stdout);
     return 0;
   }
   if (options.ShowVersion) {
     std::printf("penumbrix-render %s\n", PENUMBRIX_VERSION);
     return 0;
   }
-  return Render(options, plotter);
+  return Render(options);
 }

@@ -6,32 +6,6 @@
 
 namespace {
 
-struct TEditOption {
-  std::string_view name;
-  std::string TPanelModel::*field;
-  std::string_view meaning;
-};
-
-// Every edit box of the panel but the top limit, which follows from the other three limits.
-const std::array<TEditOption, 16> kEditOptions{{
-    {"--x", &TPanelModel::EditRovX, "formula x(r,s)"},
-    {"--y", &TPanelModel::EditRovY, "formula y(r,s)"},
-    {"--z", &TPanelModel::EditRovZ, "formula z(r,s)"},
-    {"--alfa-view", &TPanelModel::EditAlfaView, "horizontal view angle, degrees"},
-    {"--beta-view", &TPanelModel::EditBetaView, "vertical view angle, degrees"},
-    {"--dist", &TPanelModel::EditD, "distance of the eye from the origin"},
-    {"--alfa-light", &TPanelModel::EditAlfaLight, "horizontal light angle, degrees"},
-    {"--beta-light", &TPanelModel::EditBetaLight, "vertical light angle, degrees"},
-    {"--segm", &TPanelModel::EditSegm, "number of segments of each parameter range"},
-    {"--x1", &TPanelModel::EditX1, "left limit of the picture window"},
-    {"--x2", &TPanelModel::EditX2, "right limit of the picture window"},
-    {"--y1", &TPanelModel::EditY1, "bottom limit (the top keeps the 500 x 350 aspect)"},
-    {"--r1", &TPanelModel::EditBoundR1, "lower limit of r"},
-    {"--r2", &TPanelModel::EditBoundR2, "upper limit of r"},
-    {"--s1", &TPanelModel::EditBoundS1, "lower limit of s"},
-    {"--s2", &TPanelModel::EditBoundS2, "upper limit of s"},
-}};
-
 constexpr std::string_view kRightColorOption = "--right-color";
 constexpr std::string_view kWrongColorOption = "--wrong-color";
 constexpr std::string_view kOutputOption = "-o";
@@ -39,6 +13,16 @@ constexpr std::string_view kOutputLongOption = "--output";
 
 std::string OptionError(std::string_view option, std::string_view problem) {
   return "option '" + std::string(option) + "': " + std::string(problem);
+}
+
+// The suffixes of every format as a sentence lists them: ".png, .bmp or .ppm".
+std::string SuffixList() {
+  std::string list;
+  for (size_t i = 0; i < kPictureFormats.size(); ++i) {
+    if (i > 0) list += i + 1 == kPictureFormats.size() ? " or " : ", ";
+    list += std::string(".") + PictureSuffix(kPictureFormats[i]);
+  }
+  return list;
 }
 
 std::optional<uint8_t> ParseChannel(std::string_view text, int base) {
@@ -69,9 +53,11 @@ std::optional<TRGB> ParseDecimalColor(std::string_view text) {
   return TRGB{*red, *green, *blue};
 }
 
-const TEditOption* FindEditOption(std::string_view name) {
-  for (const TEditOption& option : kEditOptions) {
-    if (option.name == name) return &option;
+// The edit box an option fills; every box has one but the top limit, which follows from the
+// other three limits.
+const TEditBoxInfo* FindEditOption(std::string_view name) {
+  for (const TEditBoxInfo& box : kEditBoxes) {
+    if (box.option != nullptr && name == box.option) return &box;
   }
   return nullptr;
 }
@@ -83,7 +69,7 @@ bool TakesValue(std::string_view name) {
 
 // Stores one option's value; the error text when the value cannot be read.
 std::string ApplyOption(std::string_view name, std::string_view value, TRenderOptions& options) {
-  if (const TEditOption* edit = FindEditOption(name)) {
+  if (const TEditBoxInfo* edit = FindEditOption(name)) {
     options.Panel.*(edit->field) = std::string(value);
     return {};
   }
@@ -98,8 +84,8 @@ std::string ApplyOption(std::string_view name, std::string_view value, TRenderOp
   }
   const std::optional<TPictureFormat> format = PictureFormatOf(value);
   if (!format) {
-    return OptionError(name, "cannot write a picture named '" + std::string(value) +
-                                 "' (use a .png, .bmp or .ppm file)");
+    return OptionError(name, "cannot write a picture named '" + std::string(value) + "' (use a " +
+                                 SuffixList() + " file)");
   }
   options.OutputPath = std::string(value);
   options.OutputFormat = *format;
@@ -128,14 +114,7 @@ std::optional<TRGB> ParseColor(std::string_view text) {
 std::optional<TPictureFormat> PictureFormatOf(std::string_view path) {
   const size_t dot = path.rfind('.');
   if (dot == path.npos || path.find('/', dot) != path.npos) return std::nullopt;
-  std::string extension(path.substr(dot + 1));
-  for (char& c : extension) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  if (extension == "png") return TPictureFormat::Png;
-  if (extension == "bmp") return TPictureFormat::Bmp;
-  if (extension == "ppm") return TPictureFormat::Ppm;
-  return std::nullopt;
+  return PictureFormatOfSuffix(path.substr(dot + 1));
 }
 
 TParsedOptions ParseRenderOptions(const std::vector<std::string_view>& arguments) {
@@ -171,30 +150,32 @@ TParsedOptions ParseRenderOptions(const std::vector<std::string_view>& arguments
   return {std::move(options), {}};
 }
 
-std::string RenderUsage(const TRGB& defaultRightColor, const TRGB& defaultWrongColor) {
-  const TPanelModel defaults;
+std::string RenderUsage() {
   std::string usage =
       "Usage: penumbrix-render [OPTION VALUE]... [-o FILE]\n"
       "Draws the parametric surface (x(r,s), y(r,s), z(r,s)) with its shadow on a chequered\n"
-      "floor into a picture of 505 x 355 pixels, as the Start button of Penumbrix does.\n"
+      "floor into a picture of " +
+      std::to_string(kCanvasWidth) + " x " + std::to_string(kCanvasHeight) +
+      " pixels, as the Start button of Penumbrix does.\n"
       "\n"
       "Options, with their defaults in brackets (VALUE may also follow as --option=VALUE):\n";
-  for (const TEditOption& option : kEditOptions) {
-    usage +=
-        UsageLine(std::string(option.name) + " VALUE", option.meaning, defaults.*(option.field));
+  for (const TEditBoxInfo& box : kEditBoxes) {
+    if (box.option != nullptr) {
+      usage += UsageLine(std::string(box.option) + " VALUE", box.meaning, box.defaultText);
+    }
   }
   usage += UsageLine("--right-color COLOUR", "side the normals point to, and floor tiles",
-                     ColorText(defaultRightColor));
+                     ColorText(kDefaultRightColor));
   usage += UsageLine("--wrong-color COLOUR", "the other side, and the other tiles",
-                     ColorText(defaultWrongColor));
-  usage +=
-      "  -o, --output FILE          write the picture to FILE: .png, .bmp or .ppm\n"
-      "                             (without -o the picture is made but not written)\n"
-      "  -h, --help                 show this text\n"
-      "      --version              show the version\n"
-      "\n"
-      "COLOUR is #rrggbb or R,G,B. On success the number of quads drawn is printed.\n"
-      "Exit status: 0 picture made; 1 a formula, grid or arithmetic error (its message is\n"
-      "printed); 2 an option or output file that cannot be used.\n";
+                     ColorText(kDefaultWrongColor));
+  usage += "  -o, --output FILE          write the picture to FILE: " + SuffixList() +
+           "\n"
+           "                             (without -o the picture is made but not written)\n"
+           "  -h, --help                 show this text\n"
+           "      --version              show the version\n"
+           "\n"
+           "COLOUR is #rrggbb or R,G,B. On success the number of quads drawn is printed.\n"
+           "Exit status: 0 picture made; 1 a formula, grid or arithmetic error (its message is\n"
+           "printed); 2 an option or output file that cannot be used.\n";
   return usage;
 }

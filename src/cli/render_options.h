@@ -9,16 +9,14 @@
 
 #include "base/types.h"
 #include "run/panel_model.h"
-
-// The picture formats the renderer writes, chosen by the output file's extension.
-enum class TPictureFormat { Png, Bmp, Ppm };
+#include "run/picture_defaults.h"
 
 struct TRenderOptions {
   TPanelModel Panel;               // the panel's defaults, overridden by the options given
   std::optional<TRGB> RightColor;  // none: the program's default
   std::optional<TRGB> WrongColor;
   std::string OutputPath;  // empty: the picture is made but not written
-  TPictureFormat OutputFormat = TPictureFormat::Png;
+  TPictureFormat OutputFormat = kDefaultPictureFormat;
   bool ShowHelp = false;
   bool ShowVersion = false;
 };
@@ -37,5 +35,5 @@ std::optional<TRGB> ParseColor(std::string_view text);
 // The format for a file name by its extension (case ignored), none for any other.
 std::optional<TPictureFormat> PictureFormatOf(std::string_view path);
 
-// The text of --help, with every option's default (the colours' defaults given by the caller).
-std::string RenderUsage(const TRGB& defaultRightColor, const TRGB& defaultWrongColor);
+// The text of --help, with every option's default.
+std::string RenderUsage();

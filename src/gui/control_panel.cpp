@@ -14,11 +14,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 
 #include "base/fp_fault.h"
 #include "gui_run_host.h"
+#include "run/picture_defaults.h"
 #include "run/plotter.h"
 #include "view_window.h"
 
@@ -53,35 +53,82 @@ constexpr std::array<TLabelInfo, 17> kLabels{{
     {"No of Segm.", {14, 254, 78, 20}},
 }};
 
-struct TEditBounds {
-  const char* name;
+// A focusable control's place in the focus order, 0 first.
+using TTabOrder = size_t;
+
+// An edit box's place on the form, in the order of kEditBoxes, and whether leaving it recomputes
+// the top limit.
+struct TEditBoxPlace {
+  std::string TPanelModel::*field;
   TBounds bounds;
+  TTabOrder tabOrder;
+  bool leavingSetsTopLimit;
 };
 
-constexpr std::array<TEditBounds, 17> kEditBounds{{
-    {"EditRovX", {53, 7, 312, 21}},
-    {"EditRovY", {53, 33, 312, 21}},
-    {"EditRovZ", {53, 59, 312, 21}},
-    {"EditAlfaView", {98, 105, 39, 21}},
-    {"EditBetaView", {98, 131, 39, 21}},
-    {"EditD", {98, 157, 39, 21}},
-    {"EditAlfaLight", {98, 202, 39, 21}},
-    {"EditBetaLight", {98, 228, 39, 21}},
-    {"EditSegm", {98, 254, 39, 21}},
-    {"EditX1", {163, 105, 39, 21}},
-    {"EditX2", {209, 105, 39, 21}},
-    {"EditY1", {163, 131, 39, 21}},
-    {"EditY2", {209, 131, 39, 21}},
-    {"EditBoundR1", {280, 105, 39, 21}},
-    {"EditBoundR2", {326, 105, 39, 21}},
-    {"EditBoundS1", {280, 131, 39, 21}},
-    {"EditBoundS2", {326, 131, 39, 21}},
+constexpr std::array<TEditBoxPlace, kEditBoxes.size()> kEditBoxPlaces{{
+    {&TPanelModel::EditRovX, {53, 7, 312, 21}, 10, false},
+    {&TPanelModel::EditRovY, {53, 33, 312, 21}, 16, false},
+    {&TPanelModel::EditRovZ, {53, 59, 312, 21}, 17, false},
+    {&TPanelModel::EditAlfaView, {98, 105, 39, 21}, 11, false},
+    {&TPanelModel::EditBetaView, {98, 131, 39, 21}, 12, false},
+    {&TPanelModel::EditD, {98, 157, 39, 21}, 18, false},
+    {&TPanelModel::EditAlfaLight, {98, 202, 39, 21}, 13, false},
+    {&TPanelModel::EditBetaLight, {98, 228, 39, 21}, 14, false},
+    {&TPanelModel::EditSegm, {98, 254, 39, 21}, 15, false},
+    {&TPanelModel::EditX1, {163, 105, 39, 21}, 1, true},
+    {&TPanelModel::EditX2, {209, 105, 39, 21}, 2, true},
+    {&TPanelModel::EditY1, {163, 131, 39, 21}, 3, true},
+    {&TPanelModel::EditY2, {209, 131, 39, 21}, 4, false},
+    {&TPanelModel::EditBoundR1, {280, 105, 39, 21}, 6, true},
+    {&TPanelModel::EditBoundR2, {326, 105, 39, 21}, 7, false},
+    {&TPanelModel::EditBoundS1, {280, 131, 39, 21}, 8, false},
+    {&TPanelModel::EditBoundS2, {326, 131, 39, 21}, 9, false},
 }};
+
+constexpr bool PlacedInTableOrder() {
+  for (size_t i = 0; i < kEditBoxes.size(); ++i) {
+    if (kEditBoxPlaces[i].field != kEditBoxes[i].field) return false;
+  }
+  return true;
+}
+static_assert(PlacedInTableOrder(), "every edit box is placed in the order of kEditBoxes");
+
+struct TButtonInfo {
+  const char* name;
+  const char* caption;
+  TBounds bounds;
+  TTabOrder tabOrder;
+};
+
+constexpr TButtonInfo kStartButton{"Start_Button", "Start", {326, 228, 39, 20}, 0};
+constexpr TButtonInfo kExitButton{"Exit_Button", "Exit", {326, 254, 39, 20}, 5};
+constexpr TButtonInfo kRightColorButton{"Button1", "Right Color", {200, 228, 113, 21}, 19};
+constexpr TButtonInfo kWrongColorButton{"Button2", "Wrong Color", {200, 254, 113, 21}, 20};
+constexpr std::array<TButtonInfo, 4> kButtons{kStartButton, kExitButton, kRightColorButton,
+                                              kWrongColorButton};
+constexpr size_t kFocusStops = kEditBoxes.size() + kButtons.size();
+
+// Each place in the focus order is taken by exactly one control.
+constexpr bool FocusOrderIsComplete() {
+  std::array<int, kFocusStops> taken{};
+  for (const TEditBoxPlace& place : kEditBoxPlaces) {
+    if (place.tabOrder >= kFocusStops) return false;
+    ++taken[place.tabOrder];
+  }
+  for (const TButtonInfo& button : kButtons) {
+    if (button.tabOrder >= kFocusStops) return false;
+    ++taken[button.tabOrder];
+  }
+  for (const int count : taken) {
+    if (count != 1) return false;
+  }
+  return true;
+}
+static_assert(FocusOrderIsComplete(), "the focus order visits every control once");
 
 constexpr QPoint kPanelPosition{6, 43};
 constexpr QSize kPanelOuterSize{400, 309};
 constexpr QPoint kViewWindowPosition{410, 30};
-constexpr QSize kViewClientSize{500, 350};
 constexpr int kFormFontPixels = 10;
 constexpr int kLabelFontPixels = 15;
 
@@ -112,13 +159,6 @@ void NarrowToFit(const std::array<QLabel*, 17>& labels) {
 
 void Place(QWidget* widget, const TBounds& bounds) {
   widget->setGeometry(bounds.left, bounds.top, bounds.width, bounds.height);
-}
-
-const TBounds& EditBoundsOf(const char* name) {
-  for (const TEditBounds& edit : kEditBounds) {
-    if (std::strcmp(edit.name, name) == 0) return edit.bounds;
-  }
-  std::abort();  // every edit box of the model has a place on the form
 }
 
 TRGB ToRGB(const QColor& color) {
@@ -189,126 +229,105 @@ void TControl_Panel::CreateLabels() {
     label->setObjectName(QStringLiteral("Label%1").arg(i + 1));
     label->setFont(labelFont);
     Place(label, kLabels[i].bounds);
-    Labels[i] = label;
+    labels[i] = label;
   }
-  NarrowToFit(Labels);
+  NarrowToFit(labels);
 }
 
 void TControl_Panel::CreateEditBoxes() {
-  const TPanelModel defaults;
-  for (size_t i = 0; i < EditBoxes().size(); ++i) {
-    const TEditBoxInfo& info = EditBoxes()[i];
-    QLineEdit* edit = new QLineEdit(QString::fromStdString(defaults.*info.field), this);
-    edit->setObjectName(QString::fromLatin1(info.name));
-    Place(edit, EditBoundsOf(info.name));
+  for (size_t i = 0; i < kEditBoxes.size(); ++i) {
+    QLineEdit* edit = new QLineEdit(QString::fromLatin1(kEditBoxes[i].defaultText), this);
+    edit->setObjectName(QString::fromLatin1(kEditBoxes[i].name));
+    Place(edit, kEditBoxPlaces[i].bounds);
     edit->setCursorPosition(0);
+    if (kEditBoxPlaces[i].leavingSetsTopLimit) edit->installEventFilter(this);
     editBoxes_[i] = edit;
   }
-  EditRovX = EditBox("EditRovX");
-  EditRovY = EditBox("EditRovY");
-  EditRovZ = EditBox("EditRovZ");
-  EditAlfaView = EditBox("EditAlfaView");
-  EditBetaView = EditBox("EditBetaView");
-  EditD = EditBox("EditD");
-  EditAlfaLight = EditBox("EditAlfaLight");
-  EditBetaLight = EditBox("EditBetaLight");
-  EditSegm = EditBox("EditSegm");
-  EditX1 = EditBox("EditX1");
-  EditX2 = EditBox("EditX2");
-  EditY1 = EditBox("EditY1");
-  EditY2 = EditBox("EditY2");
-  EditBoundR1 = EditBox("EditBoundR1");
-  EditBoundR2 = EditBox("EditBoundR2");
-  EditBoundS1 = EditBox("EditBoundS1");
-  EditBoundS2 = EditBox("EditBoundS2");
-
-  EditY2->setEnabled(false);  // written only by SetY2
-  for (QLineEdit* edit : {EditX1, EditX2, EditY1, EditBoundR1}) edit->installEventFilter(this);
+  EditBox(&TPanelModel::EditY2)->setEnabled(false);  // written only by SetY2
 }
 
 void TControl_Panel::CreateButtonsAndSwatches() {
-  const auto makeButton = [this](const char* name, const char* caption, const TBounds& bounds) {
-    QPushButton* button = new QPushButton(QString::fromLatin1(caption), this);
-    button->setObjectName(QString::fromLatin1(name));
+  const auto makeButton = [this](const TButtonInfo& info) {
+    QPushButton* button = new QPushButton(QString::fromLatin1(info.caption), this);
+    button->setObjectName(QString::fromLatin1(info.name));
     button->setAutoDefault(false);
-    Place(button, bounds);
+    Place(button, info.bounds);
     return button;
   };
-  Start_Button = makeButton("Start_Button", "Start", {326, 228, 39, 20});
-  Exit_Button = makeButton("Exit_Button", "Exit", {326, 254, 39, 20});
-  Button1 = makeButton("Button1", "Right Color", {200, 228, 113, 21});
-  Button2 = makeButton("Button2", "Wrong Color", {200, 254, 113, 21});
-  connect(Start_Button, &QPushButton::clicked, this, &TControl_Panel::Plocha);
-  connect(Exit_Button, &QPushButton::clicked, this, &TControl_Panel::Exit);
-  connect(Button1, &QPushButton::clicked, this, &TControl_Panel::SetRightColor);
-  connect(Button2, &QPushButton::clicked, this, &TControl_Panel::SetWrongColor);
+  startButton = makeButton(kStartButton);
+  exitButton = makeButton(kExitButton);
+  rightColorButton = makeButton(kRightColorButton);
+  wrongColorButton = makeButton(kWrongColorButton);
+  connect(startButton, &QPushButton::clicked, this, &TControl_Panel::Plocha);
+  connect(exitButton, &QPushButton::clicked, this, &TControl_Panel::Exit);
+  connect(rightColorButton, &QPushButton::clicked, this, &TControl_Panel::SetRightColor);
+  connect(wrongColorButton, &QPushButton::clicked, this, &TControl_Panel::SetWrongColor);
 
-  RightImage = new TSwatch(this);
-  RightImage->setObjectName(QStringLiteral("RightImage"));
-  Place(RightImage, {152, 228, 49, 21});
-  WrongImage = new TSwatch(this);
-  WrongImage->setObjectName(QStringLiteral("WrongImage"));
-  Place(WrongImage, {152, 254, 49, 21});
+  rightSwatch = new TSwatch(this);
+  rightSwatch->setObjectName(QStringLiteral("RightImage"));
+  Place(rightSwatch, {152, 228, 49, 21});
+  wrongSwatch = new TSwatch(this);
+  wrongSwatch->setObjectName(QStringLiteral("WrongImage"));
+  Place(wrongSwatch, {152, 254, 49, 21});
 
-  Gauge1 = new QProgressBar(this);
-  Gauge1->setObjectName(QStringLiteral("Gauge1"));
-  Gauge1->setRange(0, 100);
-  Gauge1->setValue(0);
-  Gauge1->setAlignment(Qt::AlignCenter);
-  Place(Gauge1, {152, 192, 161, 25});
-  Gauge1->hide();
+  gauge = new QProgressBar(this);
+  gauge->setObjectName(QStringLiteral("Gauge1"));
+  gauge->setRange(0, 100);
+  gauge->setValue(0);
+  gauge->setAlignment(Qt::AlignCenter);
+  Place(gauge, {152, 192, 161, 25});
+  gauge->hide();
 }
 
 void TControl_Panel::SetFocusOrder() {
-  const std::array<QWidget*, 21> order{
-      Start_Button,  EditX1,      EditX2,      EditY1,   EditY2,       Exit_Button,  EditBoundR1,
-      EditBoundR2,   EditBoundS1, EditBoundS2, EditRovX, EditAlfaView, EditBetaView, EditAlfaLight,
-      EditBetaLight, EditSegm,    EditRovY,    EditRovZ, EditD,        Button1,      Button2};
+  std::array<QWidget*, kFocusStops> order{};
+  for (size_t i = 0; i < kEditBoxes.size(); ++i) order[kEditBoxPlaces[i].tabOrder] = editBoxes_[i];
+  order[kStartButton.tabOrder] = startButton;
+  order[kExitButton.tabOrder] = exitButton;
+  order[kRightColorButton.tabOrder] = rightColorButton;
+  order[kWrongColorButton.tabOrder] = wrongColorButton;
   for (size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
-  Start_Button->setFocus();
+  startButton->setFocus();
 }
 
-QLineEdit* TControl_Panel::EditBox(const char* name) const {
-  for (size_t i = 0; i < EditBoxes().size(); ++i) {
-    if (std::strcmp(EditBoxes()[i].name, name) == 0) return editBoxes_[i];
-  }
-  std::abort();  // the form names only boxes of the model
+QLineEdit* TControl_Panel::EditBox(std::string TPanelModel::*field) const {
+  return editBoxes_.at(EditBoxIndex(field));
 }
 
 TPanelModel TControl_Panel::ReadPanel() const {
   TPanelModel panel;
-  for (size_t i = 0; i < EditBoxes().size(); ++i) {
-    panel.*EditBoxes()[i].field = editBoxes_[i]->text().toStdString();
+  for (size_t i = 0; i < kEditBoxes.size(); ++i) {
+    panel.*kEditBoxes[i].field = editBoxes_[i]->text().toStdString();
   }
   return panel;
 }
 
 void TControl_Panel::SetDraw3D() {
-  draw3d_ = std::make_unique<TViewWindow>(plotter_->Draw3D);
-  draw3d_->resize(kViewClientSize);
-  // The canvas is 5 pixels wider and taller than the client area and starts 2 pixels above and
-  // left of its corner, so a thin margin of the picture stays hidden.
-  draw3d_->Image->move(-2, -2);
-  draw3d_->move(kViewWindowPosition);
-  draw3d_->setWindowTitle(QStringLiteral("Penumbrix"));
-  draw3d_->SetErrorPresenter([this](const QString& text) { presentError_(text); });
-  draw3d_->show();
+  viewWindow_ = std::make_unique<TViewWindow>(plotter_->Draw3D);
+  viewWindow_->resize(kClientWidth, kClientHeight);
+  // The canvas is a little larger than the client area and starts above and left of its corner,
+  // so a thin margin of the picture stays hidden.
+  viewWindow_->canvasView->move(-kCanvasInset, -kCanvasInset);
+  viewWindow_->move(kViewWindowPosition);
+  viewWindow_->setWindowTitle(QStringLiteral("Penumbrix"));
+  viewWindow_->SetErrorPresenter([this](const QString& text) { presentError_(text); });
+  viewWindow_->show();
 
-  plotter_->RightColor = TRGB{200, 200, 255};
-  RightImage->Paint(ToQColor(plotter_->RightColor));
-  plotter_->WrongColor = TRGB{255, 255, 200};
-  WrongImage->Paint(ToQColor(plotter_->WrongColor));
+  plotter_->RightColor = kDefaultRightColor;
+  rightSwatch->Paint(ToQColor(plotter_->RightColor));
+  plotter_->WrongColor = kDefaultWrongColor;
+  wrongSwatch->Paint(ToQColor(plotter_->WrongColor));
 }
 
 void TControl_Panel::SetY2() {
   TPanelModel panel = ReadPanel();
   try {
-    panel.SetY2(plotter_->Draw3D, draw3d_->width(), draw3d_->height());
+    plotter_->SetY2(panel, viewWindow_->width(), viewWindow_->height());
   } catch (const FloatingPointFault& fault) {
     presentError_(QString::fromUtf8(fault.what()));
     return;
   }
-  EditY2->setText(QString::fromStdString(panel.EditY2));
+  EditBox(&TPanelModel::EditY2)->setText(QString::fromStdString(panel.EditY2));
 }
 
 std::optional<QColor> TControl_Panel::PickColor() {
@@ -321,18 +340,18 @@ void TControl_Panel::SetRightColor() {
   const std::optional<QColor> chosen = PickColor();
   if (!chosen) return;
   plotter_->RightColor = ToRGB(*chosen);
-  RightImage->Paint(*chosen);
+  rightSwatch->Paint(*chosen);
 }
 
 void TControl_Panel::SetWrongColor() {
   const std::optional<QColor> chosen = PickColor();
   if (!chosen) return;
   plotter_->WrongColor = ToRGB(*chosen);
-  WrongImage->Paint(*chosen);
+  wrongSwatch->Paint(*chosen);
 }
 
 void TControl_Panel::Exit() {
-  draw3d_->hide();
+  viewWindow_->hide();
   endProcess_(0);
 }
 
@@ -340,7 +359,7 @@ void TControl_Panel::Plocha() {
   // The run dispatches pending events during the floor pass; a Start among them is ignored.
   if (plotter_->IsRunning()) return;
   const TPanelModel panel = ReadPanel();
-  TGuiRunHost host(*Gauge1, *draw3d_, [this](const QString& text) { presentError_(text); });
+  TGuiRunHost host(*gauge, *viewWindow_, [this](const QString& text) { presentError_(text); });
   try {
     plotter_->Plocha(panel, host);
   } catch (const std::exception& fault) {
@@ -376,7 +395,7 @@ void TControl_Panel::moveEvent(QMoveEvent* event) {
 }
 
 void TControl_Panel::closeEvent(QCloseEvent* event) {
-  draw3d_->hide();
+  viewWindow_->hide();
   // Closing the main window ends the program; in the middle of a run it ends it at once.
   if (plotter_->IsRunning()) endProcess_(0);
   event->accept();

@@ -48,18 +48,19 @@ class TControl_Panel : public QWidget {
   explicit TControl_Panel(QWidget* parent = nullptr);
   ~TControl_Panel() override;
 
-  // The components, named as in the form (each widget's object name is the same).
-  QLineEdit *EditRovX, *EditRovY, *EditRovZ;
-  QLineEdit *EditAlfaView, *EditBetaView, *EditD, *EditAlfaLight, *EditBetaLight, *EditSegm;
-  QLineEdit *EditX1, *EditX2, *EditY1, *EditY2;
-  QLineEdit *EditBoundR1, *EditBoundR2, *EditBoundS1, *EditBoundS2;
-  QPushButton *Start_Button, *Exit_Button, *Button1, *Button2;
-  TSwatch *RightImage, *WrongImage;
-  QProgressBar* Gauge1;
-  std::array<QLabel*, 17> Labels;
+  // The components by role; their object names are the form's (Start_Button, Exit_Button,
+  // Button1, Button2, RightImage, WrongImage, Gauge1, Label1 to Label17).
+  QPushButton *startButton, *exitButton;
+  QPushButton *rightColorButton, *wrongColorButton;
+  TSwatch *rightSwatch, *wrongSwatch;
+  QProgressBar* gauge;
+  std::array<QLabel*, 17> labels;
+
+  // The edit box of a text of the model; its object name is the box's name in kEditBoxes.
+  QLineEdit* EditBox(std::string TPanelModel::*field) const;
 
   TPlotter& Plotter() { return *plotter_; }
-  TViewWindow& Draw3D() { return *draw3d_; }
+  TViewWindow& ViewWindow() { return *viewWindow_; }
 
   void SetColorChooser(ColorChooser chooser) { chooseColor_ = std::move(chooser); }
   void SetErrorPresenter(ErrorPresenter presenter) { presentError_ = std::move(presenter); }
@@ -87,14 +88,13 @@ class TControl_Panel : public QWidget {
   void CreateEditBoxes();
   void CreateButtonsAndSwatches();
   void SetFocusOrder();
-  QLineEdit* EditBox(const char* name) const;
   std::optional<QColor> PickColor();
   void FitOuterSize();
 
   std::unique_ptr<TPlotter> plotter_;
-  std::unique_ptr<TViewWindow> draw3d_;
-  std::array<QLineEdit*, 17> editBoxes_{};  // in the order of EditBoxes()
-  QColor dialogColor_{Qt::black};           // the colour last chosen in the dialog
+  std::unique_ptr<TViewWindow> viewWindow_;
+  std::array<QLineEdit*, kEditBoxes.size()> editBoxes_{};  // in the order of kEditBoxes
+  QColor dialogColor_{Qt::black};                          // the colour last chosen in the dialog
   bool outerSizeFitted_ = false;
   ColorChooser chooseColor_;
   ErrorPresenter presentError_;

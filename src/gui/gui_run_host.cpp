@@ -23,7 +23,7 @@ void TGuiRunHost::showViewWindow() {
 // The run writes straight into the canvas memory, so the screen follows only when the image is
 // painted; repaint() paints it now instead of waiting for the event loop.
 void TGuiRunHost::repaint() {
-  viewWindow_.Image->repaint();
+  viewWindow_.canvasView->repaint();
 }
 
 void TGuiRunHost::dispatchPendingEvents() {

@@ -28,14 +28,15 @@ void SettleFor(int milliseconds) {
 }
 
 void GrabBothWindows(TControl_Panel& panel, const QString& fileName) {
-  panel.Start_Button->click();
+  panel.startButton->click();
   SettleFor(300);
-  const QRect area = panel.frameGeometry().united(panel.Draw3D().frameGeometry());
+  const QRect area = panel.frameGeometry().united(panel.ViewWindow().frameGeometry());
   // The windows as the screen shows them, on a transparent ground where neither window is.
   QImage shot(area.size(), QImage::Format_ARGB32);
   shot.fill(Qt::transparent);
   QPainter painter(&shot);
-  for (QWidget* window : {static_cast<QWidget*>(&panel), static_cast<QWidget*>(&panel.Draw3D())}) {
+  for (QWidget* window :
+       {static_cast<QWidget*>(&panel), static_cast<QWidget*>(&panel.ViewWindow())}) {
     const QRect frame = window->frameGeometry();
     painter.drawPixmap(
         frame.topLeft() - area.topLeft(),
@@ -57,7 +58,7 @@ void ScheduleScreenshot(TControl_Panel& panel, const QString& fileName) {
   auto* waited = new QElapsedTimer;
   waited->start();
   QObject::connect(poll, &QTimer::timeout, &panel, [&panel, fileName, poll, waited] {
-    const bool shown = IsOnScreen(panel) && IsOnScreen(panel.Draw3D());
+    const bool shown = IsOnScreen(panel) && IsOnScreen(panel.ViewWindow());
     if (!shown && waited->elapsed() < 10000) return;
     poll->stop();
     delete waited;

@@ -13,6 +13,7 @@
 #include <QPainter>
 
 #include "render/draw3d.h"
+#include "run/picture_defaults.h"
 
 TCanvasView::TCanvasView(const TDraw3D& draw3d, QWidget* parent)
     : QWidget(parent),
@@ -32,25 +33,37 @@ void TCanvasView::paintEvent(QPaintEvent* event) {
 
 namespace {
 
-// The file format for a name's suffix; PNG when the suffix names no format we write.
-QByteArray FormatOfFile(const QString& fileName) {
-  const QByteArray suffix = QFileInfo(fileName).suffix().toLower().toLatin1();
-  if (suffix == "bmp" || suffix == "ppm") return suffix;
-  return "png";
+// The file format for a name's suffix; the default when the suffix names no format we write.
+TPictureFormat FormatOfFile(const QString& fileName) {
+  return PictureFormatOfSuffix(QFileInfo(fileName).suffix().toStdString())
+      .value_or(kDefaultPictureFormat);
+}
+
+QString SuffixOf(TPictureFormat format) {
+  return QString::fromLatin1(PictureSuffix(format));
+}
+
+// The file dialog's filter: "PNG images (*.png);;BMP images (*.bmp);;PPM images (*.ppm)".
+QString PictureFileFilter() {
+  QStringList filters;
+  for (const TPictureFormat format : kPictureFormats) {
+    filters << QStringLiteral("%1 images (*.%2)").arg(SuffixOf(format).toUpper(), SuffixOf(format));
+  }
+  return filters.join(QStringLiteral(";;"));
 }
 
 QString AskForPictureFile(QWidget* parent) {
   return QFileDialog::getSaveFileName(
-      parent, QStringLiteral("Save Picture"), QStringLiteral("penumbrix.png"),
-      QStringLiteral("PNG images (*.png);;BMP images (*.bmp);;PPM images (*.ppm)"));
+      parent, QStringLiteral("Save Picture"),
+      QStringLiteral("penumbrix.") + SuffixOf(kDefaultPictureFormat), PictureFileFilter());
 }
 
 }  // namespace
 
 TViewWindow::TViewWindow(const TDraw3D& draw3d)
-    : Image(new TCanvasView(draw3d, this)),
-      SaveAction(new QAction(QStringLiteral("Save Picture..."), this)),
-      CopyAction(new QAction(QStringLiteral("Copy Picture"), this)),
+    : canvasView(new TCanvasView(draw3d, this)),
+      saveAction(new QAction(QStringLiteral("Save Picture..."), this)),
+      copyAction(new QAction(QStringLiteral("Copy Picture"), this)),
       chooseFile_([this] { return AskForPictureFile(this); }),
       presentError_([this](const QString& text) {
         QMessageBox::critical(this, QStringLiteral("Error"), text);
@@ -61,20 +74,20 @@ TViewWindow::TViewWindow(const TDraw3D& draw3d)
   setAutoFillBackground(true);
   setPalette(QPalette(Qt::white));
 
-  SaveAction->setObjectName(QStringLiteral("SaveAction"));
-  SaveAction->setShortcut(QKeySequence::Save);
-  CopyAction->setObjectName(QStringLiteral("CopyAction"));
-  CopyAction->setShortcut(QKeySequence::Copy);
-  connect(SaveAction, &QAction::triggered, this, &TViewWindow::SavePictureAs);
-  connect(CopyAction, &QAction::triggered, this, &TViewWindow::CopyPicture);
-  addAction(SaveAction);
-  addAction(CopyAction);
+  saveAction->setObjectName(QStringLiteral("SaveAction"));
+  saveAction->setShortcut(QKeySequence::Save);
+  copyAction->setObjectName(QStringLiteral("CopyAction"));
+  copyAction->setShortcut(QKeySequence::Copy);
+  connect(saveAction, &QAction::triggered, this, &TViewWindow::SavePictureAs);
+  connect(copyAction, &QAction::triggered, this, &TViewWindow::CopyPicture);
+  addAction(saveAction);
+  addAction(copyAction);
   setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
 bool TViewWindow::SavePicture(const QString& fileName) {
-  QImageWriter writer(fileName, FormatOfFile(fileName));
-  if (writer.write(Image->CanvasImage())) return true;
+  QImageWriter writer(fileName, PictureSuffix(FormatOfFile(fileName)));
+  if (writer.write(canvasView->CanvasImage())) return true;
   presentError_(QStringLiteral("Cannot save the picture to %1: %2")
                     .arg(QDir::toNativeSeparators(fileName), writer.errorString()));
   return false;
@@ -83,11 +96,13 @@ bool TViewWindow::SavePicture(const QString& fileName) {
 void TViewWindow::SavePictureAs() {
   QString fileName = chooseFile_();
   if (fileName.isEmpty()) return;
-  if (QFileInfo(fileName).suffix().isEmpty()) fileName += QStringLiteral(".png");
+  if (QFileInfo(fileName).suffix().isEmpty()) {
+    fileName += QStringLiteral(".") + SuffixOf(kDefaultPictureFormat);
+  }
   SavePicture(fileName);
 }
 
 void TViewWindow::CopyPicture() {
   // A deep copy: the canvas changes with the next run, the clipboard must not.
-  QGuiApplication::clipboard()->setImage(Image->CanvasImage().copy());
+  QGuiApplication::clipboard()->setImage(canvasView->CanvasImage().copy());
 }

@@ -35,9 +35,9 @@ class TViewWindow : public QWidget {
 
   explicit TViewWindow(const TDraw3D& draw3d);
 
-  TCanvasView* Image;  // the canvas, 2 pixels above and left of the client area's corner
-  QAction* SaveAction;
-  QAction* CopyAction;
+  TCanvasView* canvasView;  // object name "Image", placed by the control panel
+  QAction* saveAction;
+  QAction* copyAction;
 
   void SetFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
   void SetErrorPresenter(ErrorPresenter presenter) { presentError_ = std::move(presenter); }

@@ -3,11 +3,15 @@
 
 #include <QImage>
 #include <filesystem>
+#include <sstream>
 
 #include "cli_fixture.h"
+#include "run/panel_model.h"
+#include "run/picture_defaults.h"
 
 namespace {
 
+using testing::EndsWith;
 using testing::HasSubstr;
 
 constexpr int kExitRunError = 1;
@@ -25,19 +29,48 @@ QImage LoadAsRgb(const std::string& path) {
   return QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB888);
 }
 
-TEST_F(CliTest, HelpListsEveryOptionWithItsDefault) {
+// A colour's default as the help shows it: "[R,G,B]".
+std::string BracketedColour(const TRGB& colour) {
+  std::string text = "[";
+  text += std::to_string(colour.R) + "," + std::to_string(colour.G) + ",";
+  text += std::to_string(colour.B) + "]";
+  return text;
+}
+
+// The line of the text that begins with the prefix, or an empty text.
+std::string LineStartingWith(const std::string& text, const std::string& prefix) {
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with(prefix)) return line;
+  }
+  return {};
+}
+
+// Every edit box with an option has a line of its own: the option, the box's meaning, its default.
+TEST_F(CliTest, HelpListsTheOptionOfEveryEditBoxWithItsMeaningAndDefault) {
   const TCliResult result = Run({"--help"});
   EXPECT_EQ(result.exitCode, 0);
-  for (const char* text : {"--x ",         "--y ",          "--z ",
-                           "--alfa-view",  "--beta-view",   "--dist",
-                           "--alfa-light", "--beta-light",  "--segm",
-                           "--x1",         "--x2",          "--y1",
-                           "--r1",         "--r2",          "--s1",
-                           "--s2",         "--right-color", "--wrong-color",
-                           "-o",           "--version",     "[sin(r)*(4+2*cos(s))]",
-                           "[6.28]",       "[200,200,255]", "[255,255,200]"}) {
+  for (const TEditBoxInfo& box : kEditBoxes) {
+    if (box.option == nullptr) continue;
+    const std::string line =
+        LineStartingWith(result.out, "  " + std::string(box.option) + " VALUE ");
+    EXPECT_THAT(line, EndsWith(std::string(" ") + box.meaning + " [" + box.defaultText + "]"))
+        << box.name;
+  }
+}
+
+TEST_F(CliTest, HelpListsTheOtherOptionsWithTheDefaultColours) {
+  const TCliResult result = Run({"--help"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_THAT(LineStartingWith(result.out, "  --right-color COLOUR "),
+              EndsWith(BracketedColour(kDefaultRightColor)));
+  EXPECT_THAT(LineStartingWith(result.out, "  --wrong-color COLOUR "),
+              EndsWith(BracketedColour(kDefaultWrongColor)));
+  for (const char* text : {"  -o, --output FILE ", "  -h, --help ", "      --version "}) {
     EXPECT_THAT(result.out, HasSubstr(text));
   }
+  EXPECT_THAT(result.out, HasSubstr(std::to_string(kCanvasWidth) + " x " +
+                                    std::to_string(kCanvasHeight) + " pixels"));
 }
 
 TEST_F(CliTest, VersionNamesTheProgram) {
@@ -55,9 +88,14 @@ TEST_F(CliTest, WithoutAnOutputFileTheRunOnlyCountsTheQuads) {
 }
 
 struct UsageErrorCase {
+  const char* name;
   std::vector<std::string> arguments;
   const char* named;  // what the message must name
 };
+
+std::ostream& operator<<(std::ostream& out, const UsageErrorCase& c) {
+  return out << c.name;
+}
 
 class UsageErrorTest : public CliTest, public testing::WithParamInterface<UsageErrorCase> {};
 
@@ -71,19 +109,26 @@ TEST_P(UsageErrorTest, ExitsWithTwoNamingTheOption) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UsageErrorTest,
-    testing::Values(UsageErrorCase{{"--colour", "red"}, "'--colour'"},
-                    UsageErrorCase{{"picture.png"}, "'picture.png'"},
-                    UsageErrorCase{{"--segm"}, "'--segm': needs a value"},
-                    UsageErrorCase{{"--x1", "-1", "--x2"}, "'--x2': needs a value"},
-                    UsageErrorCase{{"--right-color", "#12345"}, "'--right-color'"},
-                    UsageErrorCase{{"--right-color", "#12345g"}, "'--right-color'"},
-                    UsageErrorCase{{"--wrong-color", "1,2"}, "'--wrong-color'"},
-                    UsageErrorCase{{"--wrong-color=256,0,0"}, "'--wrong-color'"},
-                    UsageErrorCase{{"--wrong-color", "1,2,3,4"}, "'--wrong-color'"},
-                    UsageErrorCase{{"--wrong-color", "-1,2,3"}, "'--wrong-color'"},
-                    UsageErrorCase{{"-o", "picture.jpg"}, "'-o'"},
-                    UsageErrorCase{{"-o", "picture"}, "'-o'"},
-                    UsageErrorCase{{"--output", "folder.png/picture"}, "'--output'"}));
+    testing::Values(
+        UsageErrorCase{"UnknownOption", {"--colour", "red"}, "'--colour'"},
+        UsageErrorCase{"StrayArgument", {"picture.png"}, "'picture.png'"},
+        UsageErrorCase{"EmptyArgument", {""}, "unexpected argument ''"},
+        // The top limit follows from the other limits; it is no option.
+        UsageErrorCase{"TopLimit", {"--y2", "5"}, "unknown option '--y2'"},
+        UsageErrorCase{"MissingValue", {"--segm"}, "'--segm': needs a value"},
+        UsageErrorCase{"MissingLastValue", {"--x1", "-1", "--x2"}, "'--x2': needs a value"},
+        UsageErrorCase{"ShortHexColour", {"--right-color", "#12345"}, "'--right-color'"},
+        UsageErrorCase{"BadHexDigit", {"--right-color", "#12345g"}, "'--right-color'"},
+        UsageErrorCase{"TwoChannels", {"--wrong-color", "1,2"}, "'--wrong-color'"},
+        UsageErrorCase{"ChannelAbove255", {"--wrong-color=256,0,0"}, "'--wrong-color'"},
+        UsageErrorCase{"FourChannels", {"--wrong-color", "1,2,3,4"}, "'--wrong-color'"},
+        UsageErrorCase{"NegativeChannel", {"--wrong-color", "-1,2,3"}, "'--wrong-color'"},
+        UsageErrorCase{"UnknownSuffix", {"-o", "picture.jpg"}, "'-o'"},
+        UsageErrorCase{"NoSuffix", {"-o", "picture"}, "'-o'"},
+        UsageErrorCase{"SuffixOfAFolder", {"--output", "folder.png/picture"}, "'--output'"}),
+    [](const testing::TestParamInfo<UsageErrorCase>& info) {
+      return std::string(info.param.name);
+    });
 
 TEST_F(CliTest, AnOutputFileThatCannotBeWrittenExitsWithTwo) {
   const TCliResult result = Run(Quick({"-o", PathOf("no-such-folder/picture.png")}));
@@ -93,9 +138,14 @@ TEST_F(CliTest, AnOutputFileThatCannotBeWrittenExitsWithTwo) {
 }
 
 struct RunErrorCase {
+  const char* name;
   std::vector<std::string> arguments;
   const char* message;
 };
+
+std::ostream& operator<<(std::ostream& out, const RunErrorCase& c) {
+  return out << c.name;
+}
 
 class RunErrorTest : public CliTest, public testing::WithParamInterface<RunErrorCase> {};
 
@@ -112,14 +162,16 @@ TEST_P(RunErrorTest, PrintsTheMessageExitsWithOneAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RunErrorTest,
-    testing::Values(RunErrorCase{{"--z", "2*sin(s"}, "Chybny vyraz"},
-                    RunErrorCase{{"--z", "sqrt(4-r)"}, "Záporný argument odmocniny"},
-                    RunErrorCase{{"--x", "exp(1000)"}, "Floating point overflow"},
-                    RunErrorCase{{"--x2", "-12"}, "Floating point division by zero"},
-                    RunErrorCase{{"--x1", "1e400"}, "Floating point overflow"},
-                    RunErrorCase{{"--segm", "0"},
-                                 "The number of segments must be between 1 and 446"},
-                    RunErrorCase{{"--r1", "3", "--r2", "3"}, "The limits of r are equal"}));
+    testing::Values(
+        RunErrorCase{"UnclosedParenthesis", {"--z", "2*sin(s"}, "Chybny vyraz"},
+        RunErrorCase{"NegativeSquareRoot", {"--z", "sqrt(4-r)"}, "Záporný argument odmocniny"},
+        RunErrorCase{"OverflowInAFormula", {"--x", "exp(1000)"}, "Floating point overflow"},
+        RunErrorCase{"EmptyPictureWindow", {"--x2", "-12"}, "Floating point division by zero"},
+        RunErrorCase{"LimitBeyondDouble", {"--x1", "1e400"}, "Floating point overflow"},
+        RunErrorCase{
+            "NoSegments", {"--segm", "0"}, "The number of segments must be between 1 and 446"},
+        RunErrorCase{"EqualLimitsOfR", {"--r1", "3", "--r2", "3"}, "The limits of r are equal"}),
+    [](const testing::TestParamInfo<RunErrorCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CliTest, AValueMayFollowItsOptionAfterAnEqualsSign) {
   ASSERT_EQ(Run(Quick({"--x1", "-14", "--z", "-2*sin(s)", "-o", PathOf("a.png")})).exitCode, 0);
@@ -146,13 +198,14 @@ TEST_F(CliTest, PngBmpAndPpmHoldTheSamePicture) {
   EXPECT_EQ(ReadWholeFile(PathOf("p.png")).substr(1, 3), "PNG");
   EXPECT_EQ(ReadWholeFile(PathOf("p.bmp")).substr(0, 2), "BM");
   const std::string ppm = ReadWholeFile(PathOf("p.ppm"));
-  const std::string ppmHeader = "P6\n505 355\n255\n";
+  const std::string ppmHeader =
+      "P6\n" + std::to_string(kCanvasWidth) + " " + std::to_string(kCanvasHeight) + "\n255\n";
   EXPECT_EQ(ppm.substr(0, ppmHeader.size()), ppmHeader);
-  EXPECT_EQ(ppm.size(), ppmHeader.size() + 505 * 355 * 3);
+  EXPECT_EQ(ppm.size(), ppmHeader.size() + 3 * static_cast<size_t>(kCanvasWidth) * kCanvasHeight);
   EXPECT_EQ(ReadWholeFile(PathOf("p.png")), ReadWholeFile(PathOf("p.PNG")));
 
   const QImage png = LoadAsRgb(PathOf("p.png"));
-  ASSERT_EQ(png.size(), QSize(505, 355));
+  ASSERT_EQ(png.size(), QSize(kCanvasWidth, kCanvasHeight));
   EXPECT_EQ(png, LoadAsRgb(PathOf("p.bmp")));
   EXPECT_EQ(png, LoadAsRgb(PathOf("p.ppm")));
 }

@@ -25,6 +25,25 @@ QColor CanvasPixel(const TDraw3D& canvas, int x, int y) {
   return QColor(pixel[2], pixel[1], pixel[0]);
 }
 
+// The first pixel where the image differs from the canvas region of width x height pixels that
+// starts at (left, top) of the canvas; the image's region starts at (imageLeft, imageTop).
+QString ImageDifference(const QImage& image, int imageLeft, int imageTop, const TDraw3D& canvas,
+                        int left, int top, int width, int height) {
+  if (imageLeft + width > image.width() || imageTop + height > image.height()) {
+    return QStringLiteral("the image of %1 x %2 is too small")
+        .arg(image.width())
+        .arg(image.height());
+  }
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const QColor a = image.pixelColor(imageLeft + x, imageTop + y);
+      const QColor e = CanvasPixel(canvas, left + x, top + y);
+      if (a.rgb() != e.rgb()) return DescribePixel(left + x, top + y, a, e);
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 QString CanvasDifference(const TDraw3D& actual, const TDraw3D& expected) {
@@ -42,21 +61,13 @@ QString CanvasDifference(const TDraw3D& actual, const TDraw3D& expected) {
   return {};
 }
 
-QString ImageDifference(const QImage& image, int imageLeft, int imageTop, const TDraw3D& canvas,
-                        int left, int top, int width, int height) {
-  if (imageLeft + width > image.width() || imageTop + height > image.height()) {
-    return QStringLiteral("the image of %1 x %2 is too small")
-        .arg(image.width())
-        .arg(image.height());
-  }
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const QColor a = image.pixelColor(imageLeft + x, imageTop + y);
-      const QColor e = CanvasPixel(canvas, left + x, top + y);
-      if (a.rgb() != e.rgb()) return DescribePixel(left + x, top + y, a, e);
-    }
-  }
-  return {};
+QString WholeCanvasDifference(const QImage& image, const TDraw3D& canvas) {
+  return ImageDifference(image, 0, 0, canvas, 0, 0, kCanvasWidth, kCanvasHeight);
+}
+
+QString ClientAreaDifference(const QImage& image, int left, int top, const TDraw3D& canvas) {
+  return ImageDifference(image, left, top, canvas, kCanvasInset, kCanvasInset, kClientWidth,
+                         kClientHeight);
 }
 
 bool CanvasIsWhite(const TDraw3D& canvas) {

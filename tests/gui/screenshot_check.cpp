@@ -22,8 +22,7 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   const auto reference = RenderReference(TPanelModel{});
-  const QString difference =
-      ImageDifference(shot, 410 - 6, 30 - 30, reference->Draw3D, 2, 2, 500, 350);
+  const QString difference = ClientAreaDifference(shot, 410 - 6, 30 - 30, reference->Draw3D);
   if (!difference.isEmpty()) {
     std::fprintf(stderr, "the view window does not show the picture: %s\n", qPrintable(difference));
     return 1;

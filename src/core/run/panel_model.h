@@ -1,41 +1,63 @@
-// The control panel's model: the texts of its edit boxes with their defaults, and the rule that
-// keeps the top limit of the picture window in the view window's aspect ratio.
+// The control panel's model: the texts of its 17 edit boxes, and the one table that says of each
+// box its widget's name, its default text, what it means and its command-line option. The
+// control panel builds its boxes from the table; the command line its options and its help.
 #pragma once
 
 #include <array>
-#include <cstdint>
+#include <cstddef>
 #include <string>
 
-class TDraw3D;
-
 struct TPanelModel {
-  std::string EditRovX = "sin(r)*(4+2*cos(s))";
-  std::string EditRovY = "cos(r)*(4+2*cos(s))";
-  std::string EditRovZ = "2*sin(s)";
-  std::string EditAlfaView = "10";
-  std::string EditBetaView = "30";
-  std::string EditD = "25";
-  std::string EditAlfaLight = "40";
-  std::string EditBetaLight = "20";
-  std::string EditSegm = "100";
-  std::string EditX1 = "-12";
-  std::string EditX2 = "7";
-  std::string EditY1 = "-7";
-  std::string EditY2 = "6.30";
-  std::string EditBoundR1 = "2";
-  std::string EditBoundR2 = "6.75";
-  std::string EditBoundS1 = "0";
-  std::string EditBoundS2 = "6.28";
+  // Every box holds its default text.
+  TPanelModel();
 
-  // Recomputes the top limit from EditX1, EditX2, EditY1 and the view window's client size,
-  // stores XMin, XMax, YMin, YMax in the view state and writes the top limit into EditY2.
-  // A client width of 0 raises the division-by-zero fault (EditY2 then keeps its text).
-  void SetY2(TDraw3D& draw3d, int32_t clientWidth, int32_t clientHeight);
+  std::string EditRovX, EditRovY, EditRovZ;  // the formulas x(r,s), y(r,s), z(r,s)
+  std::string EditAlfaView, EditBetaView, EditD;
+  std::string EditAlfaLight, EditBetaLight;
+  std::string EditSegm;
+  std::string EditX1, EditX2, EditY1, EditY2;  // the picture window
+  std::string EditBoundR1, EditBoundR2, EditBoundS1, EditBoundS2;
 };
 
-// The edit boxes by name, for hosts that build widgets or options from them.
 struct TEditBoxInfo {
-  const char* name;                 // "EditRovX", ...
+  const char* name;                 // the widget's object name, "EditRovX", ...
   std::string TPanelModel::*field;  // its text in the model
+  const char* defaultText;
+  const char* meaning;  // as the command line's help says it
+  const char* option;   // the command-line option; none for the top limit, which follows from the
+                        // other three limits and the view window's aspect
 };
-const std::array<TEditBoxInfo, 17>& EditBoxes();
+
+// The boxes in the order of the form's description.
+inline constexpr std::array<TEditBoxInfo, 17> kEditBoxes{{
+    {"EditRovX", &TPanelModel::EditRovX, "sin(r)*(4+2*cos(s))", "formula x(r,s)", "--x"},
+    {"EditRovY", &TPanelModel::EditRovY, "cos(r)*(4+2*cos(s))", "formula y(r,s)", "--y"},
+    {"EditRovZ", &TPanelModel::EditRovZ, "2*sin(s)", "formula z(r,s)", "--z"},
+    {"EditAlfaView", &TPanelModel::EditAlfaView, "10", "horizontal view angle, degrees",
+     "--alfa-view"},
+    {"EditBetaView", &TPanelModel::EditBetaView, "30", "vertical view angle, degrees",
+     "--beta-view"},
+    {"EditD", &TPanelModel::EditD, "25", "distance of the eye from the origin", "--dist"},
+    {"EditAlfaLight", &TPanelModel::EditAlfaLight, "40", "horizontal light angle, degrees",
+     "--alfa-light"},
+    {"EditBetaLight", &TPanelModel::EditBetaLight, "20", "vertical light angle, degrees",
+     "--beta-light"},
+    {"EditSegm", &TPanelModel::EditSegm, "100", "number of segments of each parameter range",
+     "--segm"},
+    {"EditX1", &TPanelModel::EditX1, "-12", "left limit of the picture window", "--x1"},
+    {"EditX2", &TPanelModel::EditX2, "7", "right limit of the picture window", "--x2"},
+    {"EditY1", &TPanelModel::EditY1, "-7", "bottom limit (the top keeps the 500 x 350 aspect)",
+     "--y1"},
+    {"EditY2", &TPanelModel::EditY2, "6.30", "top limit of the picture window", nullptr},
+    {"EditBoundR1", &TPanelModel::EditBoundR1, "2", "lower limit of r", "--r1"},
+    {"EditBoundR2", &TPanelModel::EditBoundR2, "6.75", "upper limit of r", "--r2"},
+    {"EditBoundS1", &TPanelModel::EditBoundS1, "0", "lower limit of s", "--s1"},
+    {"EditBoundS2", &TPanelModel::EditBoundS2, "6.28", "upper limit of s", "--s2"},
+}};
+
+// The position of a box in kEditBoxes; the table's size for a field that has no row.
+constexpr size_t EditBoxIndex(std::string TPanelModel::*field) {
+  size_t index = 0;
+  while (index < kEditBoxes.size() && kEditBoxes[index].field != field) ++index;
+  return index;
+}

@@ -52,6 +52,20 @@ void TPlotter::Plocha(const TPanelModel& panel, RunHost& host) {
   }
 }
 
+void TPlotter::SetY2(TPanelModel& panel, int32_t clientWidth, int32_t clientHeight) {
+  TDraw3D& d = Draw3D;
+  d.XMin = TextToNumber(panel.EditX1);
+  d.XMax = TextToNumber(panel.EditX2);
+  d.YMin = TextToNumber(panel.EditY1);
+  // A minimised view window has no width; the limits above stay stored, EditY2 keeps its text.
+  if (clientWidth == 0) RaiseDivisionByZero();
+  const long double height = clientHeight;
+  const long double width = clientWidth;
+  const long double yMax = height * (static_cast<long double>(d.XMax) - d.XMin) / width + d.YMin;
+  d.YMax = StoreDouble(yMax);
+  panel.EditY2 = FormatFixed2(d.YMax);
+}
+
 TPlotter::TFormulaTexts TPlotter::ReadParameters(const TPanelModel& panel) {
   TDraw3D& d = Draw3D;
   d.XMin = TextToLimit(panel.EditX1);

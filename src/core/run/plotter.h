@@ -12,15 +12,14 @@
 #include "render/draw3d.h"
 #include "render/quads.h"
 #include "run/panel_model.h"
+#include "run/picture_defaults.h"
 
-inline constexpr int32_t kCanvasWidth = 505;
-inline constexpr int32_t kCanvasHeight = 355;
 inline constexpr int32_t kShadeMapColumns = 511;
 inline constexpr int32_t kShadeMapRows = 361;
 
 class TPlotter {
  public:
-  // Allocates every store once and sizes the canvas to 505 x 355.
+  // Allocates every store once and sizes the canvas to kCanvasWidth x kCanvasHeight.
   TPlotter();
 
   TDraw3D Draw3D;
@@ -28,8 +27,8 @@ class TPlotter {
   int32_t QuadCount = 0;
   TPostfixProgram ProgramX, ProgramY, ProgramZ;
   std::vector<uint8_t> ShadeMap;  // column after column: entry (x, y) at x * 361 + y
-  TRGB RightColor{200, 200, 255};
-  TRGB WrongColor{255, 255, 200};
+  TRGB RightColor = kDefaultRightColor;
+  TRGB WrongColor = kDefaultWrongColor;
   int32_t SegmentCount = 0;
   TVector3 LightPoint;  // the point 30 units from the origin towards the light, set by each run
 
@@ -38,6 +37,12 @@ class TPlotter {
   // fit the store, and arithmetic faults are shown through host.showError and end the run.
   void Plocha(const TPanelModel& panel, RunHost& host);
   bool IsRunning() const { return running_; }
+
+  // The top-limit rule: stores XMin, XMax and YMin from the panel's texts, computes YMax so that
+  // the picture window keeps the aspect of a view window's client area of the given size, and
+  // writes it with two decimals into EditY2. A client width of 0 raises the division-by-zero
+  // fault after the three limits are stored; EditY2 then keeps its text.
+  void SetY2(TPanelModel& panel, int32_t clientWidth, int32_t clientHeight);
 
   // --- The steps of the run, in the order Plocha takes them (public for the benchmark). ---
   // The formula texts as read from the panel; they point into the panel's strings.

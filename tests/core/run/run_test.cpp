@@ -185,7 +185,7 @@ class ArithmeticFaultTest : public RunTest, public testing::WithParamInterface<F
 
 TEST_P(ArithmeticFaultTest, IsShownOnceAndEndsTheRun) {
   const FaultCase& c = GetParam();
-  for (const TEditBoxInfo& box : EditBoxes()) {
+  for (const TEditBoxInfo& box : kEditBoxes) {
     if (std::strcmp(box.name, c.box) == 0) SetText(panel.*(box.field), c.text);
   }
   plotter->Plocha(panel, host);

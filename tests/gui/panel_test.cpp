@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "control_panel.h"
+#include "gui_test_support.h"
 #include "run/plotter.h"
 #include "view_window.h"
 
@@ -35,6 +36,7 @@ class PanelTests : public QObject {
 
   void componentLayout_data();
   void componentLayout();
+  void editBoxesComeFromTheTable();
   void windowsAtStart();
   void fonts();
   void swatchesAtStart();
@@ -52,6 +54,8 @@ class PanelTests : public QObject {
 
  private:
   void Leave(QLineEdit* box);
+
+  QLineEdit* Box(std::string TPanelModel::*field) const { return panel_->EditBox(field); }
 
   std::unique_ptr<TControl_Panel> panel_;
   std::vector<QColor> dialogInitials_;
@@ -77,7 +81,7 @@ void PanelTests::init() {
   panel_->SetProcessEnder([this](int code) { exitCodes_.push_back(code); });
   panel_->show();
   QVERIFY(QTest::qWaitForWindowExposed(panel_.get()));
-  QVERIFY(QTest::qWaitForWindowExposed(&panel_->Draw3D()));
+  QVERIFY(QTest::qWaitForWindowExposed(&panel_->ViewWindow()));
   panel_->activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(panel_.get()));
 }
@@ -111,23 +115,28 @@ void PanelTests::componentLayout_data() {
   row("Label15", 7, 202, 93, 20, "Horizont. angle");
   row("Label16", 7, 228, 86, 20, "Vertical angle");
   row("Label17", 14, 254, 78, 20, "No of Segm.");
-  row("EditRovX", 53, 7, 312, 21, "sin(r)*(4+2*cos(s))");
-  row("EditRovY", 53, 33, 312, 21, "cos(r)*(4+2*cos(s))");
-  row("EditRovZ", 53, 59, 312, 21, "2*sin(s)");
-  row("EditAlfaView", 98, 105, 39, 21, "10");
-  row("EditBetaView", 98, 131, 39, 21, "30");
-  row("EditD", 98, 157, 39, 21, "25");
-  row("EditAlfaLight", 98, 202, 39, 21, "40");
-  row("EditBetaLight", 98, 228, 39, 21, "20");
-  row("EditSegm", 98, 254, 39, 21, "100");
-  row("EditX1", 163, 105, 39, 21, "-12");
-  row("EditX2", 209, 105, 39, 21, "7");
-  row("EditY1", 163, 131, 39, 21, "-7");
-  row("EditY2", 209, 131, 39, 21, "6.30");
-  row("EditBoundR1", 280, 105, 39, 21, "2");
-  row("EditBoundR2", 326, 105, 39, 21, "6.75");
-  row("EditBoundS1", 280, 131, 39, 21, "0");
-  row("EditBoundS2", 326, 131, 39, 21, "6.28");
+  // The edit boxes show their defaults; which default is the table's business.
+  const auto box = [&row](std::string TPanelModel::*field, int l, int t, int w, int h) {
+    const TEditBoxInfo& info = kEditBoxes[EditBoxIndex(field)];
+    row(info.name, l, t, w, h, info.defaultText);
+  };
+  box(&TPanelModel::EditRovX, 53, 7, 312, 21);
+  box(&TPanelModel::EditRovY, 53, 33, 312, 21);
+  box(&TPanelModel::EditRovZ, 53, 59, 312, 21);
+  box(&TPanelModel::EditAlfaView, 98, 105, 39, 21);
+  box(&TPanelModel::EditBetaView, 98, 131, 39, 21);
+  box(&TPanelModel::EditD, 98, 157, 39, 21);
+  box(&TPanelModel::EditAlfaLight, 98, 202, 39, 21);
+  box(&TPanelModel::EditBetaLight, 98, 228, 39, 21);
+  box(&TPanelModel::EditSegm, 98, 254, 39, 21);
+  box(&TPanelModel::EditX1, 163, 105, 39, 21);
+  box(&TPanelModel::EditX2, 209, 105, 39, 21);
+  box(&TPanelModel::EditY1, 163, 131, 39, 21);
+  box(&TPanelModel::EditY2, 209, 131, 39, 21);
+  box(&TPanelModel::EditBoundR1, 280, 105, 39, 21);
+  box(&TPanelModel::EditBoundR2, 326, 105, 39, 21);
+  box(&TPanelModel::EditBoundS1, 280, 131, 39, 21);
+  box(&TPanelModel::EditBoundS2, 326, 131, 39, 21);
   row("Start_Button", 326, 228, 39, 20, "Start");
   row("Exit_Button", 326, 254, 39, 20, "Exit");
   row("Button1", 200, 228, 113, 21, "Right Color");
@@ -153,6 +162,21 @@ void PanelTests::componentLayout() {
   QCOMPARE(widget->isEnabled(), name != QLatin1String("EditY2"));
 }
 
+// One widget per row of the table, under the row's name and with its default; the model read
+// back from the widgets is the model's own default.
+void PanelTests::editBoxesComeFromTheTable() {
+  QCOMPARE(panel_->findChildren<QLineEdit*>().size(), static_cast<qsizetype>(kEditBoxes.size()));
+  const TPanelModel defaults;
+  const TPanelModel read = panel_->ReadPanel();
+  for (const TEditBoxInfo& info : kEditBoxes) {
+    QLineEdit* edit = panel_->findChild<QLineEdit*>(QString::fromLatin1(info.name));
+    QVERIFY2(edit != nullptr, info.name);
+    QCOMPARE(Box(info.field), edit);
+    QCOMPARE(edit->text(), QString::fromLatin1(info.defaultText));
+    QCOMPARE(read.*info.field, defaults.*info.field);
+  }
+}
+
 void PanelTests::windowsAtStart() {
   TControl_Panel& panel = *panel_;
   QCOMPARE(panel.windowTitle(), QStringLiteral("Penumbrix - Control Panel"));
@@ -161,40 +185,40 @@ void PanelTests::windowsAtStart() {
   QVERIFY(panel.isVisible());
   QVERIFY(panel.isWindow());
 
-  TViewWindow& view = panel.Draw3D();
+  TViewWindow& view = panel.ViewWindow();
   QCOMPARE(view.windowTitle(), QStringLiteral("Penumbrix"));
   QCOMPARE(view.frameGeometry().topLeft(), QPoint(410, 30));
-  QCOMPARE(view.size(), QSize(500, 350));
+  QCOMPARE(view.size(), kClientSize);
   QVERIFY(view.isVisible());
   QVERIFY(view.isWindow());
-  QCOMPARE(view.Image->geometry(), QRect(-2, -2, 505, 355));
+  QCOMPARE(view.canvasView->geometry(), QRect(QPoint(-kCanvasInset, -kCanvasInset), kCanvasSize));
 
   // The image shows the canvas memory itself, not a copy of it.
   const TDraw3D& draw3d = panel.Plotter().Draw3D;
-  const QImage& image = view.Image->CanvasImage();
+  const QImage& image = view.canvasView->CanvasImage();
   QCOMPARE(image.format(), QImage::Format_BGR888);
-  QCOMPARE(image.size(), QSize(505, 355));
+  QCOMPARE(image.size(), kCanvasSize);
   QCOMPARE(image.constBits(), draw3d.CanvasBits());
   QCOMPARE(image.bytesPerLine(), static_cast<qsizetype>(draw3d.CanvasStride()));
 
   // The visible client area shows the white canvas, two pixels in.
   const QImage shown = view.grab().toImage();
   QCOMPARE(shown.pixelColor(0, 0), QColor(Qt::white));
-  QCOMPARE(shown.pixelColor(499, 349), QColor(Qt::white));
+  QCOMPARE(shown.pixelColor(kClientWidth - 1, kClientHeight - 1), QColor(Qt::white));
 
-  QVERIFY(panel.Gauge1->isHidden());
-  QCOMPARE(panel.Gauge1->value(), 0);
-  QCOMPARE(panel.Gauge1->minimum(), 0);
-  QCOMPARE(panel.Gauge1->maximum(), 100);
+  QVERIFY(panel.gauge->isHidden());
+  QCOMPARE(panel.gauge->value(), 0);
+  QCOMPARE(panel.gauge->minimum(), 0);
+  QCOMPARE(panel.gauge->maximum(), 100);
 }
 
 void PanelTests::fonts() {
   const QFont form = panel_->font();
   QCOMPARE(form.family(), QStringLiteral("MS Sans Serif"));
   QCOMPARE(form.styleHint(), QFont::SansSerif);
-  QCOMPARE(QFontInfo(panel_->EditRovX->font()).pixelSize(), 10);
-  QCOMPARE(QFontInfo(panel_->Start_Button->font()).pixelSize(), 10);
-  for (const QLabel* label : panel_->Labels) {
+  QCOMPARE(QFontInfo(Box(&TPanelModel::EditRovX)->font()).pixelSize(), 10);
+  QCOMPARE(QFontInfo(panel_->startButton->font()).pixelSize(), 10);
+  for (const QLabel* label : panel_->labels) {
     QCOMPARE(QFontInfo(label->font()).pixelSize(), 15);
     // Whatever face stands in, no caption is cut off at the edge of its label.
     QVERIFY2(QFontMetrics(label->font()).horizontalAdvance(label->text()) <= label->width(),
@@ -203,13 +227,13 @@ void PanelTests::fonts() {
 }
 
 void PanelTests::swatchesAtStart() {
-  QCOMPARE(panel_->Plotter().RightColor, (TRGB{200, 200, 255}));
-  QCOMPARE(panel_->Plotter().WrongColor, (TRGB{255, 255, 200}));
-  const QImage right = panel_->RightImage->grab().toImage();
-  const QImage wrong = panel_->WrongImage->grab().toImage();
+  QCOMPARE(panel_->Plotter().RightColor, kDefaultRightColor);
+  QCOMPARE(panel_->Plotter().WrongColor, kDefaultWrongColor);
+  const QImage right = panel_->rightSwatch->grab().toImage();
+  const QImage wrong = panel_->wrongSwatch->grab().toImage();
   for (const QPoint corner : {QPoint(0, 0), QPoint(48, 20), QPoint(24, 10)}) {
-    QCOMPARE(right.pixelColor(corner), QColor(200, 200, 255));
-    QCOMPARE(wrong.pixelColor(corner), QColor(255, 255, 200));
+    QCOMPARE(right.pixelColor(corner), ToQColor(kDefaultRightColor));
+    QCOMPARE(wrong.pixelColor(corner), ToQColor(kDefaultWrongColor));
   }
 }
 
@@ -231,7 +255,7 @@ void PanelTests::focusOrder() {
 void PanelTests::Leave(QLineEdit* box) {
   box->setFocus(Qt::TabFocusReason);
   QCOMPARE(QApplication::focusWidget(), box);
-  panel_->Start_Button->setFocus(Qt::TabFocusReason);
+  panel_->startButton->setFocus(Qt::TabFocusReason);
 }
 
 void PanelTests::topLimitOnLeaving_data() {
@@ -246,7 +270,7 @@ void PanelTests::topLimitOnLeaving_data() {
     QTest::newRow(tag) << QString(box) << QString(x1) << QString(x2) << QString(y1) << viewClient
                        << QString(y2);
   };
-  const QSize normal(500, 350);
+  const QSize normal = kClientSize;
   row("defaults", "EditX1", "-12", "7", "-7", normal, "6.30");
   row("negative", "EditX2", "0", "1", "-5", normal, "-4.30");
   row("wider than four", "EditY1", "-100", "100", "0", normal, "140.00");
@@ -262,14 +286,14 @@ void PanelTests::topLimitOnLeaving() {
   QFETCH(QString, y1);
   QFETCH(QSize, viewClient);
   QFETCH(QString, y2);
-  panel_->Draw3D().resize(viewClient);
-  QTRY_COMPARE(panel_->Draw3D().size(), viewClient);
-  panel_->EditX1->setText(x1);
-  panel_->EditX2->setText(x2);
-  panel_->EditY1->setText(y1);
-  panel_->EditY2->setText(QStringLiteral("stale"));
+  panel_->ViewWindow().resize(viewClient);
+  QTRY_COMPARE(panel_->ViewWindow().size(), viewClient);
+  Box(&TPanelModel::EditX1)->setText(x1);
+  Box(&TPanelModel::EditX2)->setText(x2);
+  Box(&TPanelModel::EditY1)->setText(y1);
+  Box(&TPanelModel::EditY2)->setText(QStringLiteral("stale"));
   Leave(panel_->findChild<QLineEdit*>(box));
-  QCOMPARE(panel_->EditY2->text(), y2);
+  QCOMPARE(Box(&TPanelModel::EditY2)->text(), y2);
   const TDraw3D& draw3d = panel_->Plotter().Draw3D;
   QCOMPARE(draw3d.XMin, x1.toDouble());
   QCOMPARE(draw3d.XMax, x2.toDouble());
@@ -278,44 +302,45 @@ void PanelTests::topLimitOnLeaving() {
 }
 
 void PanelTests::leavingOtherBoxesKeepsTopLimit() {
-  panel_->EditX1->setText(QStringLiteral("0"));
-  for (QLineEdit* box : {panel_->EditBoundR2, panel_->EditBoundS1, panel_->EditRovX, panel_->EditD,
-                         panel_->EditSegm}) {
+  Box(&TPanelModel::EditX1)->setText(QStringLiteral("0"));
+  for (QLineEdit* box :
+       {Box(&TPanelModel::EditBoundR2), Box(&TPanelModel::EditBoundS1), Box(&TPanelModel::EditRovX),
+        Box(&TPanelModel::EditD), Box(&TPanelModel::EditSegm)}) {
     Leave(box);
-    QCOMPARE(panel_->EditY2->text(), QStringLiteral("6.30"));
+    QCOMPARE(Box(&TPanelModel::EditY2)->text(), QStringLiteral("6.30"));
   }
 }
 
 void PanelTests::topLimitFaultIsShown() {
-  panel_->Draw3D().resize(0, 350);
-  if (panel_->Draw3D().width() != 0) QSKIP("this platform gives every window a width");
-  panel_->EditX1->setText(QStringLiteral("1"));
-  Leave(panel_->EditX1);
+  panel_->ViewWindow().resize(0, kClientHeight);
+  if (panel_->ViewWindow().width() != 0) QSKIP("this platform gives every window a width");
+  Box(&TPanelModel::EditX1)->setText(QStringLiteral("1"));
+  Leave(Box(&TPanelModel::EditX1));
   QCOMPARE(errors_, QStringList{QStringLiteral("Floating point division by zero")});
-  QCOMPARE(panel_->EditY2->text(), QStringLiteral("6.30"));
+  QCOMPARE(Box(&TPanelModel::EditY2)->text(), QStringLiteral("6.30"));
   QCOMPARE(panel_->Plotter().Draw3D.XMin, 1.0);
 }
 
 void PanelTests::colourDialog() {
   TPlotter& plotter = panel_->Plotter();
   // Cancelled: nothing changes; the dialog opened with black.
-  panel_->Button1->click();
-  QCOMPARE(plotter.RightColor, (TRGB{200, 200, 255}));
-  QCOMPARE(panel_->RightImage->Color(), QColor(200, 200, 255));
+  panel_->rightColorButton->click();
+  QCOMPARE(plotter.RightColor, kDefaultRightColor);
+  QCOMPARE(panel_->rightSwatch->Color(), ToQColor(kDefaultRightColor));
 
   dialogAnswers_ = {QColor(10, 20, 30), QColor(40, 50, 60), std::nullopt};
-  panel_->Button1->click();
+  panel_->rightColorButton->click();
   QCOMPARE(plotter.RightColor, (TRGB{10, 20, 30}));
-  QCOMPARE(panel_->RightImage->Color(), QColor(10, 20, 30));
-  QTRY_COMPARE(panel_->RightImage->grab().toImage().pixelColor(24, 10), QColor(10, 20, 30));
-  QCOMPARE(plotter.WrongColor, (TRGB{255, 255, 200}));
+  QCOMPARE(panel_->rightSwatch->Color(), QColor(10, 20, 30));
+  QTRY_COMPARE(panel_->rightSwatch->grab().toImage().pixelColor(24, 10), QColor(10, 20, 30));
+  QCOMPARE(plotter.WrongColor, kDefaultWrongColor);
 
-  panel_->Button2->click();
+  panel_->wrongColorButton->click();
   QCOMPARE(plotter.WrongColor, (TRGB{40, 50, 60}));
-  QCOMPARE(panel_->WrongImage->Color(), QColor(40, 50, 60));
+  QCOMPARE(panel_->wrongSwatch->Color(), QColor(40, 50, 60));
   QCOMPARE(plotter.RightColor, (TRGB{10, 20, 30}));
 
-  panel_->Button1->click();  // cancelled again
+  panel_->rightColorButton->click();  // cancelled again
   QCOMPARE(plotter.RightColor, (TRGB{10, 20, 30}));
 
   // Each opening starts from the colour last chosen by either button.
@@ -342,28 +367,28 @@ void PanelTests::programsOwnColourDialog() {
     dialog->accept();
   });
   answerer.start(10);
-  panel_->Button1->click();
-  QCOMPARE(panel_->Plotter().RightColor, (TRGB{200, 200, 255}));
-  panel_->Button1->click();
+  panel_->rightColorButton->click();
+  QCOMPARE(panel_->Plotter().RightColor, kDefaultRightColor);
+  panel_->rightColorButton->click();
   QCOMPARE(panel_->Plotter().RightColor, (TRGB{1, 2, 3}));
-  QCOMPARE(panel_->RightImage->Color(), QColor(1, 2, 3));
-  panel_->Button2->click();
-  QCOMPARE(panel_->Plotter().WrongColor, (TRGB{255, 255, 200}));
+  QCOMPARE(panel_->rightSwatch->Color(), QColor(1, 2, 3));
+  panel_->wrongColorButton->click();
+  QCOMPARE(panel_->Plotter().WrongColor, kDefaultWrongColor);
   answerer.stop();
   const std::vector<QColor> expected{Qt::black, Qt::black, QColor(1, 2, 3)};
   QCOMPARE(openedWith, expected);
 }
 
 void PanelTests::exitHidesViewAndEndsWithZero() {
-  panel_->Draw3D().hide();  // Exit works with the view window hidden as well
-  panel_->Exit_Button->click();
+  panel_->ViewWindow().hide();  // Exit works with the view window hidden as well
+  panel_->exitButton->click();
   QCOMPARE(exitCodes_, std::vector<int>{0});
-  QVERIFY(!panel_->Draw3D().isVisible());
+  QVERIFY(!panel_->ViewWindow().isVisible());
 
   init();
-  panel_->Exit_Button->click();
+  panel_->exitButton->click();
   QCOMPARE(exitCodes_, std::vector<int>{0});
-  QVERIFY(!panel_->Draw3D().isVisible());
+  QVERIFY(!panel_->ViewWindow().isVisible());
 }
 
 void PanelTests::exitEndsTheProcess_data() {
@@ -385,7 +410,7 @@ void PanelTests::exitEndsTheProcess() {
 
 void PanelTests::closingPanelHidesViewWindow() {
   panel_->close();
-  QVERIFY(!panel_->Draw3D().isVisible());
+  QVERIFY(!panel_->ViewWindow().isVisible());
   QVERIFY(exitCodes_.empty());  // outside a run the event loop ends the program normally
 }
 
@@ -395,11 +420,11 @@ int ClickExit(int argc, char* argv[], bool duringRun) {
   TControl_Panel panel;
   panel.show();
   if (duringRun) {
-    QTimer::singleShot(0, &panel, [&panel] { panel.Exit_Button->click(); });
-    panel.Start_Button->click();
+    QTimer::singleShot(0, &panel, [&panel] { panel.exitButton->click(); });
+    panel.startButton->click();
     std::printf("the run went on after Exit\n");
   } else {
-    panel.Exit_Button->click();
+    panel.exitButton->click();
     std::printf("Exit returned\n");
   }
   return 3;
@@ -413,4 +438,4 @@ int main(int argc, char* argv[]) {
   QTEST_SET_MAIN_SOURCE_PATH
   return QTest::qExec(&tests, argc, argv);
 }
-#include "panel_tests.moc"
+#include "panel_test.moc"

@@ -48,6 +48,8 @@ class RunTests : public QObject {
   void DuringRun(std::function<void()> action);
 
   std::unique_ptr<TPlotter> reference_;
+  QLineEdit* Box(std::string TPanelModel::*field) const { return panel_->EditBox(field); }
+
   std::unique_ptr<TControl_Panel> panel_;
   QStringList errors_;
   std::vector<int> exitCodes_;
@@ -65,7 +67,7 @@ void RunTests::init() {
   panel_ = std::make_unique<TControl_Panel>();
   panel_->SetErrorPresenter([this](const QString& text) { errors_ << text; });
   panel_->SetProcessEnder([this](int code) { exitCodes_.push_back(code); });
-  panel_->Draw3D().SetFileChooser([this] { return chosenFile_; });
+  panel_->ViewWindow().SetFileChooser([this] { return chosenFile_; });
   panel_->show();
   QVERIFY(QTest::qWaitForWindowExposed(panel_.get()));
 }
@@ -95,22 +97,22 @@ class TPaintCounter : public QObject {
 };
 
 void RunTests::startWithDefaultsPaintsTheCoreRender() {
-  QVERIFY(QTest::qWaitForWindowExposed(&panel_->Draw3D()));
-  TPaintCounter paints(panel_->Draw3D().Image);
-  panel_->Start_Button->click();
+  QVERIFY(QTest::qWaitForWindowExposed(&panel_->ViewWindow()));
+  TPaintCounter paints(panel_->ViewWindow().canvasView);
+  panel_->startButton->click();
   // The quads are painted without dispatching events, so the screen can follow them every 100
   // quads only through immediate repaints: 10000 quads give at least 100.
   QVERIFY2(paints.count >= 100, qPrintable(QString::number(paints.count)));
   QVERIFY(errors_.isEmpty());
   QCOMPARE(CanvasDifference(panel_->Plotter().Draw3D, reference_->Draw3D), QString());
   QVERIFY(!CanvasIsWhite(panel_->Plotter().Draw3D));
-  QVERIFY(panel_->Draw3D().isVisible());
-  QVERIFY(panel_->Gauge1->isHidden());  // the floor pass hides it
-  QCOMPARE(panel_->Gauge1->value(), 99);
+  QVERIFY(panel_->ViewWindow().isVisible());
+  QVERIFY(panel_->gauge->isHidden());  // the floor pass hides it
+  QCOMPARE(panel_->gauge->value(), 99);
 
   // The window shows the canvas from its third row and column on.
-  const QImage shown = panel_->Draw3D().grab().toImage();
-  QCOMPARE(ImageDifference(shown, 0, 0, reference_->Draw3D, 2, 2, 500, 350), QString());
+  const QImage shown = panel_->ViewWindow().grab().toImage();
+  QCOMPARE(ClientAreaDifference(shown, 0, 0, reference_->Draw3D), QString());
 }
 
 void RunTests::formulaErrorShowsOneBox() {
@@ -120,28 +122,28 @@ void RunTests::formulaErrorShowsOneBox() {
   CompileExpression(broken.toStdString(), expected, program);
   QVERIFY(!expected.empty());
 
-  panel_->Draw3D().hide();
-  panel_->EditRovZ->setText(broken);
-  panel_->Start_Button->click();
+  panel_->ViewWindow().hide();
+  Box(&TPanelModel::EditRovZ)->setText(broken);
+  panel_->startButton->click();
   QCOMPARE(errors_, QStringList{QString::fromStdString(expected)});
   QVERIFY(CanvasIsWhite(panel_->Plotter().Draw3D));
-  QVERIFY(panel_->Gauge1->isVisible());
-  QCOMPARE(panel_->Gauge1->value(), 0);
-  QVERIFY(panel_->Draw3D().isVisible());
+  QVERIFY(panel_->gauge->isVisible());
+  QCOMPARE(panel_->gauge->value(), 0);
+  QVERIFY(panel_->ViewWindow().isVisible());
 }
 
 void RunTests::arithmeticFaultShowsOneBox() {
-  panel_->EditX2->setText(panel_->EditX1->text());  // an empty picture window
-  panel_->Start_Button->click();
+  Box(&TPanelModel::EditX2)->setText(Box(&TPanelModel::EditX1)->text());  // an empty picture window
+  panel_->startButton->click();
   QCOMPARE(errors_, QStringList{QStringLiteral("Floating point division by zero")});
-  QVERIFY(panel_->Gauge1->isVisible());
+  QVERIFY(panel_->gauge->isVisible());
 }
 
 void RunTests::errorBoxIsModalCriticalWithOneOk() {
   panel_ = std::make_unique<TControl_Panel>();  // with the program's own error box
   panel_->show();
   QVERIFY(QTest::qWaitForWindowExposed(panel_.get()));
-  panel_->EditRovX->setText(QStringLiteral("*"));
+  Box(&TPanelModel::EditRovX)->setText(QStringLiteral("*"));
   int boxes = 0;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   QString title, text;
@@ -158,7 +160,7 @@ void RunTests::errorBoxIsModalCriticalWithOneOk() {
     box->button(QMessageBox::Ok)->click();
   });
   closer.start(10);
-  panel_->Start_Button->click();  // returns once the box is dismissed
+  panel_->startButton->click();  // returns once the box is dismissed
   closer.stop();
   QCOMPARE(boxes, 1);
   QCOMPARE(icon, QMessageBox::Critical);
@@ -177,14 +179,14 @@ void RunTests::startDuringRunIsIgnored() {
     const TDraw3D& draw3d = panel_->Plotter().Draw3D;
     const QByteArray before(reinterpret_cast<const char*>(draw3d.CanvasBits()),
                             draw3d.CanvasStride() * draw3d.CanvasHeight());
-    gaugeBefore = panel_->Gauge1->value();
-    panel_->Start_Button->click();
-    gaugeAfter = panel_->Gauge1->value();
+    gaugeBefore = panel_->gauge->value();
+    panel_->startButton->click();
+    gaugeAfter = panel_->gauge->value();
     canvasUnchanged =
         before == QByteArray::fromRawData(reinterpret_cast<const char*>(draw3d.CanvasBits()),
                                           draw3d.CanvasStride() * draw3d.CanvasHeight());
   });
-  panel_->Start_Button->click();
+  panel_->startButton->click();
   QVERIFY(gaugeBefore > 0);
   QCOMPARE(gaugeAfter, gaugeBefore);
   QVERIFY(canvasUnchanged);
@@ -195,35 +197,34 @@ void RunTests::startDuringRunIsIgnored() {
 void RunTests::exitDuringRunEndsWithZero() {
   bool viewHidden = false;
   DuringRun([&] {
-    panel_->Exit_Button->click();
-    viewHidden = !panel_->Draw3D().isVisible();
+    panel_->exitButton->click();
+    viewHidden = !panel_->ViewWindow().isVisible();
   });
-  panel_->Start_Button->click();
+  panel_->startButton->click();
   QCOMPARE(exitCodes_, std::vector<int>{0});
   QVERIFY(viewHidden);
 }
 
 void RunTests::closedViewWindowReturnsOnStart() {
-  TViewWindow& view = panel_->Draw3D();
+  TViewWindow& view = panel_->ViewWindow();
   QVERIFY(QTest::qWaitForWindowExposed(&view));
   view.close();
   QVERIFY(!view.isVisible());
   QVERIFY(panel_->isVisible());  // closing the view window does not end the program
-  panel_->Start_Button->click();
+  panel_->startButton->click();
   QVERIFY(view.isVisible());
   QVERIFY(QTest::qWaitForWindowExposed(&view));
-  QCOMPARE(ImageDifference(view.grab().toImage(), 0, 0, reference_->Draw3D, 2, 2, 500, 350),
-           QString());
+  QCOMPARE(ClientAreaDifference(view.grab().toImage(), 0, 0, reference_->Draw3D), QString());
 }
 
 void RunTests::resizingKeepsTheCanvas() {
-  TViewWindow& view = panel_->Draw3D();
+  TViewWindow& view = panel_->ViewWindow();
   view.resize(700, 200);
   QTRY_COMPARE(view.size(), QSize(700, 200));
-  panel_->Start_Button->click();
-  QCOMPARE(view.Image->geometry(), QRect(-2, -2, 505, 355));
-  QCOMPARE(panel_->Plotter().Draw3D.CanvasWidth(), 505);
-  QCOMPARE(panel_->Plotter().Draw3D.CanvasHeight(), 355);
+  panel_->startButton->click();
+  QCOMPARE(view.canvasView->geometry(), QRect(QPoint(-kCanvasInset, -kCanvasInset), kCanvasSize));
+  QCOMPARE(panel_->Plotter().Draw3D.CanvasWidth(), kCanvasWidth);
+  QCOMPARE(panel_->Plotter().Draw3D.CanvasHeight(), kCanvasHeight);
   QCOMPARE(CanvasDifference(panel_->Plotter().Draw3D, reference_->Draw3D), QString());
 }
 
@@ -245,54 +246,53 @@ void RunTests::savedPictureIsTheCanvas() {
   QFETCH(QByteArray, format);
   QTemporaryDir folder;
   QVERIFY(folder.isValid());
-  panel_->Start_Button->click();
+  panel_->startButton->click();
   chosenFile_ = folder.filePath(chosen);
-  panel_->Draw3D().SaveAction->trigger();
+  panel_->ViewWindow().saveAction->trigger();
   QVERIFY(errors_.isEmpty());
   QImageReader reader(folder.filePath(written));
   QCOMPARE(reader.format(), format);
   const QImage saved = reader.read();
-  QCOMPARE(saved.size(), QSize(505, 355));
-  QCOMPARE(ImageDifference(saved, 0, 0, reference_->Draw3D, 0, 0, 505, 355), QString());
+  QCOMPARE(saved.size(), kCanvasSize);
+  QCOMPARE(WholeCanvasDifference(saved, reference_->Draw3D), QString());
 }
 
 void RunTests::cancelledSaveWritesNothing() {
   QTemporaryDir folder;
   QVERIFY(folder.isValid());
   chosenFile_.clear();
-  panel_->Draw3D().SaveAction->trigger();
+  panel_->ViewWindow().saveAction->trigger();
   QVERIFY(QDir(folder.path()).isEmpty());
   QVERIFY(errors_.isEmpty());
 
   // A file that cannot be written is reported, not passed over.
   chosenFile_ = folder.filePath(QStringLiteral("missing/folder/picture.png"));
-  panel_->Draw3D().SaveAction->trigger();
+  panel_->ViewWindow().saveAction->trigger();
   QCOMPARE(errors_.size(), 1);
   QVERIFY(errors_.front().startsWith(QStringLiteral("Cannot save the picture")));
 }
 
 void RunTests::copyPutsTheCanvasOnTheClipboard() {
-  panel_->Start_Button->click();
-  panel_->Draw3D().CopyAction->trigger();
+  panel_->startButton->click();
+  panel_->ViewWindow().copyAction->trigger();
   const QImage copied = QGuiApplication::clipboard()->image();
-  QCOMPARE(copied.size(), QSize(505, 355));
-  QCOMPARE(ImageDifference(copied, 0, 0, reference_->Draw3D, 0, 0, 505, 355), QString());
+  QCOMPARE(copied.size(), kCanvasSize);
+  QCOMPARE(WholeCanvasDifference(copied, reference_->Draw3D), QString());
 
   // The clipboard keeps its picture when the canvas changes.
-  panel_->EditRovZ->setText(QStringLiteral("2*sin(s"));
-  panel_->Start_Button->click();
-  QCOMPARE(ImageDifference(QGuiApplication::clipboard()->image(), 0, 0, reference_->Draw3D, 0, 0,
-                           505, 355),
+  Box(&TPanelModel::EditRovZ)->setText(QStringLiteral("2*sin(s"));
+  panel_->startButton->click();
+  QCOMPARE(WholeCanvasDifference(QGuiApplication::clipboard()->image(), reference_->Draw3D),
            QString());
 }
 
 void RunTests::pictureActionsHaveShortcutsAndMenu() {
-  TViewWindow& view = panel_->Draw3D();
-  QCOMPARE(view.SaveAction->shortcut(), QKeySequence(QKeySequence::Save));
-  QCOMPARE(view.CopyAction->shortcut(), QKeySequence(QKeySequence::Copy));
+  TViewWindow& view = panel_->ViewWindow();
+  QCOMPARE(view.saveAction->shortcut(), QKeySequence(QKeySequence::Save));
+  QCOMPARE(view.copyAction->shortcut(), QKeySequence(QKeySequence::Copy));
   QCOMPARE(view.contextMenuPolicy(), Qt::ActionsContextMenu);
-  QVERIFY(view.actions().contains(view.SaveAction));
-  QVERIFY(view.actions().contains(view.CopyAction));
+  QVERIFY(view.actions().contains(view.saveAction));
+  QVERIFY(view.actions().contains(view.copyAction));
 
   // Ctrl+S in the view window saves.
   QTemporaryDir folder;
@@ -304,4 +304,4 @@ void RunTests::pictureActionsHaveShortcutsAndMenu() {
 }
 
 QTEST_MAIN(RunTests)
-#include "run_tests.moc"
+#include "run_test.moc"
