@@ -71,6 +71,9 @@ TEST_F(CliTest, HelpListsTheOtherOptionsWithTheDefaultColours) {
   }
   EXPECT_THAT(result.out, HasSubstr(std::to_string(kCanvasWidth) + " x " +
                                     std::to_string(kCanvasHeight) + " pixels"));
+  // The bottom limit's meaning names the aspect the top limit keeps.
+  EXPECT_THAT(LineStartingWith(result.out, "  --y1 VALUE "),
+              HasSubstr(std::to_string(kClientWidth) + " x " + std::to_string(kClientHeight)));
 }
 
 TEST_F(CliTest, VersionNamesTheProgram) {
