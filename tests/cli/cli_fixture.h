@@ -1,28 +1,15 @@
 // A test with a folder of its own for the renderer's output.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "../support/temporary_folder.h"
 #include "cli_runner.h"
 
-class CliTest : public testing::Test {
+class CliTest : public TemporaryFolderTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::path(testing::TempDir()) / "cli-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(folder); }
-
   TCliResult Run(const std::vector<std::string>& arguments) const {
     return RunRenderer(arguments, folder);
   }
-  std::string PathOf(const std::string& name) const { return (folder / name).string(); }
-
-  std::filesystem::path folder;
 };
