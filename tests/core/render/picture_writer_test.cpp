@@ -111,8 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
 // The headers and zero padding the pictures have always had, so that files other than PNG stay
 // byte for byte.
 TEST(PictureHeaderTest, BmpAndPpmBeginAsBefore) {
-  const TRgbPicture picture = SmallPicture();
-  const TPixelRows rows = TCanvasRows(picture).View();
+  const TCanvasRows canvas(SmallPicture());
+  const TPixelRows rows = canvas.View();
   const std::vector<uint8_t> bmp = EncodePicture(TPictureFormat::Bmp, rows).bytes;
   // clang-format off
   const std::vector<uint8_t> bmpHeader = {
