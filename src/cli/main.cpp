@@ -1,11 +1,13 @@
 // penumbrix-render: the rendering run of the control panel's Start button without a window; the
 // options fill the panel's edit boxes and the canvas is written to a picture file.
-#include <QImage>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/fp_fault.h"
+#include "base/safe_file.h"
+#include "render/picture_writer.h"
 #include "render_options.h"
 #include "run/plotter.h"
 #include "run/quiet_run_host.h"
@@ -15,11 +17,13 @@ namespace {
 constexpr int kExitRunError = 1;
 constexpr int kExitUsageError = 2;
 
-// The canvas rows are blue, green, red bytes, which is what Format_BGR888 reads, without a copy.
-bool WritePicture(const TDraw3D& draw3d, const std::string& path, TPictureFormat format) {
-  const QImage image(draw3d.CanvasBits(), draw3d.CanvasWidth(), draw3d.CanvasHeight(),
-                     draw3d.CanvasStride(), QImage::Format_BGR888);
-  return image.save(QString::fromStdString(path), PictureSuffix(format));
+// The canvas is written as it is, through the core's safe writer: a failure leaves any
+// previous file as it was.
+std::optional<std::string> WriteCanvas(const TDraw3D& draw3d, const std::string& path,
+                                       TPictureFormat format) {
+  const TPixelRows pixels{draw3d.CanvasBits(), draw3d.CanvasWidth(), draw3d.CanvasHeight(),
+                          draw3d.CanvasStride()};
+  return WritePicture(path, format, pixels);
 }
 
 void PrintError(const std::string& text) {
@@ -43,10 +47,11 @@ int Render(const TRenderOptions& options) {
     PrintError(host.error());
     return kExitRunError;
   }
-  if (!options.OutputPath.empty() &&
-      !WritePicture(plotter.Draw3D, options.OutputPath, options.OutputFormat)) {
-    PrintError("option '-o': cannot write '" + options.OutputPath + "'");
-    return kExitUsageError;
+  if (!options.OutputPath.empty()) {
+    if (const auto error = WriteCanvas(plotter.Draw3D, options.OutputPath, options.OutputFormat)) {
+      PrintError("option '-o': " + *error);
+      return kExitUsageError;
+    }
   }
   std::printf("%d quads\n", plotter.QuadCount);
   return 0;
@@ -55,6 +60,7 @@ int Render(const TRenderOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ReportFileSizeLimitAsError();
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   const TParsedOptions parsed = ParseRenderOptions(arguments);
   if (!parsed.Options) {

@@ -111,12 +111,6 @@ std::optional<TRGB> ParseColor(std::string_view text) {
   return ParseDecimalColor(text);
 }
 
-std::optional<TPictureFormat> PictureFormatOf(std::string_view path) {
-  const size_t dot = path.rfind('.');
-  if (dot == path.npos || path.find('/', dot) != path.npos) return std::nullopt;
-  return PictureFormatOfSuffix(path.substr(dot + 1));
-}
-
 TParsedOptions ParseRenderOptions(const std::vector<std::string_view>& arguments) {
   TRenderOptions options;
   for (size_t i = 0; i < arguments.size(); ++i) {

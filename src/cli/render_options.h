@@ -32,8 +32,5 @@ TParsedOptions ParseRenderOptions(const std::vector<std::string_view>& arguments
 // "#rrggbb" or "R,G,B" with each channel 0..255.
 std::optional<TRGB> ParseColor(std::string_view text);
 
-// The format for a file name by its extension (case ignored), none for any other.
-std::optional<TPictureFormat> PictureFormatOf(std::string_view path);
-
 // The text of --help, with every option's default.
 std::string RenderUsage();

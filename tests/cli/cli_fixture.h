@@ -1,28 +1,21 @@
 // A test with a folder of its own for the renderer's output.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
+#include <QImage>
 #include <string>
 #include <vector>
 
+#include "../support/temporary_folder.h"
 #include "cli_runner.h"
 
-class CliTest : public testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::path(testing::TempDir()) / "cli-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(folder); }
+// A picture file as Qt decodes it, in 8-bit RGB: a reader independent of the renderer's writers.
+inline QImage LoadAsRgb(const std::string& path) {
+  return QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB888);
+}
 
+class CliTest : public TemporaryFolderTest {
+ protected:
   TCliResult Run(const std::vector<std::string>& arguments) const {
     return RunRenderer(arguments, folder);
   }
-  std::string PathOf(const std::string& name) const { return (folder / name).string(); }
-
-  std::filesystem::path folder;
 };

@@ -25,10 +25,6 @@ std::vector<std::string> Quick(std::vector<std::string> arguments) {
   return arguments;
 }
 
-QImage LoadAsRgb(const std::string& path) {
-  return QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB888);
-}
-
 // A colour's default as the help shows it: "[R,G,B]".
 std::string BracketedColour(const TRGB& colour) {
   std::string text = "[";

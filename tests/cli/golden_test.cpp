@@ -1,4 +1,4 @@
-// The pictures of a few scenes, compared byte for byte with the ones kept in tests/data.
+// The pictures of a few scenes, compared pixel for pixel with the ones kept in tests/data.
 // When a change is meant to alter the pictures, make them anew with
 //   ninja -C <build folder> regenerate-goldens
 // look at them, and commit them with the change.
@@ -40,8 +40,9 @@ TEST_P(GoldenTest, MatchesTheKeptPicture) {
     return;
   }
   ASSERT_TRUE(std::filesystem::exists(golden)) << golden << " is missing";
-  EXPECT_TRUE(ReadWholeFile(rendered) == ReadWholeFile(golden))
-      << scene.name << ": the picture differs from " << golden;
+  const QImage kept = LoadAsRgb(golden.string());
+  ASSERT_FALSE(kept.isNull()) << golden << " cannot be read";
+  EXPECT_TRUE(LoadAsRgb(rendered) == kept) << scene.name << ": the picture differs from " << golden;
 }
 
 INSTANTIATE_TEST_SUITE_P(

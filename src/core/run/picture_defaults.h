@@ -1,13 +1,11 @@
 // The picture as the program starts with it: the view window's client size, the canvas a little
-// larger than it, the two colours; and the file formats a picture is written in, by suffix.
+// larger than it, and the two colours.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <optional>
-#include <string_view>
 
 #include "base/types.h"
+#include "render/picture_format.h"
 
 // The view window's client area, from which the top limit of the picture window follows.
 inline constexpr int32_t kClientWidth = 500;
@@ -25,44 +23,3 @@ inline constexpr int32_t kCanvasInset = 2;
 // the other tiles.
 inline constexpr TRGB kDefaultRightColor{200, 200, 255};
 inline constexpr TRGB kDefaultWrongColor{255, 255, 200};
-
-enum class TPictureFormat { Png, Bmp, Ppm };
-
-// Every format a picture is written in, the default first.
-inline constexpr std::array<TPictureFormat, 3> kPictureFormats{
-    TPictureFormat::Png, TPictureFormat::Bmp, TPictureFormat::Ppm};
-inline constexpr TPictureFormat kDefaultPictureFormat = kPictureFormats.front();
-
-// The file suffix of a format, without the dot; the picture writers know the format by it too.
-constexpr const char* PictureSuffix(TPictureFormat format) {
-  switch (format) {
-    case TPictureFormat::Bmp:
-      return "bmp";
-    case TPictureFormat::Ppm:
-      return "ppm";
-    case TPictureFormat::Png:
-      break;
-  }
-  return "png";
-}
-
-namespace picture_file {
-constexpr char AsciiLower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-constexpr bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  }
-  return true;
-}
-}  // namespace picture_file
-
-// The format a file suffix names, without the dot and with case ignored; none for any other.
-constexpr std::optional<TPictureFormat> PictureFormatOfSuffix(std::string_view suffix) {
-  for (const TPictureFormat format : kPictureFormats) {
-    if (picture_file::SameIgnoringCase(suffix, PictureSuffix(format))) return format;
-  }
-  return std::nullopt;
-}

@@ -1,0 +1,66 @@
+// Picture files of the default scene (100 segments) and of the largest grid (446 segments):
+// encoding each format in memory, and writing the file safely (encoding, writing, flushing to
+// the disk and renaming).
+//
+//   build/release/bench/bench_picture
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "render/picture_writer.h"
+#include "run/plotter.h"
+#include "run/quiet_run_host.h"
+
+namespace {
+
+// The view window's client size, as for the pictures of penumbrix-render.
+constexpr int32_t kClientWidth = 500;
+constexpr int32_t kClientHeight = 350;
+
+// The finished run, whose canvas the benchmarks write.
+const TPlotter& PlotterWithSegments(int64_t segments) {
+  static std::unique_ptr<TPlotter> plotters[2];
+  std::unique_ptr<TPlotter>& plotter = plotters[segments == 100 ? 0 : 1];
+  if (!plotter) {
+    plotter = std::make_unique<TPlotter>();
+    TPanelModel panel;
+    panel.EditSegm = std::to_string(segments);
+    plotter->SetY2(panel, kClientWidth, kClientHeight);
+    TQuietRunHost host;
+    plotter->Plocha(panel, host);
+  }
+  return *plotter;
+}
+
+TPixelRows CanvasOf(const TDraw3D& draw3d) {
+  return {draw3d.CanvasBits(), draw3d.CanvasWidth(), draw3d.CanvasHeight(), draw3d.CanvasStride()};
+}
+
+void BM_Encode(benchmark::State& state, TPictureFormat format) {
+  const TPixelRows pixels = CanvasOf(PlotterWithSegments(state.range(0)).Draw3D);
+  size_t size = 0;
+  for (auto _ : state) size = EncodePicture(format, pixels).bytes.size();
+  state.counters["bytes"] = static_cast<double>(size);
+}
+
+void BM_WriteSafely(benchmark::State& state, TPictureFormat format) {
+  const TPixelRows pixels = CanvasOf(PlotterWithSegments(state.range(0)).Draw3D);
+  const std::string path = "bench-picture-" + std::to_string(getpid());
+  for (auto _ : state) {
+    if (const auto error = WritePicture(path, format, pixels)) state.SkipWithError(error->c_str());
+  }
+  std::remove(path.c_str());
+}
+
+BENCHMARK_CAPTURE(BM_Encode, Png, TPictureFormat::Png)->Arg(100)->Arg(446);
+BENCHMARK_CAPTURE(BM_Encode, Bmp, TPictureFormat::Bmp)->Arg(100)->Arg(446);
+BENCHMARK_CAPTURE(BM_Encode, Ppm, TPictureFormat::Ppm)->Arg(100)->Arg(446);
+BENCHMARK_CAPTURE(BM_WriteSafely, Png, TPictureFormat::Png)->Arg(100)->Arg(446);
+BENCHMARK_CAPTURE(BM_WriteSafely, Bmp, TPictureFormat::Bmp)->Arg(100);
+
+}  // namespace
+
+BENCHMARK_MAIN();

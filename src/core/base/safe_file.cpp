@@ -1,0 +1,135 @@
+#include "base/safe_file.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The longest name a folder entry may have on the file systems of Linux.
+constexpr size_t kNameMax = 255;
+// The temporary's name is "." + the target's name + "." + kRandomLetters letters.
+constexpr size_t kRandomLetters = 6;
+constexpr size_t kTargetNameMax = kNameMax - kRandomLetters - 2;
+// A name already taken is tried again with other letters, this many times in all.
+constexpr int kNameAttempts = 100;
+
+std::string ErrorText(const std::string& path, int error) {
+  // The English text whatever the locale, as every other message of the program.
+  const char* description = strerrordesc_np(error);
+  return CannotWriteText(path,
+                         description ? std::string(description) : "error " + std::to_string(error));
+}
+
+// A link is followed, so that the file it names is replaced and the link stays.
+std::string FileToReplace(const std::string& path) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return path;
+  std::string target(resolved);
+  std::free(resolved);
+  return target;
+}
+
+std::string FolderOf(const std::string& target) {
+  const size_t slash = target.rfind('/');
+  return slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+}
+
+std::string RandomLetters() {
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  uint8_t random[kRandomLetters] = {};
+  // Too few random bytes only make a taken name likelier, which the caller retries.
+  if (getrandom(random, sizeof random, 0) < 0) random[0] = static_cast<uint8_t>(getpid());
+  std::string letters;
+  for (uint8_t byte : random) letters += kLetters[byte % (sizeof kLetters - 1)];
+  return letters;
+}
+
+// Creates a new file beside the target under a hidden name of its own. Mode 0666 lets the umask
+// and the folder's default permissions apply, as they do to any file the user creates.
+int CreateTemporary(const std::string& target, std::string& temporary) {
+  const std::string folder = FolderOf(target);
+  const std::string name = target.substr(folder.size(), kTargetNameMax);
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    temporary = folder + "." + name + "." + RandomLetters();
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || (errno != EEXIST && errno != EINTR)) return fd;
+  }
+  return -1;
+}
+
+// Each of these returns 0 or the errno of the failure.
+int WriteAll(int fd, std::span<const uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes = bytes.subspan(static_cast<size_t>(written));
+  }
+  return 0;
+}
+
+int Flush(int fd) {
+  while (fsync(fd) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+int FillTemporary(int fd, const std::string& target, std::span<const uint8_t> bytes) {
+  struct stat info;
+  if (stat(target.c_str(), &info) == 0 && fchmod(fd, info.st_mode & 07777) != 0) return errno;
+  if (const int error = WriteAll(fd, bytes)) return error;
+  return Flush(fd);
+}
+
+// Makes the rename itself last through a crash; a folder that cannot be flushed is no error.
+void FlushFolderOf(const std::string& target) {
+  const std::string folder = FolderOf(target);
+  const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  Flush(fd);
+  close(fd);
+}
+
+}  // namespace
+
+std::optional<std::string> WriteFileSafely(const std::string& path,
+                                           std::span<const uint8_t> bytes) {
+  const std::string target = FileToReplace(path);
+  // A file the user may not write stays as it is, although its folder would allow replacing it.
+  if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
+    return ErrorText(path, errno);
+  std::string temporary;
+  const int fd = CreateTemporary(target, temporary);
+  if (fd < 0) return ErrorText(path, errno);
+  int error = FillTemporary(fd, target, bytes);
+  // Linux releases the descriptor even when close is interrupted.
+  if (close(fd) != 0 && errno != EINTR && error == 0) error = errno;
+  if (error == 0 && rename(temporary.c_str(), target.c_str()) != 0) error = errno;
+  if (error != 0) {
+    unlink(temporary.c_str());
+    return ErrorText(path, error);
+  }
+  FlushFolderOf(target);
+  return std::nullopt;
+}
+
+std::string CannotWriteText(const std::string& path, const std::string& reason) {
+  return "cannot write '" + path + "': " + reason;
+}
+
+void ReportFileSizeLimitAsError() {
+  std::signal(SIGXFSZ, SIG_IGN);
+}
