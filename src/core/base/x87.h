@@ -154,3 +154,26 @@ inline long double CheckedDivide(long double dividend, long double divisor) {
   }
   return dividend / divisor;
 }
+
+// --- The control words, which the run's worker threads take over from the main thread. ---
+
+// The x87 control word (precision and rounding of the extended unit) and the SSE MXCSR
+// (rounding of double and float arithmetic).
+struct TFloatingPointControl {
+  uint16_t x87 = 0;
+  uint32_t sse = 0;
+};
+
+inline TFloatingPointControl CurrentFloatingPointControl() {
+  TFloatingPointControl control;
+  asm volatile("fnstcw %0" : "=m"(control.x87));
+  asm volatile("stmxcsr %0" : "=m"(control.sse));
+  return control;
+}
+
+// Loads the control words where they differ from the thread's own (a load costs some cycles).
+inline void ApplyFloatingPointControl(const TFloatingPointControl& control) {
+  const TFloatingPointControl current = CurrentFloatingPointControl();
+  if (current.x87 != control.x87) asm volatile("fldcw %0" : : "m"(control.x87));
+  if (current.sse != control.sse) asm volatile("ldmxcsr %0" : : "m"(control.sse));
+}

@@ -1,0 +1,65 @@
+#include "run/thread_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The x87 control word with the precision set to double (53 bits) and rounding towards zero:
+// far from the default, so a worker that kept its own would be seen.
+constexpr uint16_t kUnusualX87Control = 0x0E7F;
+
+class TScopedControl {
+ public:
+  explicit TScopedControl(uint16_t x87) : saved_(CurrentFloatingPointControl()) {
+    TFloatingPointControl control = saved_;
+    control.x87 = x87;
+    ApplyFloatingPointControl(control);
+  }
+  ~TScopedControl() { ApplyFloatingPointControl(saved_); }
+
+ private:
+  TFloatingPointControl saved_;
+};
+
+TEST(ThreadPoolTest, CallsEveryBandOnceAndWaitsForAll) {
+  for (const int32_t threads : {1, 2, 8}) {
+    TThreadPool pool(threads);
+    std::vector<std::atomic<int>> calls(100);
+    pool.ForEachBand(100, [&](int32_t band) { ++calls[band]; });
+    for (const std::atomic<int>& count : calls) EXPECT_EQ(count, 1) << threads << " threads";
+  }
+}
+
+TEST(ThreadPoolTest, EveryBandRunsWithTheCallersControlWords) {
+  TThreadPool pool(4);
+  std::vector<uint16_t> seen(64);
+  std::set<std::thread::id> threads;
+  std::mutex mutex;
+  {
+    const TScopedControl unusual(kUnusualX87Control);
+    pool.ForEachBand(64, [&](int32_t band) {
+      seen[band] = CurrentFloatingPointControl().x87;
+      const std::lock_guard lock(mutex);
+      threads.insert(std::this_thread::get_id());
+    });
+  }
+  for (const uint16_t control : seen) EXPECT_EQ(control, kUnusualX87Control);
+  EXPECT_GT(threads.size(), 1u) << "the bands ran on one thread only";
+}
+
+TEST(ThreadPoolTest, AnExceptionOfABandReachesTheCaller) {
+  TThreadPool pool(4);
+  EXPECT_THROW(pool.ForEachBand(16,
+                                [](int32_t band) {
+                                  if (band == 7) throw std::runtime_error("band 7");
+                                }),
+               std::runtime_error);
+}
+
+}  // namespace
