@@ -11,6 +11,7 @@
 #include "base/decimal.h"
 #include "base/x87.h"
 #include "expr/expression.h"
+#include "expr/operations.h"
 #include "formula_fixture.h"
 
 namespace {

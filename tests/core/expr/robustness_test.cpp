@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "expr/expression.h"
+#include "expr/operations.h"
 #include "formula_fixture.h"
 
 namespace {
