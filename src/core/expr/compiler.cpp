@@ -5,43 +5,30 @@
 #include "base/decimal.h"
 #include "base/x87.h"
 #include "expr/expression.h"
+#include "expr/lexicon.h"
 
 namespace {
-
-// pi as the double that a PI item holds.
-constexpr double kPiDouble = 3.141592653589793;
 
 // Room on the operator stack; the program keeps its last item for an end marker.
 constexpr int kOperatorStackSize = 255;
 constexpr int kMaxCompiledItems = kPostfixProgramSize - 1;
 
-bool IsDigitOrPoint(char c) {
-  return (c >= '0' && c <= '9') || c == '.';
-}
-bool IsFunction(uint8_t code) {
-  return code >= kCodeSin && code <= kCodeFactorial;
-}
-bool IsVariable(uint8_t code) {
-  return std::string_view("KNRSTXYZ").find(static_cast<char>(code)) != std::string_view::npos;
-}
-
 // What each operator moves out of the stack before it is pushed, by how tightly the operators
 // on the stack bind.
 bool MovedByAdditive(uint8_t top) {
-  return top == '+' || top == '-' || top == '*' || top == '/' || top == '^' ||
-         top == kCodeUnaryMinus || IsFunction(top);
+  return IsBinaryOperator(static_cast<char>(top)) || top == kCodeUnaryMinus || IsFunctionCode(top);
 }
 bool MovedByUnaryMinus(uint8_t top) {
   return MovedByAdditive(top) && top != kCodeUnaryMinus;
 }
 bool MovedByMultiplicative(uint8_t top) {
-  return top == '*' || top == '/' || top == '^' || IsFunction(top);
+  return top == '*' || top == '/' || top == '^' || IsFunctionCode(top);
 }
 bool MovedByPower(uint8_t top) {
-  return top == '^' || IsFunction(top);
+  return top == '^' || IsFunctionCode(top);
 }
 bool MovedByFunction(uint8_t top) {
-  return IsFunction(top);
+  return IsFunctionCode(top);
 }
 bool IsNotOpening(uint8_t top) {
   return top != '(';
@@ -52,7 +39,7 @@ bool IsNotOpening(uint8_t top) {
 class TPostfixBuilder {
  public:
   explicit TPostfixBuilder(TPostfixProgram& program) : program_(program) {
-    program_.fill(TPostfixItem{'%', 0.0});
+    program_.fill(TPostfixItem{kCodeEnd, 0.0});
   }
 
   bool Store(uint8_t code, double value) {
@@ -87,10 +74,10 @@ class TPostfixBuilder {
 
 // Treats one token other than a number; false is "Chybny vyraz".
 bool CompileToken(uint8_t kind, TPostfixBuilder& builder) {
-  if (IsVariable(kind)) return builder.Store(kind, 0.0);
+  if (IsVariableLetter(static_cast<char>(kind))) return builder.Store(kind, 0.0);
   switch (kind) {
-    case 'P':
-      return builder.Store('$', kPiDouble);
+    case kCodePi:
+      return builder.Store(kCodeNumber, kPiDouble);
     case '(':
       return builder.Push(kind);
     case ')':
@@ -108,7 +95,7 @@ bool CompileToken(uint8_t kind, TPostfixBuilder& builder) {
     case kCodeUnaryMinus:
       return builder.MoveWhile(MovedByUnaryMinus) && builder.Push(kind);
     default:
-      return IsFunction(kind) && builder.MoveWhile(MovedByFunction) && builder.Push(kind);
+      return IsFunctionCode(kind) && builder.MoveWhile(MovedByFunction) && builder.Push(kind);
   }
 }
 
@@ -126,13 +113,13 @@ bool ScanToken(std::string_view encoded, int position, uint8_t& kind, double& nu
   size_t end = start;
   int points = 0;
   for (; end < encoded.size() && IsDigitOrPoint(encoded[end]); ++end)
-    if (encoded[end] == '.') ++points;
+    if (encoded[end] == kDecimalPoint) ++points;
   length = static_cast<int>(end - start);
   if (points >= 2) {
-    kind = '#';
+    kind = kCodeBadNumber;
     return true;
   }
-  kind = '$';
+  kind = kCodeNumber;
   // A literal beyond the range of a double is the overflow fault.
   number = StoreDouble(TextToExtended(encoded.substr(start, end - start)));
   return true;
@@ -156,16 +143,17 @@ void CompileExpression(std::string_view formula, std::string& errorText, TPostfi
   double number = 0.0;
   int length = 0;
   while (ScanToken(encoded, position, kind, number, length)) {
-    if (kind == '#') {
+    if (kind == kCodeBadNumber) {
       errorText = kBadNumber;
       return;
     }
-    const bool stored = kind == '$' ? builder.Store('$', number) : CompileToken(kind, builder);
+    const bool stored =
+        kind == kCodeNumber ? builder.Store(kCodeNumber, number) : CompileToken(kind, builder);
     if (!stored) {
       errorText = kBadExpression;
       return;
     }
-    position += kind == '$' ? length : 1;
+    position += kind == kCodeNumber ? length : 1;
   }
   if (!builder.MoveWhile(IsNotOpening) || !builder.StackIsEmpty()) {
     errorText = kBadExpression;

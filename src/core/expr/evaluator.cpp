@@ -1,179 +1,26 @@
-// EvaluateProgram, IntPower and Factorial: a compiled formula run on a value stack in extended
-// precision, every intermediate result stored as a double.
-#include <algorithm>
+// EvaluateProgram: the interpreter that runs a compiled formula on a value stack. What each item
+// computes lives in expr/operations.h; here is only how the items are dispatched and where the
+// values are kept on the way.
 #include <array>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <new>
 
-#include "base/decimal.h"
-#include "base/fp_fault.h"
-#include "base/x87.h"
 #include "expr/expression.h"
-#include "expr/extended_arithmetic.h"
-
-using extended_arithmetic::ExtendedDifference;
-using extended_arithmetic::ExtendedProduct;
-using extended_arithmetic::ExtendedQuotient;
-using extended_arithmetic::ExtendedSum;
+#include "expr/lexicon.h"
+#include "expr/operations.h"
 
 namespace {
 
-// The extended value nearest to 10^-15: the limit of every closeness test.
-constexpr long double kTiny = 1e-15L;
-// The double nearest to 10^-15 lies just above kTiny, with no double in between: for a double x,
-// x < kTiny is x < kTinyDouble and x <= kTiny is x < kTinyDouble, tests the SSE unit makes
-// without a trip through the x87.
-constexpr double kTinyDouble = 1e-15;
-static_assert(kTinyDouble > kTiny);
-constexpr long double kHalfPiExtended = kPiExtended / 2;
-// The exact results at the ends of the arc sine and the arc cosine.
-constexpr double kHalfPiDouble = 1.5707963267948966;
-constexpr double kPiDouble = 3.141592653589793;
+using namespace operations;
 
-// Repeated multiplication is the defined way of a whole power; beyond this exponent the power is
-// taken by repeated squaring so that an exponent near 2^31 does not take seconds.
-constexpr uint32_t kLargestRepeatedExponent = 64;
-
-// --- Factorials as doubles, from the exact products --------------------------------------
-
-constexpr int kLargestFactorialInDouble = 170;
-constexpr int kFactorialLimbs = 34;  // 170! < 2^1020 <= 2^(32 * 34)
-using TBigNumber = std::array<uint32_t, kFactorialLimbs>;
-
-constexpr void MultiplyBy(TBigNumber& number, uint32_t factor) {
-  uint64_t carry = 0;
-  for (uint32_t& limb : number) {
-    const uint64_t product = uint64_t{limb} * factor + carry;
-    limb = static_cast<uint32_t>(product);
-    carry = product >> 32;
-  }
-}
-
-constexpr bool BitOf(const TBigNumber& number, int bit) {
-  return (number[bit / 32] >> (bit % 32)) & 1;
-}
-
-constexpr int BitLength(const TBigNumber& number) {
-  for (int bit = 32 * kFactorialLimbs - 1; bit >= 0; --bit)
-    if (BitOf(number, bit)) return bit + 1;
-  return 0;
-}
-
-// The nearest double to an exact whole number, ties to even.
-constexpr double NearestDouble(const TBigNumber& number) {
-  const int bits = BitLength(number);
-  const int dropped = bits > 53 ? bits - 53 : 0;
-  uint64_t significand = 0;
-  for (int bit = bits - 1; bit >= dropped; --bit)
-    significand = (significand << 1) | uint64_t{BitOf(number, bit)};
-  if (dropped > 0) {
-    const bool half = BitOf(number, dropped - 1);
-    bool sticky = false;
-    for (int bit = 0; bit < dropped - 1; ++bit) sticky = sticky || BitOf(number, bit);
-    if (half && (sticky || (significand & 1))) ++significand;
-  }
-  double value = static_cast<double>(significand);  // at most 2^53: exact
-  for (int bit = 0; bit < dropped; ++bit) value *= 2.0;
-  return value;
-}
-
-constexpr std::array<double, kLargestFactorialInDouble + 1> MakeFactorialTable() {
-  std::array<double, kLargestFactorialInDouble + 1> table{};
-  TBigNumber product{};
-  product[0] = 1;
-  for (int n = 0; n <= kLargestFactorialInDouble; ++n) {
-    if (n >= 2) MultiplyBy(product, static_cast<uint32_t>(n));
-    table[n] = NearestDouble(product);
-  }
-  return table;
-}
-
-constexpr auto kFactorials = MakeFactorialTable();
-
-// --- Operations of the evaluator ----------------------------------------------------------
-
-// The whole-number test of the power and the factorial: the value equals its conversion to the
-// nearest 32-bit integer, which raises the invalid-operation fault when it does not fit. A whole
-// value needs no rounding, so the truncating conversion finds it just as well, and faster.
-bool IsWholeInt32(double value, int32_t& whole) {
-  if (!FitsInt32WhenRounded(value)) RaiseInvalidOperation();
-  whole = static_cast<int32_t>(value);
-  return whole == value;
-}
-
-uint32_t Magnitude(int32_t n) {
-  return n < 0 ? 0u - static_cast<uint32_t>(n) : n;
-}
-
-double RepeatedProduct(double x, uint32_t count) {
-  if (count == 0) return 1.0;
-  double product = x;  // 1.0 * x is x exactly
-  for (uint32_t i = 1; i < count; ++i) product = ExtendedProduct(product, x);
-  return product;
-}
-
-// x^count by squaring. For |x| > 1 no partial result exceeds the final one, for |x| < 1 none
-// exceeds |x|: it overflows exactly when the power does.
-double ProductBySquaring(double x, uint32_t count) {
-  double product = 1.0;
-  double square = x;
-  for (;;) {
-    if (count & 1) product = ExtendedProduct(product, square);
-    count >>= 1;
-    if (count == 0) return product;
-    square = ExtendedProduct(square, square);
-  }
-}
-
-// x^n as IntPower defines it; inline, so that a square costs no call.
-inline double WholePower(int32_t n, double x) {
-  const uint32_t count = Magnitude(n);
-  const double product =
-      count <= kLargestRepeatedExponent ? RepeatedProduct(x, count) : ProductBySquaring(x, count);
-  if (n >= 0) return product;
-  if (product == 0.0) RaiseDivisionByZero();
-  return StoreDouble(1.0L / product);
-}
-
-// B to the power A; false for a base that has no real power with this exponent.
-bool Power(double base, double exponent, double& result) {
-  int32_t whole = 0;
-  if (IsWholeInt32(exponent, whole)) {
-    result = WholePower(whole, base);
-    return true;
-  }
-  if (base < kTinyDouble) return false;  // base <= kTiny
-  result = StoreDouble(std::exp(exponent * std::log(static_cast<long double>(base))));
-  return true;
-}
-
-// x / sqrt(1 - x^2) for -1 < x < 1: the tangent of the arc sine.
-long double ArcsinTangent(double x) {
-  const long double extended = x;
-  return extended / std::sqrt(1.0L - extended * extended);
-}
-
-// Where the top value was read from when the item before `item` pushed it from memory (R, S
-// or a constant): the x87 unit then loads it from there instead of waiting for it to pass from
-// an SSE register through memory. Only ever asked for an item that has a value below it, so
-// item[-1] exists.
-inline const double* PushedFrom(const TPostfixItem* item, const TFormulaVariables& variables) {
-  const TPostfixItem& previous = item[-1];
-  if (previous.Code == 'R') return variables.R;
-  if (previous.Code == 'S') return variables.S;
-  if (previous.Code == '$') return &previous.Value;
-  return nullptr;
-}
-
-// The operations of the evaluator, one for each code a compiled program can hold.
+// One entry point of the interpreter for each code a compiled program can hold.
 enum class TOperation : uint8_t {
   BadCode,
   EndOfProgram,
   Constant,
-  VariableR,
+  VariableR,  // the variables in the order of kVariableLetters
   VariableS,
   VariableT,
   VariableK,
@@ -202,99 +49,140 @@ enum class TOperation : uint8_t {
 };
 constexpr int kOperationCount = static_cast<int>(TOperation::Factorial) + 1;
 
+// The letter of a variable's operation.
+constexpr uint8_t CodeOf(TOperation variable) {
+  return static_cast<uint8_t>(
+      kVariableLetters[static_cast<size_t>(variable) - static_cast<size_t>(TOperation::VariableR)]);
+}
+static_assert(CodeOf(TOperation::VariableZ) == kVariableLetters.back());
+
 constexpr std::array<TOperation, 256> MakeOperationOfCode() {
-  std::array<TOperation, 256> operations{};  // BadCode
-  operations['%'] = TOperation::EndOfProgram;
-  operations['$'] = TOperation::Constant;
-  operations['R'] = TOperation::VariableR;
-  operations['S'] = TOperation::VariableS;
-  operations['T'] = TOperation::VariableT;
-  operations['K'] = TOperation::VariableK;
-  operations['N'] = TOperation::VariableN;
-  operations['X'] = TOperation::VariableX;
-  operations['Y'] = TOperation::VariableY;
-  operations['Z'] = TOperation::VariableZ;
-  operations['+'] = TOperation::Add;
-  operations['-'] = TOperation::Subtract;
-  operations['*'] = TOperation::Multiply;
-  operations['/'] = TOperation::Divide;
-  operations['^'] = TOperation::Power;
-  operations[kCodeUnaryMinus] = TOperation::UnaryMinus;
-  operations[kCodeSin] = TOperation::Sine;
-  operations[kCodeCos] = TOperation::Cosine;
-  operations[kCodeExp] = TOperation::Exponential;
-  operations[kCodeLn] = TOperation::Logarithm;
-  operations[kCodeArctan] = TOperation::Arctangent;
-  operations[kCodeTan] = TOperation::Tangent;
-  operations[kCodeSqr] = TOperation::Square;
-  operations[kCodeSqrt] = TOperation::SquareRoot;
-  operations[kCodeAbs] = TOperation::AbsoluteValue;
-  operations[kCodeArcsin] = TOperation::Arcsine;
-  operations[kCodeArccos] = TOperation::Arccosine;
-  operations[kCodeFactorial] = TOperation::Factorial;
-  return operations;
+  std::array<TOperation, 256> table{};  // BadCode
+  table[kCodeEnd] = TOperation::EndOfProgram;
+  table[kCodeNumber] = TOperation::Constant;
+  for (auto variable = static_cast<size_t>(TOperation::VariableR);
+       variable <= static_cast<size_t>(TOperation::VariableZ); ++variable)
+    table[CodeOf(static_cast<TOperation>(variable))] = static_cast<TOperation>(variable);
+  table['+'] = TOperation::Add;
+  table['-'] = TOperation::Subtract;
+  table['*'] = TOperation::Multiply;
+  table['/'] = TOperation::Divide;
+  table['^'] = TOperation::Power;
+  table[kCodeUnaryMinus] = TOperation::UnaryMinus;
+  table[kCodeSin] = TOperation::Sine;
+  table[kCodeCos] = TOperation::Cosine;
+  table[kCodeExp] = TOperation::Exponential;
+  table[kCodeLn] = TOperation::Logarithm;
+  table[kCodeArctan] = TOperation::Arctangent;
+  table[kCodeTan] = TOperation::Tangent;
+  table[kCodeSqr] = TOperation::Square;
+  table[kCodeSqrt] = TOperation::SquareRoot;
+  table[kCodeAbs] = TOperation::AbsoluteValue;
+  table[kCodeArcsin] = TOperation::Arcsine;
+  table[kCodeArccos] = TOperation::Arccosine;
+  table[kCodeFactorial] = TOperation::Factorial;
+  return table;
 }
 
 constexpr auto kOperationOfCode = MakeOperationOfCode();
 
-// sin x / cos x; false when the cosine is too close to 0.
-bool Tangent(double x, double& result) {
-  const long double cosine = ProcessorCos(x);
-  if (std::fabs(cosine) <= kTiny) return false;
-  result = StoreDouble(ProcessorSin(x) / cosine);
-  return true;
+// Where the top value was read from when the item before `item` pushed it from memory (R, S
+// or a constant): the x87 unit then loads it from there instead of waiting for it to pass from
+// an SSE register through memory. Only ever asked for an item that has a value below it, so
+// item[-1] exists.
+inline const double* PushedFrom(const TPostfixItem* item, const TFormulaVariables& variables) {
+  const TPostfixItem& previous = item[-1];
+  if (previous.Code == CodeOf(TOperation::VariableR)) return variables.R;
+  if (previous.Code == CodeOf(TOperation::VariableS)) return variables.S;
+  if (previous.Code == kCodeNumber) return &previous.Value;
+  return nullptr;
 }
 
-// The ends -1 and 1 give the exact doubles; false outside [-1, 1].
-bool Arcsine(double x, double& result) {
-  if (x == -1.0 || x == 1.0)
-    result = x * kHalfPiDouble;
-  else if (x > -1.0 && x < 1.0)
-    result = StoreDouble(std::atan(ArcsinTangent(x)));
-  else
-    return false;
-  return true;
-}
+// Room for a program and the end marker it may lack.
+struct alignas(TPostfixItem) TProgramWithEndMarker {
+  std::byte bytes[sizeof(TPostfixItem) * (kPostfixProgramSize + 1)];
+};
 
-bool Arccosine(double x, double& result) {
-  if (x == -1.0)
-    result = kPiDouble;
-  else if (x == 1.0)
-    result = 0.0;
-  else if (x > -1.0 && x < 1.0)
-    result = StoreDouble(kHalfPiExtended - std::atan(ArcsinTangent(x)));
-  else
-    return false;
-  return true;
-}
-
-// False for a negative or fractional argument (the sign is tested first, so a large negative
-// argument is reported rather than faulting in the conversion).
-bool FactorialOf(double x, double& result) {
-  int32_t whole = 0;
-  if (x < 0 || !IsWholeInt32(x, whole)) return false;
-  result = FactorialAsDouble(whole);
-  return true;
+// The first item of a program that surely ends in an end marker: every compiled program does,
+// so the walk needs no bound of its own. A program made by hand may fill all 256 items without
+// one; it is run in a copy that has one (raw storage, so that the common case pays nothing).
+const TPostfixItem* ItemsWithEndMarker(const TPostfixProgram& program,
+                                       TProgramWithEndMarker& copy) {
+  if (program.back().Code == kCodeEnd) [[likely]]
+    return program.data();
+  const TPostfixItem endMarker{kCodeEnd, 0.0};
+  std::memcpy(copy.bytes, program.data(), sizeof(TPostfixItem) * kPostfixProgramSize);
+  std::memcpy(copy.bytes + sizeof(TPostfixItem) * kPostfixProgramSize, &endMarker,
+              sizeof endMarker);
+  return std::launder(reinterpret_cast<const TPostfixItem*>(copy.bytes));
 }
 
 }  // namespace
 
-double IntPower(int32_t n, double x) {
-  return WholePower(n, x);
-}
+// The steps of the interpreter, in terms of its state: `item` (the item being run), `top` and
+// `second` (the two top values), `stack` and `end` (the values below them), `push`, `pop` and
+// `fail`. Every step ends by jumping to the next item's label.
+#define PENUMBRIX_NEXT_ITEM() goto* kLabelOfCode[(++item)->Code]
+#define PENUMBRIX_NEEDS(operands) \
+  if (end < stack + (operands)) return fail(kBadExpressionEval)
+#define PENUMBRIX_SET_TOP_OR_FAIL(result) \
+  do {                                    \
+    const TChecked checked = (result);    \
+    if (checked.failure) [[unlikely]]     \
+      return fail(*checked.failure);      \
+    top = checked.value;                  \
+  } while (false)
 
-int32_t Factorial(int32_t n) {
-  // Unsigned, so that a product beyond 32 bits wraps around instead of being undefined; from
-  // 34! on it is 0, which ends the loop.
-  uint32_t product = 1;
-  for (int32_t k = 2; k <= n && product != 0; ++k) product *= static_cast<uint32_t>(k);
-  return static_cast<int32_t>(product);
-}
-
-double FactorialAsDouble(int32_t n) {
-  if (n > kLargestFactorialInDouble) RaiseOverflow();
-  return n <= 1 ? 1.0 : kFactorials[n];
-}
+// The shapes of the operations: on the two top values or on the top one, with or without a
+// domain check.
+#define PENUMBRIX_BINARY(operation) \
+  PENUMBRIX_NEEDS(2);               \
+  top = operation(pop(), top);      \
+  PENUMBRIX_NEXT_ITEM()
+#define PENUMBRIX_CHECKED_BINARY(operation)         \
+  PENUMBRIX_NEEDS(2);                               \
+  PENUMBRIX_SET_TOP_OR_FAIL(operation(pop(), top)); \
+  PENUMBRIX_NEXT_ITEM()
+#define PENUMBRIX_UNARY(operation) \
+  PENUMBRIX_NEEDS(1);              \
+  top = operation(top);            \
+  PENUMBRIX_NEXT_ITEM()
+#define PENUMBRIX_CHECKED_UNARY(operation)   \
+  PENUMBRIX_NEEDS(1);                        \
+  PENUMBRIX_SET_TOP_OR_FAIL(operation(top)); \
+  PENUMBRIX_NEXT_ITEM()
+// A unary operation on the x87 unit, given its argument from memory where it was just read.
+#define PENUMBRIX_UNARY_FROM_MEMORY(operation)            \
+  PENUMBRIX_NEEDS(1);                                     \
+  if (const double* source = PushedFrom(item, variables)) \
+    top = operation(*source);                             \
+  else                                                    \
+    top = operation(top);                                 \
+  PENUMBRIX_NEXT_ITEM()
+// A number or R or S followed at once by "+", "-" or "*" is combined with the top value without
+// being pushed and taken off again: the same result, one step fewer. (The item after a push
+// exists: the end marker comes later.)
+#define PENUMBRIX_COMBINE_WITH_TOP(code, operation) \
+  if (following == (code)) {                        \
+    top = operation(top, pushed);                   \
+    ++item;                                         \
+    PENUMBRIX_NEXT_ITEM();                          \
+  }
+#define PENUMBRIX_PUSH_OR_COMBINE(value)          \
+  do {                                            \
+    const double pushed = (value);                \
+    if (end > stack) {                            \
+      const uint8_t following = item[1].Code;     \
+      PENUMBRIX_COMBINE_WITH_TOP('+', Sum)        \
+      PENUMBRIX_COMBINE_WITH_TOP('-', Difference) \
+      PENUMBRIX_COMBINE_WITH_TOP('*', Product)    \
+    }                                             \
+    push(pushed);                                 \
+    PENUMBRIX_NEXT_ITEM();                        \
+  } while (false)
+#define PENUMBRIX_PUSH(value) \
+  push(value);                \
+  PENUMBRIX_NEXT_ITEM()
 
 // Cross-jumping is off so that GCC keeps an indirect jump at the end of every operation
 // instead of merging them into one (Clang keeps them anyway).
@@ -303,23 +191,14 @@ double FactorialAsDouble(int32_t n) {
 #else
 #define PENUMBRIX_KEEP_EVERY_JUMP
 #endif
+
 PENUMBRIX_KEEP_EVERY_JUMP double EvaluateProgram(const TPostfixProgram& program,
                                                  std::string& errorText,
                                                  const TFormulaVariables& variables) {
   if (errorText == kBadExpression || errorText == kBadNumber) return 0.0;
   errorText.clear();
-  // Every compiled program ends in an end marker, so the walk needs no bound of its own. A
-  // program made by hand may fill all 256 items without one; it is run in a copy that has one
-  // (raw storage, so that the common case pays nothing for it).
-  alignas(TPostfixItem) std::byte copy[sizeof(TPostfixItem) * (kPostfixProgramSize + 1)];
-  const TPostfixItem* item = program.data();
-  if (program.back().Code != '%') [[unlikely]] {
-    const TPostfixItem endMarker{'%', 0.0};
-    std::memcpy(copy, program.data(), sizeof(TPostfixItem) * kPostfixProgramSize);
-    std::memcpy(copy + sizeof(TPostfixItem) * kPostfixProgramSize, &endMarker, sizeof endMarker);
-    item = std::launder(reinterpret_cast<const TPostfixItem*>(copy));
-  }
-
+  TProgramWithEndMarker copy;
+  const TPostfixItem* item = ItemsWithEndMarker(program, copy);
   const auto fail = [&errorText](std::string_view message) {
     errorText = message;
     return 0.0;
@@ -363,39 +242,8 @@ PENUMBRIX_KEEP_EVERY_JUMP double EvaluateProgram(const TPostfixProgram& program,
       labels[code] = kLabels[static_cast<int>(kOperationOfCode[code])];
     return labels;
   }();
-#define PENUMBRIX_NEXT_ITEM() goto* kLabelOfCode[(++item)->Code]
-#define PENUMBRIX_NEEDS(operands) \
-  if (end < stack + (operands)) return fail(kBadExpressionEval)
 
   goto* kLabelOfCode[item->Code];
-// A number or R or S followed at once by "+", "-" or "*" is combined with the top value without
-// being pushed and taken off again: the same result, one step fewer. (The item after a push
-// exists: the end marker comes later.)
-#define PENUMBRIX_PUSH_OR_COMBINE(value)       \
-  do {                                         \
-    const double pushed = (value);             \
-    if (end > stack) {                         \
-      const uint8_t following = item[1].Code;  \
-      if (following == '+') {                  \
-        top = ExtendedSum(top, pushed);        \
-        ++item;                                \
-        PENUMBRIX_NEXT_ITEM();                 \
-      }                                        \
-      if (following == '-') {                  \
-        top = ExtendedDifference(top, pushed); \
-        ++item;                                \
-        PENUMBRIX_NEXT_ITEM();                 \
-      }                                        \
-      if (following == '*') {                  \
-        top = ExtendedProduct(top, pushed);    \
-        ++item;                                \
-        PENUMBRIX_NEXT_ITEM();                 \
-      }                                        \
-    }                                          \
-    push(pushed);                              \
-    PENUMBRIX_NEXT_ITEM();                     \
-  } while (false)
-
 constant:
   PENUMBRIX_PUSH_OR_COMBINE(item->Value);
 variable_r:
@@ -403,110 +251,70 @@ variable_r:
 variable_s:
   PENUMBRIX_PUSH_OR_COMBINE(*variables.S);
 variable_t:
-  push(*variables.T);
-  PENUMBRIX_NEXT_ITEM();
+  PENUMBRIX_PUSH(*variables.T);
 variable_k:
-  push(*variables.K);
-  PENUMBRIX_NEXT_ITEM();
+  PENUMBRIX_PUSH(*variables.K);
 variable_n:
-  push(*variables.N);
-  PENUMBRIX_NEXT_ITEM();
+  PENUMBRIX_PUSH(*variables.N);
 variable_x:
-  push(*variables.X);
-  PENUMBRIX_NEXT_ITEM();
+  PENUMBRIX_PUSH(*variables.X);
 variable_y:
-  push(*variables.Y);
-  PENUMBRIX_NEXT_ITEM();
+  PENUMBRIX_PUSH(*variables.Y);
 variable_z:
-  push(*variables.Z);
-  PENUMBRIX_NEXT_ITEM();
+  PENUMBRIX_PUSH(*variables.Z);
 add:
-  PENUMBRIX_NEEDS(2);
-  top = ExtendedSum(pop(), top);
-  PENUMBRIX_NEXT_ITEM();
+  PENUMBRIX_BINARY(Sum);
 subtract:
-  PENUMBRIX_NEEDS(2);
-  top = ExtendedDifference(pop(), top);
-  PENUMBRIX_NEXT_ITEM();
+  PENUMBRIX_BINARY(Difference);
 multiply:
-  PENUMBRIX_NEEDS(2);
-  top = ExtendedProduct(pop(), top);
-  PENUMBRIX_NEXT_ITEM();
+  PENUMBRIX_BINARY(Product);
 divide:
-  PENUMBRIX_NEEDS(2);
-  if (std::fabs(top) < kTinyDouble) return fail(kDivisionByZeroMessage);
-  top = ExtendedQuotient(pop(), top);
-  PENUMBRIX_NEXT_ITEM();
+  PENUMBRIX_CHECKED_BINARY(Quotient);
 power:
-  PENUMBRIX_NEEDS(2);
-  if (!Power(pop(), top, top)) return fail(kBadPowerBase);
-  PENUMBRIX_NEXT_ITEM();
+  PENUMBRIX_CHECKED_BINARY(Power);
 unary_minus:
-  PENUMBRIX_NEEDS(1);
-  top = -top;
-  PENUMBRIX_NEXT_ITEM();
+  PENUMBRIX_UNARY(Negation);
 sine:
-  PENUMBRIX_NEEDS(1);
-  if (const double* source = PushedFrom(item, variables))
-    top = StoreDouble(ProcessorSin(*source));
-  else
-    top = StoreDouble(ProcessorSin(top));
-  PENUMBRIX_NEXT_ITEM();
+  PENUMBRIX_UNARY_FROM_MEMORY(Sine);
 cosine:
-  PENUMBRIX_NEEDS(1);
-  if (const double* source = PushedFrom(item, variables))
-    top = StoreDouble(ProcessorCos(*source));
-  else
-    top = StoreDouble(ProcessorCos(top));
-  PENUMBRIX_NEXT_ITEM();
+  PENUMBRIX_UNARY_FROM_MEMORY(Cosine);
 exponential:
-  PENUMBRIX_NEEDS(1);
-  top = StoreDouble(std::exp(static_cast<long double>(top)));
-  PENUMBRIX_NEXT_ITEM();
+  PENUMBRIX_UNARY(Exponential);
 logarithm:
-  PENUMBRIX_NEEDS(1);
-  if (top < kTinyDouble) return fail(kBadLogArgument);  // top <= kTiny
-  top = StoreDouble(std::log(static_cast<long double>(top)));
-  PENUMBRIX_NEXT_ITEM();
+  PENUMBRIX_CHECKED_UNARY(Logarithm);
 arctangent:
-  PENUMBRIX_NEEDS(1);
-  top = StoreDouble(std::atan(static_cast<long double>(top)));
-  PENUMBRIX_NEXT_ITEM();
+  PENUMBRIX_UNARY(Arctangent);
 tangent:
-  PENUMBRIX_NEEDS(1);
-  if (!Tangent(top, top)) return fail(kUndefinedTangent);
-  PENUMBRIX_NEXT_ITEM();
+  PENUMBRIX_CHECKED_UNARY(Tangent);
 square:
-  PENUMBRIX_NEEDS(1);
-  top = ExtendedProduct(top, top);
-  PENUMBRIX_NEXT_ITEM();
+  PENUMBRIX_UNARY(Square);
 square_root:
-  PENUMBRIX_NEEDS(1);
-  if (top < 0) return fail(kNegativeRootArgument);
-  top = StoreDouble(std::sqrt(static_cast<long double>(top)));
-  PENUMBRIX_NEXT_ITEM();
+  PENUMBRIX_CHECKED_UNARY(SquareRoot);
 absolute_value:
-  PENUMBRIX_NEEDS(1);
-  top = std::fabs(top);
-  PENUMBRIX_NEXT_ITEM();
+  PENUMBRIX_UNARY(AbsoluteValue);
 arcsine:
-  PENUMBRIX_NEEDS(1);
-  if (!Arcsine(top, top)) return fail(kBadArcsinArgument);
-  PENUMBRIX_NEXT_ITEM();
+  PENUMBRIX_CHECKED_UNARY(Arcsine);
 arccosine:
-  PENUMBRIX_NEEDS(1);
-  if (!Arccosine(top, top)) return fail(kBadArccosArgument);
-  PENUMBRIX_NEXT_ITEM();
+  PENUMBRIX_CHECKED_UNARY(Arccosine);
 factorial:
-  PENUMBRIX_NEEDS(1);
-  if (!FactorialOf(top, top)) return fail(kBadFactorialArgument);
-  PENUMBRIX_NEXT_ITEM();
-#undef PENUMBRIX_PUSH_OR_COMBINE
-#undef PENUMBRIX_NEEDS
-#undef PENUMBRIX_NEXT_ITEM
+  PENUMBRIX_CHECKED_UNARY(FactorialOf);
 bad_code:  // no compiled program holds any other code
   return fail(kBadExpressionEval);
 end_of_program:
   if (end != stack + 1) errorText = kBadExpressionEval;
   return end > stack ? top : 0.0;
 }
+
+#undef PENUMBRIX_PUSH
+#undef PENUMBRIX_PUSH_OR_COMBINE
+#undef PENUMBRIX_COMBINE_WITH_TOP
+#undef PENUMBRIX_UNARY_FROM_MEMORY
+#undef PENUMBRIX_CHECKED_UNARY
+#undef PENUMBRIX_UNARY
+#undef PENUMBRIX_CHECKED_BINARY
+#undef PENUMBRIX_BINARY
+#undef PENUMBRIX_SET_TOP_OR_FAIL
+#undef PENUMBRIX_NEEDS
+#undef PENUMBRIX_NEXT_ITEM
+
+#undef PENUMBRIX_KEEP_EVERY_JUMP

@@ -6,41 +6,19 @@
 #include <string>
 #include <string_view>
 
-// Messages of the formula language (UTF-8). The normaliser's and the compiler's have no
-// diacritics, the evaluator's have.
+#include "expr/lexicon.h"
+
+// Messages of the compiler and the evaluator (UTF-8); the domain checks' messages are in
+// expr/operations.h. The compiler's have no diacritics, the evaluator's have.
 inline constexpr std::string_view kBadExpression = "Chybny vyraz";
 inline constexpr std::string_view kBadNumber = "Chybne cislo";
 inline constexpr std::string_view kBadExpressionEval = "Chybný výraz";
-inline constexpr std::string_view kDivisionByZeroMessage = "Dělení nulou";
-inline constexpr std::string_view kBadPowerBase = "Nepřípustný základ reálné mocniny";
-inline constexpr std::string_view kBadLogArgument = "Nepřípustný argument logaritmu";
-inline constexpr std::string_view kUndefinedTangent = "Nedefinovaný tangens";
-inline constexpr std::string_view kNegativeRootArgument = "Záporný argument odmocniny";
-inline constexpr std::string_view kBadArcsinArgument = "Nepřípustný argument arcsin";
-inline constexpr std::string_view kBadArccosArgument = "Nepřípustný argument arccos";
-inline constexpr std::string_view kBadFactorialArgument = "Nepřípustný argument faktoriálu";
-
-// Formula codes: one byte per function name and for the leading minus.
-enum : uint8_t {
-  kCodeUnaryMinus = 199,
-  kCodeSin = 200,
-  kCodeCos = 201,
-  kCodeExp = 202,
-  kCodeLn = 203,
-  kCodeArctan = 204,
-  kCodeTan = 205,
-  kCodeSqr = 206,
-  kCodeSqrt = 207,
-  kCodeAbs = 208,
-  kCodeArcsin = 209,
-  kCodeArccos = 210,
-  kCodeFactorial = 211,
-};
 
 // One compiled item: Code '$' is a constant (Value holds it), a letter a variable, an operator
-// character a binary operation, 199..211 the unary minus and the functions, '%' the end marker.
+// character a binary operation, 199..211 the unary minus and the functions, '%' the end marker
+// (the codes are in expr/lexicon.h).
 struct TPostfixItem {
-  uint8_t Code = '%';
+  uint8_t Code = kCodeEnd;
   double Value = 0.0;
 };
 

@@ -3,33 +3,9 @@
 #include <optional>
 
 #include "expr/expression.h"
+#include "expr/lexicon.h"
 
 namespace {
-
-struct TFunctionName {
-  std::string_view name;
-  uint8_t code;
-};
-
-// The function names of the language and the code that stands for each in an encoded text.
-constexpr TFunctionName kFunctionNames[] = {
-    {"ABS", kCodeAbs}, {"SIN", kCodeSin},       {"SQR", kCodeSqr},       {"SQRT", kCodeSqrt},
-    {"COS", kCodeCos}, {"ARCTAN", kCodeArctan}, {"ARCSIN", kCodeArcsin}, {"ARCCOS", kCodeArccos},
-    {"EXP", kCodeExp}, {"LN", kCodeLn},         {"TAN", kCodeTan},       {"FA", kCodeFactorial},
-};
-
-constexpr std::string_view kNameLetters = "ABCEFIKLNOPQRSTXYZ";
-constexpr std::string_view kVariableLetters = "KNRSTXYZ";
-constexpr std::string_view kNameStarts = "ACEFKLNPRSTXYZ";
-constexpr std::string_view kOperators = "+-*/^";
-constexpr std::string_view kOtherAccepted = "()*+-./^0123456789";
-
-bool Contains(std::string_view set, char c) {
-  return set.find(c) != std::string_view::npos;
-}
-bool IsDigitOrPoint(char c) {
-  return (c >= '0' && c <= '9') || c == '.';
-}
 
 std::optional<uint8_t> FunctionCode(std::string_view name) {
   for (const auto& function : kFunctionNames)
@@ -40,31 +16,35 @@ std::optional<uint8_t> FunctionCode(std::string_view name) {
 // The name that begins at `start`: the maximal run of name letters.
 std::string_view NameAt(std::string_view text, size_t start) {
   size_t end = start;
-  while (end < text.size() && Contains(kNameLetters, text[end])) ++end;
+  while (end < text.size() && IsNameLetter(text[end])) ++end;
   return text.substr(start, end - start);
 }
 
-// Passes 1 and 2: upper case, "," read as ".", and only the characters of the language. Bytes
-// above 127 (any letter with a diacritic in UTF-8) are rejected here.
+bool IsAcceptedCharacter(char c) {
+  return IsNameLetter(c) || IsDigitOrPoint(c) || IsBinaryOperator(c) || c == '(' || c == ')';
+}
+
+// Upper case, the decimal comma read as the point, and only the characters of the language.
+// Bytes above 127 (any letter with a diacritic in UTF-8) are rejected here.
 bool UpperCaseAndCheckCharacters(std::string& text) {
   for (char& c : text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c == ',') c = '.';
-    if (!Contains(kNameLetters, c) && !Contains(kOtherAccepted, c)) return false;
+    if (c == kDecimalComma) c = kDecimalPoint;
+    if (!IsAcceptedCharacter(c)) return false;
   }
   return true;
 }
 
-// A name in pass 3: a variable, PI, or a function name directly followed by "(".
+// A name in the structure check: a variable, PI, or a function name directly followed by "(".
 bool IsValidName(std::string_view text, size_t start, std::string_view name) {
-  if (name.size() == 1) return Contains(kVariableLetters, name[0]);
-  if (name == "PI") return true;
+  if (name.size() == 1) return IsVariableLetter(name[0]);
+  if (name == kPiName) return true;
   const size_t after = start + name.size();
   return FunctionCode(name) && after < text.size() && text[after] == '(';
 }
 
-// Pass 3: operators followed by an operand, points between digits, known names, and as many
-// closing parentheses as opening ones (their order is the compiler's concern).
+// The structure check: operators followed by an operand, points between digits, known names,
+// and as many closing parentheses as opening ones (their order is the compiler's concern).
 bool HasValidStructure(std::string_view text) {
   int opening = 0;
   int closing = 0;
@@ -74,14 +54,14 @@ bool HasValidStructure(std::string_view text) {
       ++opening;
     } else if (c == ')') {
       ++closing;
-    } else if (Contains(kOperators, c)) {
-      if (i + 1 >= text.size() || Contains(")+-*/^", text[i + 1])) return false;
-    } else if (c == '.') {
+    } else if (IsBinaryOperator(c)) {
+      if (i + 1 >= text.size() || text[i + 1] == ')' || IsBinaryOperator(text[i + 1])) return false;
+    } else if (c == kDecimalPoint) {
       if (i == 0 || i + 1 >= text.size()) return false;
       if (!IsDigitOrPoint(text[i - 1]) || !IsDigitOrPoint(text[i + 1])) return false;
-    } else if (c >= '0' && c <= '9') {
+    } else if (IsDigit(c)) {
       continue;
-    } else if (Contains(kNameStarts, c)) {
+    } else if (StartsAName(c)) {
       const std::string_view name = NameAt(text, i);
       if (!IsValidName(text, i, name)) return false;
       i += name.size() - 1;
@@ -92,9 +72,9 @@ bool HasValidStructure(std::string_view text) {
   return opening == closing;
 }
 
-// Pass 4: a sign at the start or after "(" is unary (minus gets its code, plus is dropped);
-// PI becomes "P" and each function name its code. The encoding is never longer than what it
-// encodes, so it is written over the text itself, behind the character being read.
+// The encoding: a sign at the start or after "(" is unary (minus gets its code, plus is
+// dropped); PI and each function name become their codes. The encoding is never longer than
+// what it encodes, so it is written over the text itself, behind the character being read.
 void EncodeInPlace(std::string& text) {
   size_t written = 0;
   bool leading = true;  // at the start, or right after "("
@@ -106,11 +86,11 @@ void EncodeInPlace(std::string& text) {
       text[written++] = static_cast<char>(kCodeUnaryMinus);
     } else if (c == '+' && unary) {
       continue;
-    } else if (Contains(kNameLetters, c)) {
+    } else if (IsNameLetter(c)) {
       const std::string_view name = NameAt(text, i);
       char code = c;  // a variable stays as it is
-      if (name == "PI")
-        code = 'P';
+      if (name == kPiName)
+        code = static_cast<char>(kCodePi);
       else if (name.size() > 1)
         code = static_cast<char>(*FunctionCode(name));
       i += name.size() - 1;

@@ -7,11 +7,12 @@
 
 #include "base/fp_fault.h"
 #include "expr/expression.h"
+#include "expr/lexicon.h"
 
 namespace {
 
 TPostfixItem Number(double value) {
-  return {'$', value};
+  return {kCodeNumber, value};
 }
 TPostfixItem Item(uint8_t code) {
   return {code, 0.0};
@@ -25,7 +26,7 @@ struct ProgramCase {
 void ExpectProgram(const TPostfixProgram& program, const std::vector<TPostfixItem>& items,
                    const char* formula) {
   for (size_t i = 0; i < program.size(); ++i) {
-    const TPostfixItem expected = i < items.size() ? items[i] : TPostfixItem{'%', 0.0};
+    const TPostfixItem expected = i < items.size() ? items[i] : TPostfixItem{kCodeEnd, 0.0};
     EXPECT_EQ(program[i].Code, expected.Code) << formula << " item " << i;
     EXPECT_EQ(std::bit_cast<uint64_t>(program[i].Value), std::bit_cast<uint64_t>(expected.Value))
         << formula << " item " << i;
@@ -47,7 +48,7 @@ TEST(CompileExpression, ProducesPostfixProgramsByPrecedence) {
       {"8/4/2", {Number(8), Number(4), Item('/'), Number(2), Item('/')}},
       {"1+2*3^2", {Number(1), Number(2), Number(3), Number(2), Item('^'), Item('*'), Item('+')}},
       {"SQRT(SQR(R))", {Item('R'), Item(kCodeSqr), Item(kCodeSqrt)}},
-      {"PI", {Number(std::bit_cast<double>(uint64_t{0x400921FB54442D18}))}},
+      {"PI", {Number(kPiDouble)}},
       {"2,5*0.1", {Number(2.5), Number(0.1), Item('*')}},
       {"2R", {Number(2), Item('R')}},
       {"()", {}},
@@ -117,7 +118,7 @@ TEST(CompileExpression, Holds255ItemsAndNoMore) {
   TPostfixProgram program;
   EXPECT_EQ(CompileError(SumOf(128), program), "");  // 255 items
   EXPECT_EQ(program[254].Code, '+');
-  EXPECT_EQ(program[255].Code, '%');
+  EXPECT_EQ(program[255].Code, kCodeEnd);
   EXPECT_EQ(CompileError(std::string("SQR(") + SumOf(128) + ")", program), kBadExpression);  // 256
   EXPECT_EQ(CompileError(SumOf(129), program), kBadExpression);
   EXPECT_EQ(CompileError(SumOf(5000), program), kBadExpression);
@@ -127,7 +128,7 @@ TEST(CompileExpression, Holds255OperatorStackEntriesAndNoMore) {
   TPostfixProgram program;
   EXPECT_EQ(CompileError(Repeat("(", 255) + "R" + Repeat(")", 255), program), "");
   EXPECT_EQ(program[0].Code, 'R');
-  EXPECT_EQ(program[1].Code, '%');
+  EXPECT_EQ(program[1].Code, kCodeEnd);
   EXPECT_EQ(CompileError(Repeat("(", 256) + "R" + Repeat(")", 256), program), kBadExpression);
   // Each level holds a function and its "(": 127 levels and a unary minus are 255 entries.
   EXPECT_EQ(CompileError(Repeat("SIN(", 127) + "-R" + Repeat(")", 127), program), "");
@@ -139,9 +140,10 @@ TEST(ScanToken, ReadsNumbersAndSingleCharacters) {
   uint8_t kind = 0;
   double number = -1;
   int length = 0;
-  const std::string encoded = "12.5*\xC8(R)+1..2";
+  std::string encoded = "12.5*";
+  encoded.append(1, static_cast<char>(kCodeSin)).append("(R)+1..2");
   ASSERT_TRUE(ScanToken(encoded, 1, kind, number, length));
-  EXPECT_EQ(kind, '$');
+  EXPECT_EQ(kind, kCodeNumber);
   EXPECT_EQ(number, 12.5);
   EXPECT_EQ(length, 4);
   ASSERT_TRUE(ScanToken(encoded, 5, kind, number, length));
@@ -149,7 +151,7 @@ TEST(ScanToken, ReadsNumbersAndSingleCharacters) {
   ASSERT_TRUE(ScanToken(encoded, 6, kind, number, length));
   EXPECT_EQ(kind, kCodeSin);
   ASSERT_TRUE(ScanToken(encoded, 11, kind, number, length));
-  EXPECT_EQ(kind, '#');
+  EXPECT_EQ(kind, kCodeBadNumber);
   EXPECT_EQ(length, 4);
   EXPECT_FALSE(ScanToken(encoded, 15, kind, number, length));
   EXPECT_FALSE(ScanToken(encoded, 0, kind, number, length));

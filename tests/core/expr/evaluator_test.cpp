@@ -1,4 +1,4 @@
-// EvaluateProgram, IntPower and Factorial: values, messages and arithmetic faults, with R = 2
+// EvaluateProgram and IntPower: values, messages and arithmetic faults, with R = 2
 // and S = 0.5 unless a case says otherwise.
 #include <gtest/gtest.h>
 
@@ -11,6 +11,8 @@
 #include "base/decimal.h"
 #include "base/x87.h"
 #include "expr/expression.h"
+#include "expr/lexicon.h"
+#include "expr/operations.h"
 #include "formula_fixture.h"
 
 namespace {
@@ -63,10 +65,10 @@ TEST(EvaluateProgram, ComputesEveryOperationAsStoredDoubles) {
       {"LN(R)", StoreDouble(std::log(2.0L))},
       {"ARCTAN(1)", StoreDouble(std::atan(1.0L))},
       {"TAN(S)", StoreDouble(ProcessorSin(0.5) / ProcessorCos(0.5))},
-      {"ARCSIN(1)", 1.5707963267948966},
-      {"ARCSIN(-1)", -1.5707963267948966},
+      {"ARCSIN(1)", operations::kHalfPiDouble},
+      {"ARCSIN(-1)", -operations::kHalfPiDouble},
       {"ARCSIN(S)", StoreDouble(std::atan(0.5L / std::sqrt(0.75L)))},
-      {"ARCCOS(-1)", 3.141592653589793},
+      {"ARCCOS(-1)", kPiDouble},
       {"ARCCOS(1)", 0},
       {"ARCCOS(0)", StoreDouble(kPiExtended / 2)},
       {"FA(0)", 1},
@@ -85,7 +87,7 @@ TEST(EvaluateProgram, ComputesEveryOperationAsStoredDoubles) {
       {"(-1)^2147483647", -1},
       {"1^(0-2147483648)", 1},
       {"0.5^2147483647", 0},
-      {"-PI", -3.141592653589793},
+      {"-PI", -kPiDouble},
   };
   for (const auto& c : cases) {
     const TOutcome outcome = CompileAndEvaluate(c.formula);
@@ -210,29 +212,32 @@ std::string MessageOfProgram(std::initializer_list<TPostfixItem> items,
 
 // Below and at the double nearest to 10^-15, right where the extended limit lies between them.
 TEST(EvaluateProgram, TheClosenessLimitLiesBetweenTwoNeighbouringDoubles) {
-  const double nearest = 0.000000000000001;
+  const double nearest = operations::kTinyDouble;
   const double below = std::nextafter(nearest, 0.0);
-  EXPECT_EQ(MessageOfProgram({{'$', 1.0}, {'$', nearest}, {'/', 0.0}}), "");
-  EXPECT_EQ(MessageOfProgram({{'$', 1.0}, {'$', below}, {'/', 0.0}}), kDivisionByZeroMessage);
-  EXPECT_EQ(MessageOfProgram({{'$', 1.0}, {'$', -below}, {'/', 0.0}}), kDivisionByZeroMessage);
-  EXPECT_EQ(MessageOfProgram({{'$', nearest}, {kCodeLn, 0.0}}), "");
-  EXPECT_EQ(MessageOfProgram({{'$', below}, {kCodeLn, 0.0}}), kBadLogArgument);
-  EXPECT_EQ(MessageOfProgram({{'$', nearest}, {'$', 0.5}, {'^', 0.0}}), "");
-  EXPECT_EQ(MessageOfProgram({{'$', below}, {'$', 0.5}, {'^', 0.0}}), kBadPowerBase);
+  EXPECT_EQ(MessageOfProgram({{kCodeNumber, 1.0}, {kCodeNumber, nearest}, {'/', 0.0}}), "");
+  EXPECT_EQ(MessageOfProgram({{kCodeNumber, 1.0}, {kCodeNumber, below}, {'/', 0.0}}),
+            kDivisionByZeroMessage);
+  EXPECT_EQ(MessageOfProgram({{kCodeNumber, 1.0}, {kCodeNumber, -below}, {'/', 0.0}}),
+            kDivisionByZeroMessage);
+  EXPECT_EQ(MessageOfProgram({{kCodeNumber, nearest}, {kCodeLn, 0.0}}), "");
+  EXPECT_EQ(MessageOfProgram({{kCodeNumber, below}, {kCodeLn, 0.0}}), kBadLogArgument);
+  EXPECT_EQ(MessageOfProgram({{kCodeNumber, nearest}, {kCodeNumber, 0.5}, {'^', 0.0}}), "");
+  EXPECT_EQ(MessageOfProgram({{kCodeNumber, below}, {kCodeNumber, 0.5}, {'^', 0.0}}),
+            kBadPowerBase);
 }
 
 TEST(EvaluateProgram, StaysInsideHandMadePrograms) {
   const TTestVariables variables;
   std::string error;
   TPostfixProgram program;
-  program.fill({'$', 1.0});  // 256 values and no end marker
+  program.fill({kCodeNumber, 1.0});  // 256 values and no end marker
   EXPECT_EQ(EvaluateProgram(program, error, variables.Pointers()), 1.0);
   EXPECT_EQ(error, kBadExpressionEval);
   program.fill({'+', 0.0});
   EvaluateProgram(program, error, variables.Pointers());
   EXPECT_EQ(error, kBadExpressionEval);
-  program.fill({'%', 0.0});
-  program[0] = {'$', 1.0};
+  program.fill({kCodeEnd, 0.0});
+  program[0] = {kCodeNumber, 1.0};
   program[1] = {'?', 0.0};  // no compiled program holds such a code
   EvaluateProgram(program, error, variables.Pointers());
   EXPECT_EQ(error, kBadExpressionEval);
@@ -255,23 +260,6 @@ TEST(IntPower, MultipliesRepeatedlyUpTo64AndSquaresBeyond) {
   EXPECT_THROW(IntPower(-1074, 2.0), FloatingPointFault);  // 2^1074 overflows first
   EXPECT_EQ(IntPower(std::numeric_limits<int32_t>::min(), -1.0), 1.0);
   EXPECT_NEAR(IntPower(2000000000, 1.0000001) / std::exp(2e9 * std::log1p(1e-7)), 1.0, 1e-6);
-}
-
-TEST(Factorial, IsComputedIn32BitsUpTo12AndAsDoublesTo170) {
-  const int32_t expected[] = {1,    1,     2,      6,       24,       120,      720,
-                              5040, 40320, 362880, 3628800, 39916800, 479001600};
-  for (int32_t n = 0; n <= 12; ++n) {
-    EXPECT_EQ(Factorial(n), expected[n]);
-    EXPECT_EQ(FactorialAsDouble(n), expected[n]);
-  }
-  EXPECT_EQ(Factorial(-3), 1);
-  EXPECT_EQ(FactorialAsDouble(-3), 1.0);
-  EXPECT_EQ(FactorialAsDouble(13), 6227020800.0);
-  EXPECT_EQ(FactorialAsDouble(23), 0x1.5e5c335f8a4cep+74);  // correctly rounded
-  EXPECT_EQ(FactorialAsDouble(25), 0x1.9a940c33f6121p+83);
-  EXPECT_EQ(FactorialAsDouble(170), 0x1.4ab7864418639p+1019);
-  EXPECT_THROW(FactorialAsDouble(171), FloatingPointFault);
-  EXPECT_EQ(Factorial(std::numeric_limits<int32_t>::max()), 0);  // wraps, and ends at once
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "base/fp_fault.h"
 #include "expr/expression.h"
@@ -30,16 +31,36 @@ struct TOutcome {
   TFaultKind fault = TFaultKind::Overflow;
 };
 
+inline TOutcome Faulted(const FloatingPointFault& fault) {
+  TOutcome outcome;
+  outcome.faulted = true;
+  outcome.fault = fault.kind();
+  return outcome;
+}
+
+// What a program comes to under EvaluateProgram or an evaluator of the same contract, given the
+// error text it starts from.
+template <typename Evaluator>
+TOutcome OutcomeOf(Evaluator evaluate, const TPostfixProgram& program, std::string errorText,
+                   const TTestVariables& variables) {
+  TOutcome outcome;
+  outcome.message = std::move(errorText);
+  try {
+    outcome.value = evaluate(program, outcome.message, variables.Pointers());
+  } catch (const FloatingPointFault& fault) {
+    return Faulted(fault);
+  }
+  return outcome;
+}
+
 inline TOutcome CompileAndEvaluate(std::string_view formula, const TTestVariables& variables = {}) {
   TOutcome outcome;
   TPostfixProgram program;
   try {
     CompileExpression(formula, outcome.message, program);
-    if (outcome.message.empty())
-      outcome.value = EvaluateProgram(program, outcome.message, variables.Pointers());
   } catch (const FloatingPointFault& fault) {
-    outcome.faulted = true;
-    outcome.fault = fault.kind();
+    return Faulted(fault);
   }
-  return outcome;
+  if (!outcome.message.empty()) return outcome;
+  return OutcomeOf(EvaluateProgram, program, "", variables);
 }

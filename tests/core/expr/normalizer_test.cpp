@@ -1,11 +1,24 @@
 // NormalizeExpression: the encoded texts and the formulas it rejects.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "expr/expression.h"
+#include "expr/lexicon.h"
 
 namespace {
+
+// A code of the encoded text as the one character it is.
+std::string Code(uint8_t code) {
+  return std::string(1, static_cast<char>(code));
+}
+
+std::string Text(std::initializer_list<std::string> pieces) {
+  std::string text;
+  for (const std::string& piece : pieces) text += piece;
+  return text;
+}
 
 struct EncodingCase {
   const char* formula;
@@ -13,36 +26,34 @@ struct EncodingCase {
 };
 
 TEST(NormalizeExpression, EncodesFunctionsSignsAndPi) {
-  // String literals are split after a code byte so that no hex escape runs into the next digit.
   const EncodingCase cases[] = {
-      {"sin(r)*(4+2*cos(s))", "\xC8(R)*(4+2*\xC9(S))"},
+      {"sin(r)*(4+2*cos(s))", Text({Code(kCodeSin), "(R)*(4+2*", Code(kCodeCos), "(S))"})},
       {"x", "X"},
-      {"sqrt(r)", "\xCF(R)"},
-      {"SQR(R)", "\xCE(R)"},
+      {"sqrt(r)", Text({Code(kCodeSqrt), "(R)"})},
+      {"SQR(R)", Text({Code(kCodeSqr), "(R)"})},
       {"2,5*R", "2.5*R"},
       {"+R", "R"},
       {"(+R)", "(R)"},
-      {"-2^2",
-       "\xC7"
-       "2^2"},
-      {"(-R)", "(\xC7R)"},
-      {"R-(-S)", "R-(\xC7S)"},
+      {"-2^2", Text({Code(kCodeUnaryMinus), "2^2"})},
+      {"(-R)", Text({"(", Code(kCodeUnaryMinus), "R)"})},
+      {"R-(-S)", Text({"R-(", Code(kCodeUnaryMinus), "S)"})},
       {"S*R", "S*R"},
       {"S+N", "S+N"},
-      {"PI", "P"},
-      {"2PI", "2P"},
-      {"PI(2)", "P(2)"},
-      {"exp(ln(abs(tan(r))))", "\xCA(\xCB(\xD0(\xCD(R))))"},
-      {"arctan(arcsin(arccos(fa(r))))", "\xCC(\xD1(\xD2(\xD3(R))))"},
+      {"PI", Code(kCodePi)},
+      {"2PI", Text({"2", Code(kCodePi)})},
+      {"PI(2)", Text({Code(kCodePi), "(2)"})},
+      {"exp(ln(abs(tan(r))))", Text({Code(kCodeExp), "(", Code(kCodeLn), "(", Code(kCodeAbs), "(",
+                                     Code(kCodeTan), "(R))))"})},
+      {"arctan(arcsin(arccos(fa(r))))",
+       Text({Code(kCodeArctan), "(", Code(kCodeArcsin), "(", Code(kCodeArccos), "(",
+             Code(kCodeFactorial), "(R))))"})},
       {"T+K+N+X+Y+Z", "T+K+N+X+Y+Z"},
       {"1..2", "1..2"},
       {")R(", ")R("},
       {"()", "()"},
       {"*R", "*R"},
       {"(^2)", "(^2)"},
-      {"R^(-1)",
-       "R^(\xC7"
-       "1)"},
+      {"R^(-1)", Text({"R^(", Code(kCodeUnaryMinus), "1)"})},
   };
   for (const auto& c : cases) EXPECT_EQ(NormalizeExpression(c.formula), c.encoded) << c.formula;
 }

@@ -1,15 +1,22 @@
-// Random, mutated and deeply nested formulas through the compiler and the evaluator: each must
-// end in a value, a message or the arithmetic fault (the sanitizer build checks every read).
+// Random, mutated and deeply nested formulas through the compiler and the evaluator, and random
+// programs made item by item: each must end in a value, a message or the arithmetic fault (the
+// sanitizer build checks every read), and in the same one, bit for bit, as the plain reference
+// evaluator. The reference runs the same operations without the fast evaluator's fused steps,
+// register-held values and threaded dispatch, so a difference is a wrong walk of the program.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "expr/expression.h"
+#include "expr/lexicon.h"
+#include "expr/operations.h"
 #include "formula_fixture.h"
+#include "reference_evaluator.h"
 
 namespace {
 
@@ -33,6 +40,12 @@ constexpr std::string_view kSeeds[] = {"sin(r)*(4+2*cos(s))",
                                        "EXP(LN(ABS(TAN(R))))/SQRT(SQR(S))",
                                        "-(-R)^(+S)"};
 
+// The values of the number items in random programs: ordinary ones, the ends of the range, and
+// the closeness limit of the domain checks with the double just below it.
+const double kBelowTiny = std::nextafter(operations::kTinyDouble, 0.0);
+const double kItemValues[] = {
+    0.0, 1.0, -1.0, 2.0, 0.5, 3.0, 170.0, 1e300, -1e-300, operations::kTinyDouble, kBelowTiny};
+
 class FormulaSource {
  public:
   std::string RandomBytes() {
@@ -49,22 +62,46 @@ class FormulaSource {
 
   // A formula from the grammar of the language, so that most of them reach the evaluator.
   std::string RandomExpression(int depth = 0) {
-    constexpr std::string_view kOperands[] = {"R", "S", "T",   "PI",   "0",
-                                              "1", "2", "0.5", "1000", "3,25"};
-    constexpr std::string_view kFunctions[] = {"SIN",  "COS", "EXP", "LN",     "TAN",    "SQR",
-                                               "SQRT", "ABS", "FA",  "ARCTAN", "ARCSIN", "ARCCOS"};
+    constexpr std::string_view kNumbers[] = {"PI", "0", "1", "0.5", "1000", "3,25"};
     std::string text = Below(4) == 0 ? "-" : "";
     for (size_t terms = Below(3) + 1; terms > 0; --terms) {
       const size_t kind = depth < 6 ? Below(4) : 0;
-      if (kind == 0) {
-        text += kOperands[Below(std::size(kOperands))];
+      if (kind == 0 && Below(2) == 0) {
+        text += static_cast<char>(Letter(kVariableLetters));
+      } else if (kind == 0) {
+        text += kNumbers[Below(std::size(kNumbers))];
       } else {
-        if (kind > 1) text += kFunctions[Below(std::size(kFunctions))];
+        if (kind > 1) text += kFunctionNames[Below(std::size(kFunctionNames))].name;
         text.append("(").append(RandomExpression(depth + 1)).append(")");
       }
-      if (terms > 1) text += "+-*/^"[Below(5)];
+      if (terms > 1) text += static_cast<char>(Letter(kBinaryOperators));
     }
     return text;
+  }
+
+  // A program item by item, mostly well formed (an operation where it finds its operands), with
+  // now and then an operation short of operands or a code that no compiled program holds; either
+  // ended by an end marker or filling all the items.
+  TPostfixProgram RandomProgram() {
+    TPostfixProgram program;
+    const size_t length = Below(4) == 0 ? program.size() : Below(program.size());
+    size_t depth = 0;
+    for (size_t i = 0; i < length; ++i) {
+      const size_t choice = Below(20);
+      if (choice == 0) {
+        program[i] = {static_cast<uint8_t>(Below(256)), ItemValue()};
+      } else if (depth == 0 || choice < 9) {
+        program[i] = Below(2) == 0 ? TPostfixItem{kCodeNumber, ItemValue()}
+                                   : TPostfixItem{Letter(kVariableLetters), 0.0};
+        ++depth;
+      } else if (depth == 1 || choice < 14) {
+        program[i] = {UnaryCode(), 0.0};
+      } else {
+        program[i] = {Letter(kBinaryOperators), 0.0};
+        --depth;
+      }
+    }
+    return program;
   }
 
   std::string Mutated() {
@@ -88,6 +125,16 @@ class FormulaSource {
   }
 
  private:
+  uint8_t Letter(std::string_view letters) {
+    return static_cast<uint8_t>(letters[Below(letters.size())]);
+  }
+  // The unary minus or a function.
+  uint8_t UnaryCode() {
+    return Below(2) == 0 ? uint8_t{kCodeUnaryMinus}
+                         : kFunctionNames[Below(std::size(kFunctionNames))].code;
+  }
+  double ItemValue() { return kItemValues[Below(std::size(kItemValues))]; }
+
   size_t Below(size_t bound) {
     return std::uniform_int_distribution<size_t>(0, bound - 1)(random_);
   }
@@ -116,36 +163,81 @@ std::vector<std::string> DeepNestings() {
   return formulas;
 }
 
-// Compiles and evaluates at a few parameter values; fails the test on an outcome that is none
-// of a value, a known message or the fault.
-void ExpectSoundOutcome(const std::string& formula) {
-  TTestVariables variables;
-  for (double r : {2.0, 0.0, -1.0, 1e300}) {
-    variables.R = r;
-    const TOutcome outcome = CompileAndEvaluate(formula, variables);
-    if (outcome.faulted) continue;
-    if (outcome.message.empty()) {
-      EXPECT_TRUE(std::isfinite(outcome.value)) << formula;
-    } else {
-      EXPECT_NE(std::find(std::begin(kMessages), std::end(kMessages), outcome.message),
-                std::end(kMessages))
-          << formula << " gave " << outcome.message;
-    }
+// Distinct values for every variable, so that a variable read from the wrong field shows.
+const TTestVariables kVariableSets[] = {
+    {2.0, 0.5, 3.0, -5.0, 7.25, 11.0, -13.0, 0.1},
+    {0.0, 1.0, -0.5, 170.0, 1e-300, -2.0, 0.25, 1e300},
+    {-1.0, -1.0, 1e15, 0.0, -7.0, 1.5, 2.0, -0.125},
+    {1e300, -1e-16, 2.5, 6.0, -3.0, 0.75, 4.0, 12.0},
+};
+
+bool SameBits(double a, double b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+void ExpectSameAsReference(const TOutcome& fast, const TOutcome& reference,
+                           const std::string& context) {
+  EXPECT_EQ(fast.faulted, reference.faulted) << context;
+  if (fast.faulted && reference.faulted) {
+    EXPECT_EQ(fast.fault, reference.fault) << context;
+  }
+  EXPECT_EQ(fast.message, reference.message) << context;
+  EXPECT_TRUE(SameBits(fast.value, reference.value))
+      << context << ": " << fast.value << " against " << reference.value;
+}
+
+// A value, a known message or the fault.
+void ExpectSoundOutcome(const TOutcome& outcome, const std::string& formula) {
+  if (outcome.faulted) return;
+  if (outcome.message.empty()) {
+    EXPECT_TRUE(std::isfinite(outcome.value)) << formula;
+  } else {
+    EXPECT_NE(std::find(std::begin(kMessages), std::end(kMessages), outcome.message),
+              std::end(kMessages))
+        << formula << " gave " << outcome.message;
   }
 }
 
-TEST(FormulaRobustness, RandomAndMutatedFormulasEndInAValueAMessageOrAFault) {
+// Compiles once and evaluates with each set of variables, by both evaluators.
+void ExpectSoundOutcomeAsTheReference(const std::string& formula) {
+  TPostfixProgram program;
+  std::string compileError;
+  try {
+    CompileExpression(formula, compileError, program);
+  } catch (const FloatingPointFault&) {
+    return;  // a literal beyond the range of a double: no program
+  }
+  for (const TTestVariables& variables : kVariableSets) {
+    const TOutcome fast = OutcomeOf(EvaluateProgram, program, compileError, variables);
+    ExpectSoundOutcome(fast, formula);
+    ExpectSameAsReference(fast, OutcomeOf(ReferenceEvaluate, program, compileError, variables),
+                          formula);
+  }
+}
+
+TEST(FormulaRobustness, RandomAndMutatedFormulasEndAsInThePlainReference) {
   FormulaSource source;
   for (int i = 0; i < 3000; ++i) {
-    ExpectSoundOutcome(source.RandomBytes());
-    ExpectSoundOutcome(source.RandomTokens());
-    ExpectSoundOutcome(source.RandomExpression());
-    ExpectSoundOutcome(source.Mutated());
+    ExpectSoundOutcomeAsTheReference(source.RandomBytes());
+    ExpectSoundOutcomeAsTheReference(source.RandomTokens());
+    ExpectSoundOutcomeAsTheReference(source.RandomExpression());
+    ExpectSoundOutcomeAsTheReference(source.Mutated());
   }
 }
 
-TEST(FormulaRobustness, DeepNestingsAndLongLiteralsEndInAValueAMessageOrAFault) {
-  for (const std::string& formula : DeepNestings()) ExpectSoundOutcome(formula);
+TEST(FormulaRobustness, DeepNestingsAndLongLiteralsEndAsInThePlainReference) {
+  for (const std::string& formula : DeepNestings()) ExpectSoundOutcomeAsTheReference(formula);
+}
+
+TEST(FormulaRobustness, RandomProgramsEndAsInThePlainReference) {
+  FormulaSource source;
+  for (int i = 0; i < 20000; ++i) {
+    const TPostfixProgram program = source.RandomProgram();
+    for (const TTestVariables& variables : kVariableSets)
+      ExpectSameAsReference(OutcomeOf(EvaluateProgram, program, "", variables),
+                            OutcomeOf(ReferenceEvaluate, program, "", variables),
+                            "program " + std::to_string(i));
+  }
 }
 
 }  // namespace

@@ -1,0 +1,116 @@
+#include "reference_evaluator.h"
+
+#include <array>
+#include <vector>
+
+#include "expr/lexicon.h"
+#include "expr/operations.h"
+
+namespace {
+
+using namespace operations;
+
+// The field a variable item reads, or none for any other code.
+const double* VariableField(uint8_t code, const TFormulaVariables& variables) {
+  const std::array<const double*, 8> fields = {variables.R, variables.S, variables.T, variables.K,
+                                               variables.N, variables.X, variables.Y, variables.Z};
+  static_assert(kVariableLetters.size() == fields.size());
+  const size_t index = kVariableLetters.find(static_cast<char>(code));
+  return index == kVariableLetters.npos ? nullptr : fields[index];
+}
+
+int OperandCount(uint8_t code) {
+  if (IsBinaryOperator(static_cast<char>(code))) return 2;
+  if (code == kCodeUnaryMinus || IsFunctionCode(code)) return 1;
+  return 0;
+}
+
+TChecked Binary(uint8_t code, double left, double right) {
+  switch (code) {
+    case '+':
+      return Passed(Sum(left, right));
+    case '-':
+      return Passed(Difference(left, right));
+    case '*':
+      return Passed(Product(left, right));
+    case '/':
+      return Quotient(left, right);
+    default:
+      return Power(left, right);
+  }
+}
+
+TChecked Unary(uint8_t code, double x) {
+  switch (code) {
+    case kCodeUnaryMinus:
+      return Passed(Negation(x));
+    case kCodeSin:
+      return Passed(Sine(x));
+    case kCodeCos:
+      return Passed(Cosine(x));
+    case kCodeExp:
+      return Passed(Exponential(x));
+    case kCodeLn:
+      return Logarithm(x);
+    case kCodeArctan:
+      return Passed(Arctangent(x));
+    case kCodeTan:
+      return Tangent(x);
+    case kCodeSqr:
+      return Passed(Square(x));
+    case kCodeSqrt:
+      return SquareRoot(x);
+    case kCodeAbs:
+      return Passed(AbsoluteValue(x));
+    case kCodeArcsin:
+      return Arcsine(x);
+    case kCodeArccos:
+      return Arccosine(x);
+    default:
+      return FactorialOf(x);
+  }
+}
+
+double Pop(std::vector<double>& stack) {
+  const double value = stack.back();
+  stack.pop_back();
+  return value;
+}
+
+}  // namespace
+
+double ReferenceEvaluate(const TPostfixProgram& program, std::string& errorText,
+                         const TFormulaVariables& variables) {
+  if (errorText == kBadExpression || errorText == kBadNumber) return 0.0;
+  errorText.clear();
+  const auto fail = [&errorText](std::string_view message) {
+    errorText = message;
+    return 0.0;
+  };
+  std::vector<double> stack;
+  for (const TPostfixItem& item : program) {
+    if (item.Code == kCodeEnd) break;
+    if (item.Code == kCodeNumber) {
+      stack.push_back(item.Value);
+      continue;
+    }
+    if (const double* field = VariableField(item.Code, variables)) {
+      stack.push_back(*field);
+      continue;
+    }
+    const int operands = OperandCount(item.Code);
+    if (operands == 0 || stack.size() < static_cast<size_t>(operands))
+      return fail(kBadExpressionEval);
+    TChecked result;
+    if (operands == 2) {
+      const double right = Pop(stack);
+      result = Binary(item.Code, Pop(stack), right);
+    } else {
+      result = Unary(item.Code, Pop(stack));
+    }
+    if (result.failure) return fail(*result.failure);
+    stack.push_back(result.value);
+  }
+  if (stack.size() != 1) errorText = kBadExpressionEval;
+  return stack.empty() ? 0.0 : stack.back();
+}
