@@ -1,7 +1,9 @@
 // penumbrix-render: the rendering run of the control panel's Start button without a window; the
 // options fill the panel's edit boxes and the canvas is written to a picture file.
 #include <QImage>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@ namespace {
 
 constexpr int kExitRunError = 1;
 constexpr int kExitUsageError = 2;
+constexpr int kExitOutputError = 3;
 
 // The canvas rows are blue, green, red bytes, which is what Format_BGR888 reads, without a copy.
 bool WritePicture(const TDraw3D& draw3d, const std::string& path, TPictureFormat format) {
@@ -52,10 +55,7 @@ int Render(const TRenderOptions& options) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+int RunWithArguments(const std::vector<std::string_view>& arguments) {
   const TParsedOptions parsed = ParseRenderOptions(arguments);
   if (!parsed.Options) {
     PrintError(parsed.Error);
@@ -71,4 +71,23 @@ int main(int argc, char** argv) {
     return 0;
   }
   return Render(options);
+}
+
+// What was printed reaches the standard output only when its buffer is flushed; a write that
+// failed then, or before, means the caller did not get the text, so the run has failed.
+int CloseStandardOutput(int exitCode) {
+  const bool failedBefore = std::ferror(stdout) != 0;
+  const bool closed = std::fclose(stdout) == 0;
+  if (closed && !failedBefore) return exitCode;
+  // The reason is known only when the closing itself failed.
+  std::string message = "cannot write to standard output";
+  if (!closed) message += std::string(": ") + std::strerror(errno);
+  PrintError(message);
+  return kExitOutputError;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return CloseStandardOutput(RunWithArguments({argv + 1, argv + argc}));
 }

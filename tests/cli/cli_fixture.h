@@ -22,6 +22,10 @@ class CliTest : public testing::Test {
   TCliResult Run(const std::vector<std::string>& arguments) const {
     return RunRenderer(arguments, folder);
   }
+  TCliResult RunWithOutputTo(const std::filesystem::path& standardOutput,
+                             const std::vector<std::string>& arguments) const {
+    return RunRenderer(arguments, folder, standardOutput);
+  }
   std::string PathOf(const std::string& name) const { return (folder / name).string(); }
 
   std::filesystem::path folder;

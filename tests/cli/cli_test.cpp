@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 
 #include <QImage>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 
@@ -16,6 +18,7 @@ using testing::HasSubstr;
 
 constexpr int kExitRunError = 1;
 constexpr int kExitUsageError = 2;
+constexpr int kExitOutputError = 3;
 
 // The small grid keeps these runs quick; what they test does not depend on the grid.
 const std::vector<std::string> kQuick = {"--segm", "10"};
@@ -175,6 +178,57 @@ INSTANTIATE_TEST_SUITE_P(
             "NoSegments", {"--segm", "0"}, "The number of segments must be between 1 and 446"},
         RunErrorCase{"EqualLimitsOfR", {"--r1", "3", "--r2", "3"}, "The limits of r are equal"}),
     [](const testing::TestParamInfo<RunErrorCase>& info) { return std::string(info.param.name); });
+
+// A standard output that takes no bytes: what is printed is lost, and the exit status says so.
+struct FullOutputCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  int exitCode;
+  std::string message;
+};
+
+std::ostream& operator<<(std::ostream& out, const FullOutputCase& c) {
+  return out << c.name;
+}
+
+class FullOutputTest : public CliTest, public testing::WithParamInterface<FullOutputCase> {};
+
+TEST_P(FullOutputTest, ExitsWithTheStatusOfWhatWasLost) {
+  const FullOutputCase& c = GetParam();
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  const TCliResult result = RunWithOutputTo("/dev/full", c.arguments);
+  EXPECT_EQ(result.exitCode, c.exitCode);
+  EXPECT_EQ(result.err, "penumbrix-render: " + c.message + "\n");
+}
+
+const std::string kCannotWrite =
+    std::string("cannot write to standard output: ") + std::strerror(ENOSPC);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FullOutputTest,
+    testing::Values(FullOutputCase{"QuadCount", {"--segm", "2"}, kExitOutputError, kCannotWrite},
+                    FullOutputCase{"Help", {"--help"}, kExitOutputError, kCannotWrite},
+                    FullOutputCase{"Version", {"--version"}, kExitOutputError, kCannotWrite},
+                    // Nothing is printed on these, so their own status and message stand.
+                    FullOutputCase{"RunError",
+                                   {"--segm", "0"},
+                                   kExitRunError,
+                                   "The number of segments must be between 1 and 446"},
+                    FullOutputCase{"UsageError",
+                                   {"--colour"},
+                                   kExitUsageError,
+                                   "unknown option '--colour' (see --help)"}),
+    [](const testing::TestParamInfo<FullOutputCase>& info) {
+      return std::string(info.param.name);
+    });
+
+TEST_F(CliTest, AFullStandardOutputStillLeavesThePicture) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  const TCliResult result = RunWithOutputTo("/dev/full", Quick({"-o", PathOf("picture.png")}));
+  EXPECT_EQ(result.exitCode, kExitOutputError);
+  EXPECT_EQ(result.err, "penumbrix-render: " + kCannotWrite + "\n");
+  EXPECT_EQ(ReadWholeFile(PathOf("picture.png")).substr(1, 3), "PNG");
+}
 
 TEST_F(CliTest, AValueMayFollowItsOptionAfterAnEqualsSign) {
   ASSERT_EQ(Run(Quick({"--x1", "-14", "--z", "-2*sin(s)", "-o", PathOf("a.png")})).exitCode, 0);
