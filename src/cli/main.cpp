@@ -51,7 +51,8 @@ int Render(const TRenderOptions& options) {
     PrintError("option '-o': cannot write '" + options.OutputPath + "'");
     return kExitUsageError;
   }
-  std::printf("%d quads\n", plotter.QuadCount);
+  // Every quad of the grid is counted, also those the picture does not show.
+  std::printf("%d quads sampled\n", plotter.QuadCount);
   return 0;
 }
 

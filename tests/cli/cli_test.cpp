@@ -89,8 +89,20 @@ TEST_F(CliTest, WithoutAnOutputFileTheRunOnlyCountsTheQuads) {
   const TCliResult result =
       Run({"--segm", "4", "--r1", "0", "--r2", "1", "--s1", "0", "--s2", "1"});
   EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(result.out, "25 quads\n");
+  EXPECT_EQ(result.out, "25 quads sampled\n");
   EXPECT_EQ(result.err, "");
+}
+
+// With the eye at the origin only the floor is drawn; the line counts the quads sampled, which
+// the eye does not change.
+TEST_F(CliTest, TheLineCountsTheQuadsSampledWhetherOrNotTheyAreDrawn) {
+  const TCliResult nearEye = Run(Quick({"--dist", "0", "-o", PathOf("near.png")}));
+  const TCliResult farEye = Run(Quick({"-o", PathOf("far.png")}));
+  ASSERT_EQ(nearEye.exitCode, 0) << nearEye.err;
+  ASSERT_EQ(farEye.exitCode, 0) << farEye.err;
+  EXPECT_EQ(nearEye.out, "110 quads sampled\n");
+  EXPECT_EQ(farEye.out, nearEye.out);
+  EXPECT_NE(ReadWholeFile(PathOf("near.png")), ReadWholeFile(PathOf("far.png")));
 }
 
 struct UsageErrorCase {
@@ -250,7 +262,7 @@ TEST_F(CliTest, PngBmpAndPpmHoldTheSamePicture) {
   for (const char* name : {"p.png", "p.bmp", "p.ppm", "p.PNG"}) {
     const TCliResult result = Run(Quick({"-o", PathOf(name)}));
     ASSERT_EQ(result.exitCode, 0) << name << ": " << result.err;
-    EXPECT_EQ(result.out, "110 quads\n");
+    EXPECT_EQ(result.out, "110 quads sampled\n");
   }
   EXPECT_EQ(ReadWholeFile(PathOf("p.png")).substr(1, 3), "PNG");
   EXPECT_EQ(ReadWholeFile(PathOf("p.bmp")).substr(0, 2), "BM");
