@@ -279,6 +279,21 @@ TEST_F(CliTest, PngBmpAndPpmHoldTheSamePicture) {
   EXPECT_EQ(png, LoadAsRgb(PathOf("p.ppm")));
 }
 
+// A file name is taken as bytes, UTF-8 or not, and each run writes a PNG picture.
+TEST_F(CliTest, AFileNameOfAnyBytesIsTaken) {
+  for (const char* name : {"caf\xc3\xa9.png", "\xe9.png"}) {
+    const TCliResult result = Run(Quick({"-o", PathOf(name)}));
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "110 quads sampled\n");
+  }
+  EXPECT_EQ(ReadWholeFile(PathOf("caf\xc3\xa9.png")).substr(1, 3), "PNG");
+  int pictures = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    pictures += ReadWholeFile(entry.path()).starts_with("\x89PNG");
+  }
+  EXPECT_EQ(pictures, 2);
+}
+
 // The canvas holds its bytes as blue, green, red; the file must hold the colours.
 TEST_F(CliTest, ColoursArriveInTheFileAsRedGreenBlue) {
   for (const char* name : {"red.png", "red.bmp", "red.ppm"}) {
