@@ -3,16 +3,18 @@
 #include <QAction>
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QImageWriter>
 #include <QKeySequence>
 #include <QMessageBox>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QSaveFile>
 
 #include "render/draw3d.h"
+#include "render/picture_writer.h"
 #include "run/picture_defaults.h"
 
 TCanvasView::TCanvasView(const TDraw3D& draw3d, QWidget* parent)
@@ -35,8 +37,7 @@ namespace {
 
 // The file format for a name's suffix; the default when the suffix names no format we write.
 TPictureFormat FormatOfFile(const QString& fileName) {
-  return PictureFormatOfSuffix(QFileInfo(fileName).suffix().toStdString())
-      .value_or(kDefaultPictureFormat);
+  return PictureFormatOrDefault(QFile::encodeName(fileName).toStdString());
 }
 
 QString SuffixOf(TPictureFormat format) {
@@ -50,6 +51,17 @@ QString PictureFileFilter() {
     filters << QStringLiteral("%1 images (*.%2)").arg(SuffixOf(format).toUpper(), SuffixOf(format));
   }
   return filters.join(QStringLiteral(";;"));
+}
+
+// Writes the bytes through a QSaveFile; empty on success, else the system's reason.
+QString WriteWholeFile(const QString& fileName, const std::vector<uint8_t>& bytes) {
+  QSaveFile file(fileName);
+  if (!file.open(QIODevice::WriteOnly)) return file.errorString();
+  const auto size = static_cast<qint64>(bytes.size());
+  if (file.write(reinterpret_cast<const char*>(bytes.data()), size) != size || !file.commit()) {
+    return file.errorString();
+  }
+  return {};
 }
 
 QString AskForPictureFile(QWidget* parent) {
@@ -85,11 +97,18 @@ TViewWindow::TViewWindow(const TDraw3D& draw3d)
   setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
+// The same encoders as penumbrix-render, so that a picture gives the same file from either;
+// QSaveFile writes it beside the target and renames it over the target only when it is whole.
 bool TViewWindow::SavePicture(const QString& fileName) {
-  QImageWriter writer(fileName, PictureSuffix(FormatOfFile(fileName)));
-  if (writer.write(canvasView->CanvasImage())) return true;
+  const QImage& image = canvasView->CanvasImage();
+  const TEncodedPicture picture =
+      EncodePicture(FormatOfFile(fileName), {image.constBits(), image.width(), image.height(),
+                                             static_cast<int32_t>(image.bytesPerLine())});
+  const QString reason = picture.error ? QString::fromStdString(*picture.error)
+                                       : WriteWholeFile(fileName, picture.bytes);
+  if (reason.isEmpty()) return true;
   presentError_(QStringLiteral("Cannot save the picture to %1: %2")
-                    .arg(QDir::toNativeSeparators(fileName), writer.errorString()));
+                    .arg(QDir::toNativeSeparators(fileName), reason));
   return false;
 }
 

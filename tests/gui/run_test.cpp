@@ -18,6 +18,7 @@
 #include "control_panel.h"
 #include "expr/expression.h"
 #include "gui_test_support.h"
+#include "render/picture_writer.h"
 #include "run/plotter.h"
 #include "view_window.h"
 
@@ -260,6 +261,17 @@ void RunTests::savedPictureIsTheCanvas() {
   const QImage saved = reader.read();
   QCOMPARE(saved.size(), kCanvasSize);
   QCOMPARE(WholeCanvasDifference(saved, reference_->Draw3D), QString());
+  // The core's encoders, which penumbrix-render writes with, give the very same file.
+  const QImage& canvas = panel_->ViewWindow().canvasView->CanvasImage();
+  const TEncodedPicture expected =
+      EncodePicture(PictureFormatOrDefault(written.toStdString()),
+                    {canvas.constBits(), canvas.width(), canvas.height(),
+                     static_cast<int32_t>(canvas.bytesPerLine())});
+  QFile file(folder.filePath(written));
+  QVERIFY(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  QVERIFY(bytes == QByteArray(reinterpret_cast<const char*>(expected.bytes.data()),
+                              static_cast<qsizetype>(expected.bytes.size())));
 }
 
 void RunTests::cancelledSaveWritesNothing() {
@@ -275,6 +287,8 @@ void RunTests::cancelledSaveWritesNothing() {
   panel_->ViewWindow().saveAction->trigger();
   QCOMPARE(errors_.size(), 1);
   QVERIFY(errors_.front().startsWith(QStringLiteral("Cannot save the picture")));
+  QVERIFY2(errors_.front().endsWith(QStringLiteral(": No such file or directory")),
+           qPrintable(errors_.front()));
 }
 
 void RunTests::copyPutsTheCanvasOnTheClipboard() {
