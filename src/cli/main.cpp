@@ -33,8 +33,9 @@ const char* QtFormatName(TPictureFormat format) {
 
 // The canvas rows are blue, green, red bytes, which is what Format_BGR888 reads, without a copy.
 bool WritePicture(const TDraw3D& draw3d, const std::string& path, TPictureFormat format) {
-  const QImage image(draw3d.CanvasBits(), draw3d.CanvasWidth(), draw3d.CanvasHeight(),
-                     draw3d.CanvasStride(), QImage::Format_BGR888);
+  const TCanvas& canvas = draw3d.Canvas;
+  const QImage image(canvas.Bits(), canvas.Width(), canvas.Height(), canvas.Stride(),
+                     QImage::Format_BGR888);
   return image.save(QString::fromStdString(path), QtFormatName(format));
 }
 

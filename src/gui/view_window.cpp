@@ -14,12 +14,12 @@
 
 #include "render/draw3d.h"
 
-TCanvasView::TCanvasView(const TDraw3D& draw3d, QWidget* parent)
+TCanvasView::TCanvasView(const TCanvas& canvas, QWidget* parent)
     : QWidget(parent),
       // The canvas is sized once and its memory never moves, so the image can keep pointing at
       // it; an image over const memory is never written through.
-      image_(draw3d.CanvasBits(), draw3d.CanvasWidth(), draw3d.CanvasHeight(),
-             draw3d.CanvasStride(), QImage::Format_BGR888) {
+      image_(canvas.Bits(), canvas.Width(), canvas.Height(), canvas.Stride(),
+             QImage::Format_BGR888) {
   setObjectName(QStringLiteral("Image"));
   setAttribute(Qt::WA_OpaquePaintEvent);
   resize(image_.size());
@@ -48,7 +48,7 @@ QString AskForPictureFile(QWidget* parent) {
 }  // namespace
 
 TViewWindow::TViewWindow(const TDraw3D& draw3d)
-    : Image(new TCanvasView(draw3d, this)),
+    : Image(new TCanvasView(draw3d.Canvas, this)),
       SaveAction(new QAction(QStringLiteral("Save Picture..."), this)),
       CopyAction(new QAction(QStringLiteral("Copy Picture"), this)),
       chooseFile_([this] { return AskForPictureFile(this); }),

@@ -170,12 +170,12 @@ void PanelTests::windowsAtStart() {
   QCOMPARE(view.Image->geometry(), QRect(-2, -2, 505, 355));
 
   // The image shows the canvas memory itself, not a copy of it.
-  const TDraw3D& draw3d = panel.Plotter().Draw3D;
+  const TCanvas& canvas = panel.Plotter().Draw3D.Canvas;
   const QImage& image = view.Image->CanvasImage();
   QCOMPARE(image.format(), QImage::Format_BGR888);
   QCOMPARE(image.size(), QSize(505, 355));
-  QCOMPARE(image.constBits(), draw3d.CanvasBits());
-  QCOMPARE(image.bytesPerLine(), static_cast<qsizetype>(draw3d.CanvasStride()));
+  QCOMPARE(image.constBits(), canvas.Bits());
+  QCOMPARE(image.bytesPerLine(), static_cast<qsizetype>(canvas.Stride()));
 
   // The visible client area shows the white canvas, two pixels in.
   const QImage shown = view.grab().toImage();

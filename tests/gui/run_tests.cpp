@@ -174,15 +174,15 @@ void RunTests::startDuringRunIsIgnored() {
   bool canvasUnchanged = false;
   int gaugeBefore = -1, gaugeAfter = -2;
   DuringRun([&] {
-    const TDraw3D& draw3d = panel_->Plotter().Draw3D;
-    const QByteArray before(reinterpret_cast<const char*>(draw3d.CanvasBits()),
-                            draw3d.CanvasStride() * draw3d.CanvasHeight());
+    const TCanvas& canvas = panel_->Plotter().Draw3D.Canvas;
+    const QByteArray before(reinterpret_cast<const char*>(canvas.Bits()),
+                            canvas.Stride() * canvas.Height());
     gaugeBefore = panel_->Gauge1->value();
     panel_->Start_Button->click();
     gaugeAfter = panel_->Gauge1->value();
     canvasUnchanged =
-        before == QByteArray::fromRawData(reinterpret_cast<const char*>(draw3d.CanvasBits()),
-                                          draw3d.CanvasStride() * draw3d.CanvasHeight());
+        before == QByteArray::fromRawData(reinterpret_cast<const char*>(canvas.Bits()),
+                                          canvas.Stride() * canvas.Height());
   });
   panel_->Start_Button->click();
   QVERIFY(gaugeBefore > 0);
@@ -222,8 +222,8 @@ void RunTests::resizingKeepsTheCanvas() {
   QTRY_COMPARE(view.size(), QSize(700, 200));
   panel_->Start_Button->click();
   QCOMPARE(view.Image->geometry(), QRect(-2, -2, 505, 355));
-  QCOMPARE(panel_->Plotter().Draw3D.CanvasWidth(), 505);
-  QCOMPARE(panel_->Plotter().Draw3D.CanvasHeight(), 355);
+  QCOMPARE(panel_->Plotter().Draw3D.Canvas.Width(), 505);
+  QCOMPARE(panel_->Plotter().Draw3D.Canvas.Height(), 355);
   QCOMPARE(CanvasDifference(panel_->Plotter().Draw3D, reference_->Draw3D), QString());
 }
 
