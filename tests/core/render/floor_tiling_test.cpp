@@ -8,6 +8,7 @@
 
 #include "base/fp_fault.h"
 #include "base/x87.h"
+#include "render/camera.h"
 
 namespace {
 
@@ -64,6 +65,72 @@ TEST(FloorTile, MatchesTheLiteralQuotientsAndTruncations) {
     const double r = near(random), s = near(random);
     ASSERT_EQ(IsRightFloorTile(r, s), LiteralFloorTile(r, s)) << std::hexfloat << r << ", " << s;
   }
+}
+
+// The fast road's verdict on one pixel against the definition's.
+struct TRoadComparison {
+  int64_t pixels = 0, undecided = 0, mismatches = 0;
+
+  void Compare(const TCamera& camera, int32_t column, int32_t row) {
+    double r, s;
+    const bool right = FloorPixelIsRight(camera, column, row, r, s);
+    const int fast = FloorTileIfCertain(camera, column, row);
+    ++pixels;
+    undecided += fast < 0;
+    if (fast >= 0 && (fast == 1) != right) {
+      ++mismatches;
+      ADD_FAILURE() << "pixel " << column << ", " << row << ": the fast road says " << fast;
+    }
+  }
+  void CompareAll(const TCamera& camera, int32_t width, int32_t height) {
+    for (int32_t i = 0; i < height; ++i)
+      for (int32_t j = 0; j < width; ++j) Compare(camera, j, i);
+  }
+};
+
+// The pass's double-precision road against the definition, pixel by pixel: wherever the bound
+// lets the fast road decide, it gives the definition's tile. First over views from all sides
+// and heights, near and far, with windows wide enough to show the horizon, where the bound must
+// leave hardly a pixel open; then looking straight down on floor points a tiny shift away from
+// the cell edges, where the bound must leave the nearest open and decide the others.
+TEST(FloorTiling, TheFastRoadGivesTheDefinitionsTileWhereverItDecides) {
+  constexpr int32_t kWidth = 101, kHeight = 71;
+  std::mt19937 random(20240607);
+  std::uniform_real_distribution<double> alfa(0, 360), beta(-89, 89), dist(3, 80), low(-120, 5),
+      span(0.5, 240);
+  TRoadComparison views;
+  for (int view = 0; view < 300; ++view) {
+    SCOPED_TRACE(testing::Message() << "view " << view);
+    TCamera camera;
+    const double xMin = low(random), yMin = low(random);
+    camera.SetWindow(xMin, xMin + span(random), yMin, yMin + span(random), kWidth, kHeight);
+    camera.SetView(alfa(random), view % 7 == 0 ? 2 : beta(random), dist(random));
+    views.CompareAll(camera, kWidth, kHeight);
+  }
+  EXPECT_EQ(views.mismatches, 0);
+  EXPECT_GT(views.undecided, 0) << "no view reached a pixel that the bound leaves open";
+  EXPECT_LT(views.undecided * 1000, views.pixels) << "the bound leaves too many pixels open";
+
+  // Straight down, 4 pixels per unit: the floor point of a pixel is its picture point, a
+  // quarter (on a cell edge) moved by the window's shift.
+  std::uniform_int_distribution<int> exponent(-56, -24);
+  TRoadComparison nearEdges;
+  for (int view = 0; view < 200; ++view) {
+    const double shift = std::ldexp(view % 2 ? 1.0 : -1.0, exponent(random));
+    SCOPED_TRACE(testing::Message() << "shift " << shift);
+    TCamera camera;
+    camera.ProjMode = TProjection::Central;
+    camera.Eye = {0, 0, 19};
+    camera.ViewDir = {0, 0, 1};
+    camera.E1x = 1;
+    camera.E2y = 1;
+    camera.SetWindow(-10 + shift, -10 + shift + kWidth / 4.0, 10 - kHeight / 4.0 + shift,
+                     10 + shift, kWidth, kHeight);
+    nearEdges.CompareAll(camera, kWidth, kHeight);
+  }
+  EXPECT_EQ(nearEdges.mismatches, 0);
+  EXPECT_GT(nearEdges.undecided, 0);
+  EXPECT_LT(nearEdges.undecided, nearEdges.pixels) << "the bound decides no pixel near an edge";
 }
 
 }  // namespace
