@@ -6,6 +6,7 @@
 
 #include "base/fp_fault.h"
 #include "base/x87.h"
+#include "case_name.h"
 #include "expr/expression.h"
 #include "run_fixture.h"
 
@@ -160,7 +161,8 @@ TEST_P(ReversedLimitsTest, GiveOneRowOrOneColumnReachingOneStepDown) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReversedLimitsTest,
                          testing::Values(ReversedCase{"R", "1", "0", "0", "1", 5, 1.0, 0.75},
-                                         ReversedCase{"S", "0", "1", "1", "0", 5, 0.0, 0.25}));
+                                         ReversedCase{"S", "0", "1", "1", "0", 5, 0.0, 0.25}),
+                         CaseName<ReversedCase>);
 
 TEST_F(RunTest, AFormulaErrorInZEndsTheRunBeforeSampling) {
   SetText(panel.EditRovZ, "2*sin(s");
@@ -211,7 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FaultCase{"TopLimitBeyondScale", "EditY2", "1e39", TFaultKind::Overflow},
                     // The squared distance of a corner too far away does not fit single precision.
                     FaultCase{"DistanceBeyondSingle", "EditRovX", "r*100000000000000000000",
-                              TFaultKind::Overflow}));
+                              TFaultKind::Overflow}),
+    CaseName<FaultCase>);
 
 TEST_F(RunTest, TReadsZeroInTheFirstRunAndTheLeftoverOfTheShadowPassAfterwards) {
   SetText(panel.EditRovZ, "T");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "run/sampling.h"
 #include "run_fixture.h"
 
@@ -141,7 +142,7 @@ const SamplingCase kGrids[] = {
     {"FailingAtTheFirstCorner", "r", "ln(r-0.3)", "s", "7", "-1.3", "2.9", "0.1", "0.3"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Grids, SamplingTest, testing::ValuesIn(kGrids));
+INSTANTIATE_TEST_SUITE_P(Grids, SamplingTest, testing::ValuesIn(kGrids), CaseName<SamplingCase>);
 
 // Sharing must be tested where the roundings keep corners apart: in r within a row, and in s
 // between neighbouring quads.
