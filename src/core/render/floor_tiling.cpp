@@ -55,9 +55,8 @@ bool TileOfCells(int64_t rCells, int64_t sCells) {
 
 // --- The cell count of one coordinate, fast and plain. ---
 
-// The double count (c - kFloorLow) * 100 rounds twice by 2^-53 (1.1e-16) and the extended one
-// twice by 2^-64: they lie within 2.3e-16 of each other relative to the count. A margin ten
-// times wider covers that and the roundings of the margin and the interval's ends as well.
+// The double count (c - kFloorLow) * 100 and the extended one differ by two roundings of 2^-53,
+// 2.3e-16 of the count; 4e-15 is over ten times that, the margin's and the ends' roundings too.
 constexpr double kScaledCountSlack = 4e-15;
 
 // Trunc(|(c - kFloorLow) * 100|) in extended precision, or -1 where it is not below limit (or
@@ -135,15 +134,13 @@ TFloorTerms RowTerms(const TCamera& c, long double y) {
   return t;
 }
 
-// The six extended terms of a numerator are the same on both roads. The double road rounds
-// each term (2^-53 of its magnitude) and five partial sums, the extended road sums in extended
-// (2^-64 each) and stores once: together less than 7.1 * 2^-53 of the sum of the magnitudes.
-// 2^-47 covers that eight times over, also when the magnitudes are summed in double.
+// Both roads form the same six extended terms; the double road's six term and five sum roundings
+// and the extended road's store stay below 7.1 * 2^-53 of the terms' magnitudes: 2^-47 is nine
+// times that.
 constexpr double kNumeratorError = 0x1p-47;
 
-// Three roundings of 2^-53 move a value by less than 2^-50 of it. Scaling by these keeps a
-// bound on its side of the exact value despite the rounding of the value bounded and the two
-// of forming the bound.
+// Three roundings of 2^-53 stay below 2^-50: scaling by these keeps a bound on its side of the
+// value bounded, through that value's own rounding and the two of forming the bound.
 constexpr double kBelowRoundings = 1 - 0x1p-50;
 constexpr double kAboveRoundings = 1 + 0x1p-50;
 
@@ -179,14 +176,11 @@ struct TFloorDivisor {
   TDoublePair distance, inverse, inverseLow;
 };
 
-// The double road's coordinate rounds four times by 2^-53 in its numerator and three times in
-// the quotient, the extended road's once where it is stored: together less than 5 * 2^-53 of
-// the magnitude (the numerator's terms over the divisor, plus the coordinate). 2^-48 leaves a
-// factor of six.
+// The double coordinate rounds four times in its numerator and three in its quotient, the
+// extended one once when stored: below 5 * 2^-53 of the magnitude; 2^-48 is six times that.
 constexpr double kCoordinateRounding = 0x1p-48;
 
-// The bound itself is computed in a dozen double operations, each rounding by 2^-53, with a
-// reciprocal rounded either way: twice the bound covers them many times over.
+// The bound's own dozen roundings of 2^-53 lie far inside a factor of two.
 constexpr double kBoundRoundingSlack = 2;
 
 // The bound E on how far the double-precision floor coordinate lies from the extended one. The
@@ -207,16 +201,16 @@ TDoublePair CoordinateError(double eyeAlong, double slope, TDoublePair q, TDoubl
   return kBoundRoundingSlack * (moved + magnitude * kCoordinateRounding);
 }
 
-// An error E of the coordinate moves its cell count by 100 E; the one E more covers the rounding
-// of this product and of the interval's ends where the count is small.
+// An error E of the coordinate moves its count by 100 E; the one E more covers the rounding of
+// this product, and of the interval's ends where the count is smaller than the margin.
 constexpr double kCellErrorPerUnit = 101;
 
-// The double count rounds twice by 2^-53 (c - kFloorLow, then times 100) and each end of the
-// interval twice more: less than 2^-51 of the count. 2^-49 leaves a factor of four.
+// The double count rounds twice (c - kFloorLow, times 100) and each end of the interval twice
+// more: below 2^-51 of the count; 2^-49 is four times that.
 constexpr double kCellRounding = 0x1p-49;
 
-// A coordinate within its bound of a magnitude below 1e300 is finite on both roads, and so are
-// its cell count and the interval's ends (1e300 * 101 * 100 is far below 1.8e308).
+// Below it a coordinate and its bound stay finite on both roads, and so do the count and the
+// interval's ends (1e300 * 101 * 100 is far below 1.8e308).
 constexpr double kFiniteLimit = 1e300;
 
 // The interval in which the extended cell count |(c - kFloorLow) * 100| of a pixel lies, from
