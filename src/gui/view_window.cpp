@@ -17,12 +17,12 @@
 #include "render/picture_writer.h"
 #include "run/picture_defaults.h"
 
-TCanvasView::TCanvasView(const TDraw3D& draw3d, QWidget* parent)
+TCanvasView::TCanvasView(const TCanvas& canvas, QWidget* parent)
     : QWidget(parent),
       // The canvas is sized once and its memory never moves, so the image can keep pointing at
       // it; an image over const memory is never written through.
-      image_(draw3d.CanvasBits(), draw3d.CanvasWidth(), draw3d.CanvasHeight(),
-             draw3d.CanvasStride(), QImage::Format_BGR888) {
+      image_(canvas.Bits(), canvas.Width(), canvas.Height(), canvas.Stride(),
+             QImage::Format_BGR888) {
   setObjectName(QStringLiteral("Image"));
   setAttribute(Qt::WA_OpaquePaintEvent);
   resize(image_.size());
@@ -73,7 +73,7 @@ QString AskForPictureFile(QWidget* parent) {
 }  // namespace
 
 TViewWindow::TViewWindow(const TDraw3D& draw3d)
-    : canvasView(new TCanvasView(draw3d, this)),
+    : canvasView(new TCanvasView(draw3d.Canvas, this)),
       saveAction(new QAction(QStringLiteral("Save Picture..."), this)),
       copyAction(new QAction(QStringLiteral("Copy Picture"), this)),
       chooseFile_([this] { return AskForPictureFile(this); }),

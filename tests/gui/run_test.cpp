@@ -182,15 +182,15 @@ void RunTests::startDuringRunIsIgnored() {
   bool canvasUnchanged = false;
   int gaugeBefore = -1, gaugeAfter = -2;
   DuringRun([&] {
-    const TDraw3D& draw3d = panel_->Plotter().Draw3D;
-    const QByteArray before(reinterpret_cast<const char*>(draw3d.CanvasBits()),
-                            draw3d.CanvasStride() * draw3d.CanvasHeight());
+    const TCanvas& canvas = panel_->Plotter().Draw3D.Canvas;
+    const QByteArray before(reinterpret_cast<const char*>(canvas.Bits()),
+                            canvas.Stride() * canvas.Height());
     gaugeBefore = panel_->gauge->value();
     panel_->startButton->click();
     gaugeAfter = panel_->gauge->value();
     canvasUnchanged =
-        before == QByteArray::fromRawData(reinterpret_cast<const char*>(draw3d.CanvasBits()),
-                                          draw3d.CanvasStride() * draw3d.CanvasHeight());
+        before == QByteArray::fromRawData(reinterpret_cast<const char*>(canvas.Bits()),
+                                          canvas.Stride() * canvas.Height());
   });
   panel_->startButton->click();
   QVERIFY(gaugeBefore > 0);
@@ -229,8 +229,8 @@ void RunTests::resizingKeepsTheCanvas() {
   QTRY_COMPARE(view.size(), QSize(700, 200));
   panel_->startButton->click();
   QCOMPARE(view.canvasView->geometry(), QRect(QPoint(-kCanvasInset, -kCanvasInset), kCanvasSize));
-  QCOMPARE(panel_->Plotter().Draw3D.CanvasWidth(), kCanvasWidth);
-  QCOMPARE(panel_->Plotter().Draw3D.CanvasHeight(), kCanvasHeight);
+  QCOMPARE(panel_->Plotter().Draw3D.Canvas.Width(), kCanvasWidth);
+  QCOMPARE(panel_->Plotter().Draw3D.Canvas.Height(), kCanvasHeight);
   QCOMPARE(CanvasDifference(panel_->Plotter().Draw3D, reference_->Draw3D), QString());
 }
 
