@@ -6,7 +6,9 @@
 #include "view_window.h"
 
 TGuiRunHost::TGuiRunHost(QProgressBar& gauge, TViewWindow& viewWindow, ErrorPresenter presentError)
-    : gauge_(gauge), viewWindow_(viewWindow), presentError_(std::move(presentError)) {}
+    : gauge_(gauge), viewWindow_(viewWindow), presentError_(std::move(presentError)) {
+  sinceDispatch_.start();
+}
 
 void TGuiRunHost::setProgress(int percent) {
   gauge_.setValue(percent);
@@ -28,6 +30,13 @@ void TGuiRunHost::repaint() {
 
 void TGuiRunHost::dispatchPendingEvents() {
   QCoreApplication::processEvents();
+  sinceDispatch_.restart();
+}
+
+// What a click does here is what it does in the floor pass: Exit ends the program, a colour
+// applies from the next painting step that reads it, and Start is ignored.
+void TGuiRunHost::answerUser() {
+  if (sinceDispatch_.elapsed() >= kAnswerUserIntervalMs) dispatchPendingEvents();
 }
 
 void TGuiRunHost::showError(const std::string& text) {

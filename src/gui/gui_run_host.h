@@ -2,6 +2,7 @@
 // message dispatching of the application and the error box.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 #include <functional>
 #include <string>
@@ -22,10 +23,15 @@ class TGuiRunHost : public RunHost {
   void showViewWindow() override;
   void repaint() override;
   void dispatchPendingEvents() override;
+  void answerUser() override;
   void showError(const std::string& text) override;
 
  private:
   QProgressBar& gauge_;
   TViewWindow& viewWindow_;
   ErrorPresenter presentError_;
+  QElapsedTimer sinceDispatch_;  // since the user's events were last let through
 };
+
+// The longest the run goes without letting the user's events through, in milliseconds.
+inline constexpr qint64 kAnswerUserIntervalMs = 50;

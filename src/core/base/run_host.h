@@ -2,7 +2,11 @@
 // widgets, the command-line renderer and the tests with recorders.
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+// The passes call answerUser once per this many quads.
+inline constexpr int32_t kAnswerUserEvery = 64;
 
 class RunHost {
  public:
@@ -13,4 +17,7 @@ class RunHost {
   virtual void repaint() = 0;                           // show the canvas now
   virtual void dispatchPendingEvents() = 0;             // let the user's clicks through
   virtual void showError(const std::string& text) = 0;  // modal, one OK button
+  // Called often in every phase of a run: a host with a window lets the user's clicks through
+  // here when some time has passed since it last did, so that it always answers.
+  virtual void answerUser() {}
 };

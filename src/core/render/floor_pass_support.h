@@ -21,7 +21,9 @@ inline int32_t PassHeight(const TCanvas& canvas) {
   return std::min(canvas.Height(), kShadeMapRows);
 }
 
+// Called once per row of each per-pixel step, which also lets the host answer the user.
 inline void SetProgress(RunHost& host, int32_t scale, int32_t row, int32_t height, int32_t base) {
+  host.answerUser();
   host.setProgress(TruncToInt32(static_cast<long double>(scale) * row / height) + base);
 }
 

@@ -1,7 +1,6 @@
 #include "render/quads.h"
 
 #include <cmath>
-#include <utility>
 
 #include "base/decimal.h"
 #include "base/run_host.h"
@@ -11,54 +10,6 @@
 #include "render/vector.h"
 
 namespace {
-
-struct TPartition {
-  int32_t lowerEnd;    // the lower part is l .. lowerEnd
-  int32_t upperStart;  // the upper part is upperStart .. r
-};
-
-// The sort looks at nothing but the keys, so records and order entries are sorted alike.
-float KeyOf(const TSurfaceQuad& quad) {
-  return quad.Dist2;
-}
-float KeyOf(const TQuadOrderEntry& entry) {
-  return entry.Dist2;
-}
-
-// One partitioning step: two indices move inwards and exchange whole items until they cross.
-// The pivot is the key of the middle item taken as a value before anything moves.
-template <typename TItem>
-TPartition Partition(TItem* items, int32_t l, int32_t r) {
-  int32_t i = l;
-  int32_t j = r;
-  const float pivot = KeyOf(items[(l + r) / 2]);
-  do {
-    while (KeyOf(items[i]) < pivot) ++i;
-    while (KeyOf(items[j]) > pivot) --j;
-    if (i <= j) {
-      std::swap(items[i], items[j]);
-      ++i;
-      --j;
-    }
-  } while (i <= j);
-  return {j, i};
-}
-
-template <typename TItem>
-void Quicksort(TItem* items, int32_t l, int32_t r) {
-  // The two parts are disjoint, so the order in which they are sorted does not change the result;
-  // recursing into the smaller one and looping on the larger keeps the depth below log2(n).
-  while (l < r) {
-    const TPartition parts = Partition(items, l, r);
-    if (parts.lowerEnd - l < r - parts.upperStart) {
-      Quicksort(items, l, parts.lowerEnd);
-      l = parts.upperStart;
-    } else {
-      Quicksort(items, parts.upperStart, r);
-      r = parts.lowerEnd;
-    }
-  }
-}
 
 // The light cosine scales one channel; its absolute value is truncated towards zero. A byte
 // times a double is exact in extended precision. Its double rounding truncates to the same
@@ -104,8 +55,10 @@ void ProjectStoredCorners(const TCamera& camera, const TSurfaceQuad* quads, int3
     const TVector3* corner = quads[q].V;
     const TSurfaceQuad* left = q > 0 ? &quads[q - 1] : nullptr;
     const TSurfaceQuad* above = q >= rowLength ? &quads[q - rowLength] : nullptr;
-    const TScreenPoint* leftPixels = pixels + 4 * (q - 1);
-    const TScreenPoint* abovePixels = pixels + 4 * (q - rowLength);
+    // The neighbours' pixels are formed only where the neighbour exists: an address before the
+    // start of the array is undefined even when it is never read.
+    const TScreenPoint* leftPixels = left ? pixels + 4 * (q - 1) : nullptr;
+    const TScreenPoint* abovePixels = above ? pixels + 4 * (q - rowLength) : nullptr;
     TScreenPoint* pixel = pixels + 4 * q;
     pixel[0] = CornerPixel(camera, corner[0], left, 1, leftPixels);
     pixel[1] = CornerPixel(camera, corner[1], above, 2, abovePixels);
@@ -134,14 +87,6 @@ TRGB QuadColour(const TSurfaceQuad& quad, TVector3 eye, TVector3 light, const TR
   return shaded;
 }
 
-void SortQuads(TSurfaceQuad* quads, int32_t l, int32_t r) {
-  Quicksort(quads, l, r);
-}
-
-void SortQuadOrder(TQuadOrderEntry* order, int32_t l, int32_t r) {
-  Quicksort(order, l, r);
-}
-
 int32_t FirstRowLength(const TSurfaceQuad* quads, int32_t count) {
   int32_t q = 1;
   while (q < count && !SameCorner(quads[q].V[1], quads[0].V[2])) ++q;
@@ -155,6 +100,7 @@ void PaintQuads(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count, const
     draw3d.Camera.ProjectToPixels(quads[i].V, 4, pixel);
     PaintQuad(draw3d, quads[i], pixel, rightColor, wrongColor);
     if (i % 100 == 0) host.repaint();
+    if (i % kAnswerUserEvery == 0) host.answerUser();
   }
 }
 
@@ -163,7 +109,7 @@ void SortAndPaintQuads(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count
                        const TQuadPaintStore& store) {
   ProjectStoredCorners(draw3d.Camera, quads, count, store.cornerPixels);
   for (int32_t i = 0; i < count; ++i) store.order[i] = {quads[i].Dist2, i};
-  SortQuadOrder(store.order, 0, count - 1);
+  SortQuadOrder(store.order, 0, count - 1, {&host, nullptr});
   for (int32_t i = count - 1; i >= 0; --i) {
     // The records are read in the sorted order, far apart in a large store: fetched ahead.
     if (i >= kPrefetchDistance) {
@@ -178,5 +124,6 @@ void SortAndPaintQuads(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count
     // one again.
     store.sorted[i] = quads[index];
     if (i % 100 == 0) host.repaint();
+    if (i % kAnswerUserEvery == 0) host.answerUser();
   }
 }

@@ -32,7 +32,9 @@ class TDraw3D;
 class RunHost;
 
 // Sorts the records l..r inclusive in place into ascending order of Dist2 (quicksort with two
-// inward-moving indices; the smaller part is handled first so the depth stays logarithmic).
+// inward-moving indices and the middle item's key as the pivot; the smaller part is handled
+// first so the stack stays logarithmic). Unguarded: quadratic on its worst inputs, kept as the
+// reference that the painting order is compared with.
 void SortQuads(TSurfaceQuad* quads, int32_t l, int32_t r);
 
 // The flat shading of a quad seen from the eye under the light: the right colour where the eye
@@ -53,9 +55,24 @@ struct TQuadOrderEntry {
   int32_t Index = 0;
 };
 
-// Sorts order[l..r] by Dist2 with the same quicksort as SortQuads: the same comparisons and
-// exchanges, so the indices end in the order in which SortQuads leaves the records.
-void SortQuadOrder(TQuadOrderEntry* order, int32_t l, int32_t r);
+// What the painting order's sort reports while it works: the host, which may answer the user
+// between partitions; for tests, counts of the key comparisons and of the parts finished by
+// (distance, index). Each may be null.
+struct TSortHooks {
+  RunHost* host = nullptr;
+  int64_t* comparisons = nullptr;
+  int64_t* guardedParts = nullptr;
+};
+
+// How many partition levels the painting order's sort takes before it finishes a part by
+// (distance, index): four times the depth of a quicksort that always splits in halves.
+int32_t SortDepthLimit(int32_t count);
+
+// Sorts order[l..r] by Dist2 with the same quicksort as SortQuads, the same comparisons and
+// exchanges, so the indices end in the order in which SortQuads leaves the records, as long as
+// no part goes deeper than SortDepthLimit. A deeper part, which only the quicksort's worst
+// inputs make, is finished in n log n time in the order of (Dist2, Index) instead.
+void SortQuadOrder(TQuadOrderEntry* order, int32_t l, int32_t r, const TSortHooks& hooks = {});
 
 // Working storage of SortAndPaintQuads, allocated once by its owner, with room for every record
 // the store can hold: four pixels and one order entry per record, and the sorted records.

@@ -110,7 +110,7 @@ constexpr int32_t kSharedRowLength = 512;
 // before: each point is projected once. varT is left as the projection of the last corner
 // leaves it (untouched without quads).
 void DrawShadowSilhouette(TCanvas& canvas, const TCamera& camera, const TSurfaceQuad* quads,
-                          int32_t count, TVector3 lightPoint, double& varT) {
+                          int32_t count, TVector3 lightPoint, double& varT, RunHost& host) {
   canvas.Fill(kWhite);
   double projectionT = varT;
   const int32_t rowLength = FirstRowLength(quads, count);
@@ -132,6 +132,7 @@ void DrawShadowSilhouette(TCanvas& canvas, const TCamera& camera, const TSurface
     FillTriangle(canvas, corner[2].pixel, corner[3].pixel, corner[0].pixel, kSilhouetteGrey);
     std::copy(corner, corner + 4, previous);
     if (above) *above = corner[2];
+    if (q % kAnswerUserEvery == 0) host.answerUser();
   }
   if (count > 0) varT = previous[3].varT;
 }
@@ -326,7 +327,7 @@ void ShadowAndFloor(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count, T
                     uint8_t* shadeMap, const TRGB& rightColor, const TRGB& wrongColor,
                     RunHost& host) {
   TCanvas& canvas = draw3d.Canvas;
-  DrawShadowSilhouette(canvas, draw3d.Camera, quads, count, lightPoint, draw3d.VarT);
+  DrawShadowSilhouette(canvas, draw3d.Camera, quads, count, lightPoint, draw3d.VarT, host);
   FadeShadow(canvas, FindShadowBox(canvas, host), draw3d.AlfaLight, host);
   BlurShadow(canvas, shadeMap, host);
   TileFloor(draw3d, rightColor, wrongColor, host);

@@ -158,7 +158,7 @@ bool TPlotter::CompileFormulas(const TFormulaTexts& formulas, RunHost& host) {
 
 bool TPlotter::SampleSurface(RunHost& host) {
   if (SampleQuads(Draw3D, {ProgramX, ProgramY, ProgramZ, variables_}, Quads.data(),
-                  upperEdgeR_.data(), kQuadStoreSize, QuadCount, errorText_)) {
+                  upperEdgeR_.data(), kQuadStoreSize, QuadCount, errorText_, &host)) {
     return true;
   }
   host.showError(errorText_);

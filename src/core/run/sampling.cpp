@@ -167,7 +167,8 @@ std::string_view CheckGrid(const TDraw3D& draw3d, int32_t segmentCount, int32_t 
 }
 
 bool SampleQuads(TDraw3D& draw3d, const TSurfaceFormulas& formulas, TSurfaceQuad* quads,
-                 double* upperEdgeR, int32_t capacity, int32_t& quadCount, std::string& errorText) {
+                 double* upperEdgeR, int32_t capacity, int32_t& quadCount, std::string& errorText,
+                 RunHost* host) {
   TGridSampler sampler(draw3d, formulas, errorText);
   const double rStep = draw3d.RStep;
   const double sStep = draw3d.SStep;
@@ -190,6 +191,7 @@ bool SampleQuads(TDraw3D& draw3d, const TSurfaceFormulas& formulas, TSurfaceQuad
       near.leftAt = at;
       upperEdgeR[column] = at.r2;
       ++quadCount;
+      if (host && quadCount % kAnswerUserEvery == 0) host->answerUser();
       r = Minus(at.r2, rStep);
       s = Plus(at.s3, sStep);
       if (s > draw3d.SMax) {

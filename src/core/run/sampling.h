@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/run_host.h"
 #include "expr/expression.h"
 #include "render/quads.h"
 
@@ -50,6 +51,8 @@ struct TSurfaceFormulas {
 // four corners of each cell and stores the quads from index 0, counting them in quadCount; the
 // squared distance of each quad's corner 0 from the camera's eye is its sort key. Returns false
 // at the first evaluation error, whose text is then in errorText, with R and S at the failing
-// corner. upperEdgeR is working storage of `capacity` values.
+// corner. upperEdgeR is working storage of `capacity` values. The host, when given, may answer
+// the user between quads.
 bool SampleQuads(TDraw3D& draw3d, const TSurfaceFormulas& formulas, TSurfaceQuad* quads,
-                 double* upperEdgeR, int32_t capacity, int32_t& quadCount, std::string& errorText);
+                 double* upperEdgeR, int32_t capacity, int32_t& quadCount, std::string& errorText,
+                 RunHost* host = nullptr);

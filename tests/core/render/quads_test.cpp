@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <bit>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -163,6 +167,70 @@ TEST(SortQuads, KeysThatAreNotNumbersStillEndTheScansInsideTheRange) {
     SortQuads(quads.data(), 0, n - 1);
     EXPECT_EQ(IdsOf(quads), ReferenceOrder(keys)) << n << " keys";
     EXPECT_EQ(OrderOfEntries(keys), ReferenceOrder(keys)) << n << " keys, order entries";
+  }
+}
+
+// Distances that rise and then fall along the grid, each twice: the middle pivot splits off two
+// items per partition, so the plain quicksort takes about n * n / 4 comparisons.
+std::vector<float> OrganPipeKeys(int32_t n) {
+  std::vector<float> keys(n);
+  for (int32_t i = 0; i < n; ++i) keys[i] = static_cast<float>(1000 + std::min(i, n - 1 - i));
+  return keys;
+}
+
+struct TGuardedSort {
+  std::vector<TQuadOrderEntry> order;
+  int64_t comparisons = 0;
+  int64_t guardedParts = 0;
+};
+
+TGuardedSort SortGuarded(const std::vector<float>& keys) {
+  TGuardedSort sort;
+  for (size_t i = 0; i < keys.size(); ++i) sort.order.push_back({keys[i], static_cast<int32_t>(i)});
+  SortQuadOrder(sort.order.data(), 0, static_cast<int32_t>(keys.size()) - 1,
+                {nullptr, &sort.comparisons, &sort.guardedParts});
+  return sort;
+}
+
+TEST(SortQuadOrder, FinishesTheOrganPipeInNLogNComparisons) {
+  const int32_t n = 100000;
+  const TGuardedSort sort = SortGuarded(OrganPipeKeys(n));
+  EXPECT_GT(sort.guardedParts, 0);
+  // Generous for n log n (about 1.7 million here), far below the plain sort's 2.5 billion.
+  EXPECT_LT(sort.comparisons, 8 * int64_t{n} * std::bit_width(static_cast<uint32_t>(n)));
+  for (int32_t i = 1; i < n; ++i) {
+    const TQuadOrderEntry& a = sort.order[i - 1];
+    const TQuadOrderEntry& b = sort.order[i];
+    ASSERT_TRUE(a.Dist2 < b.Dist2 || (a.Dist2 == b.Dist2 && a.Index < b.Index)) << i;
+  }
+}
+
+TEST(SortQuadOrder, GivesThePlainOrderOnInputsThatDoNotReachTheGuard) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> anyKey(0.0f, 1e6f);
+  std::uniform_int_distribution<int> fewKeys(0, 9);
+  for (int32_t n : {2, 17, 1000, 65536}) {
+    const std::vector<std::pair<const char*, std::function<float(int32_t)>>> shapes = {
+        {"random", [&](int32_t) { return anyKey(random); }},
+        {"few distinct", [&](int32_t) { return static_cast<float>(fewKeys(random)); }},
+        {"ascending", [](int32_t i) { return static_cast<float>(i); }},
+        {"descending", [n](int32_t i) { return static_cast<float>(n - i); }},
+        {"sawtooth", [](int32_t i) { return static_cast<float>(i % 97); }},
+        {"not numbers among them",
+         [&](int32_t) {
+           const int k = fewKeys(random);
+           return k == 0 ? NAN : k == 1 ? INFINITY : static_cast<float>(k);
+         }},
+    };
+    for (const auto& [shape, key] : shapes) {
+      std::vector<float> keys(n);
+      for (int32_t i = 0; i < n; ++i) keys[i] = key(i);
+      const TGuardedSort sort = SortGuarded(keys);
+      ASSERT_EQ(sort.guardedParts, 0) << shape << ", " << n << " keys";
+      std::vector<int32_t> ids;
+      for (const TQuadOrderEntry& entry : sort.order) ids.push_back(entry.Index);
+      EXPECT_EQ(ids, ReferenceOrder(keys)) << shape << ", " << n << " keys";
+    }
   }
 }
 

@@ -1,0 +1,130 @@
+// The painting order: a quicksort of the distances, guarded against its quadratic worst case.
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <utility>
+
+#include "base/run_host.h"
+#include "render/quads.h"
+
+namespace {
+
+struct TPartition {
+  int32_t lowerEnd;    // the lower part is l .. lowerEnd
+  int32_t upperStart;  // the upper part is upperStart .. r
+};
+
+// The sort looks at nothing but the keys, so records and order entries are sorted alike.
+float KeyOf(const TSurfaceQuad& quad) {
+  return quad.Dist2;
+}
+float KeyOf(const TQuadOrderEntry& entry) {
+  return entry.Dist2;
+}
+
+// One partitioning step: two indices move inwards and exchange whole items until they cross.
+// The pivot is the key of the middle item taken as a value before anything moves. Counts the
+// key comparisons into *comparisons when it is given.
+template <typename TItem>
+TPartition Partition(TItem* items, int32_t l, int32_t r, int64_t* comparisons) {
+  int32_t i = l;
+  int32_t j = r;
+  const float pivot = KeyOf(items[(l + r) / 2]);
+  int64_t compared = 0;
+  do {
+    while (++compared, KeyOf(items[i]) < pivot) ++i;
+    while (++compared, KeyOf(items[j]) > pivot) --j;
+    if (i <= j) {
+      std::swap(items[i], items[j]);
+      ++i;
+      --j;
+    }
+  } while (i <= j);
+  if (comparisons) *comparisons += compared;
+  return {j, i};
+}
+
+// The quicksort as the painting has always ordered the quads, unguarded: the reference twin.
+template <typename TItem>
+void PlainQuicksort(TItem* items, int32_t l, int32_t r) {
+  // The two parts are disjoint, so the order in which they are sorted does not change the result;
+  // recursing into the smaller one and looping on the larger keeps the stack below log2(n).
+  while (l < r) {
+    const TPartition parts = Partition(items, l, r, nullptr);
+    if (parts.lowerEnd - l < r - parts.upperStart) {
+      PlainQuicksort(items, l, parts.lowerEnd);
+      l = parts.upperStart;
+    } else {
+      PlainQuicksort(items, parts.upperStart, r);
+      r = parts.lowerEnd;
+    }
+  }
+}
+
+// The key as an integer in an order of every float: -0 with +0, and every NaN after +infinity.
+uint32_t TotalOrderKey(float key) {
+  if (std::isnan(key)) return std::numeric_limits<uint32_t>::max();
+  if (key == 0.0f) key = 0.0f;
+  const uint32_t bits = std::bit_cast<uint32_t>(key);
+  return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+}
+
+// The order of a part that the quicksort would take too long for: by distance, then by the
+// record's index in the store, which is unique, so the result depends on nothing else.
+void SortByDistanceAndIndex(TQuadOrderEntry* order, int32_t l, int32_t r, int64_t* comparisons) {
+  int64_t compared = 0;
+  std::sort(order + l, order + r + 1, [&](const TQuadOrderEntry& a, const TQuadOrderEntry& b) {
+    ++compared;
+    const uint32_t keyA = TotalOrderKey(a.Dist2);
+    const uint32_t keyB = TotalOrderKey(b.Dist2);
+    return keyA != keyB ? keyA < keyB : a.Index < b.Index;
+  });
+  if (comparisons) *comparisons += compared;
+}
+
+// Parts larger than this let the host answer the user before they are partitioned.
+constexpr int32_t kAnswerUserPartSize = 4096;
+
+// The same quicksort while its partitions stay shallow, so that every order it finishes is the
+// plain one. Distances that rise and then fall along the grid make each partition split off
+// a few items only; a part still unsorted below depthLeft levels is finished in n log n time.
+void GuardedQuicksort(TQuadOrderEntry* order, int32_t l, int32_t r, int32_t depthLeft,
+                      const TSortHooks& hooks) {
+  while (l < r) {
+    if (depthLeft == 0) {
+      if (hooks.guardedParts) ++*hooks.guardedParts;
+      SortByDistanceAndIndex(order, l, r, hooks.comparisons);
+      return;
+    }
+    --depthLeft;
+    if (hooks.host && r - l >= kAnswerUserPartSize) hooks.host->answerUser();
+    const TPartition parts = Partition(order, l, r, hooks.comparisons);
+    if (parts.lowerEnd - l < r - parts.upperStart) {
+      GuardedQuicksort(order, l, parts.lowerEnd, depthLeft, hooks);
+      l = parts.upperStart;
+    } else {
+      GuardedQuicksort(order, parts.upperStart, r, depthLeft, hooks);
+      r = parts.lowerEnd;
+    }
+  }
+}
+
+}  // namespace
+
+// A single pivot on random keys goes as deep as a random search tree is high, about
+// 3 log2(n) levels; at 2 log2(n) the guard would step in on ordinary surfaces, whose order
+// (among equal keys) must stay the plain one. 4 log2(n) keeps those and still bounds the worst
+// case to O(n log n): each level costs at most n comparisons.
+int32_t SortDepthLimit(int32_t count) {
+  return 4 * static_cast<int32_t>(std::bit_width(static_cast<uint32_t>(std::max(count, 1))));
+}
+
+void SortQuads(TSurfaceQuad* quads, int32_t l, int32_t r) {
+  PlainQuicksort(quads, l, r);
+}
+
+void SortQuadOrder(TQuadOrderEntry* order, int32_t l, int32_t r, const TSortHooks& hooks) {
+  GuardedQuicksort(order, l, r, SortDepthLimit(r - l + 1), hooks);
+}
