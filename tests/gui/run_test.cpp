@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QImageReader>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -36,6 +37,7 @@ class RunTests : public QObject {
   void errorBoxIsModalCriticalWithOneOk();
   void startDuringRunIsIgnored();
   void exitDuringRunEndsWithZero();
+  void longRunLetsEventsThroughInEveryPhase();
   void closedViewWindowReturnsOnStart();
   void resizingKeepsTheCanvas();
   void savedPictureIsTheCanvas_data();
@@ -209,6 +211,50 @@ void RunTests::exitDuringRunEndsWithZero() {
   panel_->startButton->click();
   QCOMPARE(exitCodes_, std::vector<int>{0});
   QVERIFY(viewHidden);
+}
+
+// A surface of large triangles that takes about a second: sampling, the shadow, the sort and
+// the painting each take long enough for the window to freeze if they let no event through.
+void RunTests::longRunLetsEventsThroughInEveryPhase() {
+  const QString wave = QStringLiteral("sin(pi*(%1+0.5))*6");
+  Box(&TPanelModel::EditRovX)->setText(wave.arg('r'));
+  Box(&TPanelModel::EditRovY)->setText(wave.arg('s'));
+  Box(&TPanelModel::EditRovZ)->setText(QStringLiteral("sin(pi*(r+s+0.5))*3"));
+  Box(&TPanelModel::EditSegm)->setText(QStringLiteral("150"));
+  for (auto field : {&TPanelModel::EditBoundR2, &TPanelModel::EditBoundS2}) {
+    Box(field)->setText(QStringLiteral("150"));
+  }
+  Box(&TPanelModel::EditBoundR1)->setText(QStringLiteral("0"));
+  Box(&TPanelModel::EditBoundS1)->setText(QStringLiteral("0"));
+  Box(&TPanelModel::EditD)->setText(QStringLiteral("1000"));
+
+  // A timer fires only when events are dispatched: the gaps between its shots are the gaps
+  // between dispatches.
+  QElapsedTimer clock;
+  qint64 lastShot = 0, longestGap = 0, exitLateBy = -1;
+  QTimer ticker;
+  ticker.setInterval(2);
+  connect(&ticker, &QTimer::timeout, [&] {
+    const qint64 now = clock.elapsed();
+    longestGap = std::max(longestGap, now - lastShot);
+    lastShot = now;
+  });
+  constexpr qint64 kExitAfterMs = 400;
+  DuringRun([&] {
+    clock.start();
+    ticker.start();
+    QTimer::singleShot(kExitAfterMs, panel_.get(), [&] {
+      exitLateBy = clock.elapsed() - kExitAfterMs;
+      panel_->exitButton->click();
+    });
+  });
+  panel_->startButton->click();
+  ticker.stop();
+  QVERIFY2(clock.elapsed() > kExitAfterMs, "the run was too short to show anything");
+  QVERIFY2(longestGap < 100, qPrintable(QStringLiteral("a gap of %1 ms").arg(longestGap)));
+  QCOMPARE(exitCodes_, std::vector<int>{0});
+  QVERIFY2(exitLateBy >= 0 && exitLateBy < 100,
+           qPrintable(QStringLiteral("Exit took effect %1 ms late").arg(exitLateBy)));
 }
 
 void RunTests::closedViewWindowReturnsOnStart() {
