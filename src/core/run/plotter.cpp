@@ -43,8 +43,9 @@ class TRunInProgress {
 
 }  // namespace
 
-TPlotter::TPlotter()
-    : Quads(kQuadStoreSize),
+TPlotter::TPlotter(int32_t threadCount)
+    : Pool(threadCount),
+      Quads(kQuadStoreSize),
       ShadeMap(static_cast<size_t>(kShadeMapColumns) * kShadeMapRows, 0),
       upperEdgeR_(kQuadStoreSize),
       cornerPixels_(4 * static_cast<size_t>(kQuadStoreSize)),

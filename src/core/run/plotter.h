@@ -14,13 +14,16 @@
 #include "render/shadow_floor.h"
 #include "run/panel_model.h"
 #include "run/picture_defaults.h"
-
+#include "run/thread_pool.h"
 
 class TPlotter {
  public:
   // Allocates every store once and sizes the canvas to kCanvasWidth x kCanvasHeight.
-  TPlotter();
+  // threadCount: the threads of the run's pool, 0 for one per core. Every picture is the same
+  // for every thread count.
+  explicit TPlotter(int32_t threadCount = 0);
 
+  TThreadPool Pool;
   TDraw3D Draw3D;
   std::vector<TSurfaceQuad> Quads;  // kQuadStoreSize records
   int32_t QuadCount = 0;

@@ -27,7 +27,7 @@ TThreadPool::TThreadPool(int32_t threadCount) : threadCount_(ThreadsFor(threadCo
 
 TThreadPool::~TThreadPool() = default;
 
-void TThreadPool::RunBands(int32_t bandCount, TBandCall call) {
+void TThreadPool::RunBands(int32_t bandCount, TBandCall call) const {
   // One band to a task: the passes size their bands themselves, so the static partitioner's
   // even split is all that is wanted, without the stealing of a finer split.
   arena_->arena.execute([&] {
