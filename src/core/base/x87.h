@@ -119,14 +119,17 @@ inline bool TryStoreDouble(long double value, double& stored) {
   return result.has_value();
 }
 
-// The same store where a failure is the processor's fault: the overflow fault for a value that
-// rounds to infinity, the invalid operation for a NaN (only an invalid operation makes one).
-// Inline: the evaluator stores every intermediate result through it.
+// The fault of a store that failed: the overflow for a value that rounds to infinity, the
+// invalid operation for a NaN (only an invalid operation makes one). Out of line, so that the
+// inline store below stays a compare and a conversion.
+[[noreturn, gnu::cold, gnu::noinline]] void RaiseStoreFault(long double value);
+
+// The same store where a failure is the processor's fault. Inline: the evaluator and the
+// vector helpers store every intermediate result through it.
 inline double StoreDouble(long double value) {
-  if (const std::optional<double> stored = TryStoreDouble(value)) [[likely]]
-    return *stored;
-  if (std::isnan(value)) RaiseInvalidOperation();
-  RaiseOverflow();
+  if (!(std::fabs(value) < kDoubleOverflow)) [[unlikely]]
+    RaiseStoreFault(value);
+  return static_cast<double>(value);
 }
 
 // --- Rounding to single precision from a double computed close to the extended value. ---

@@ -25,25 +25,31 @@ float KeyOf(const TQuadOrderEntry& entry) {
 }
 
 // One partitioning step: two indices move inwards and exchange whole items until they cross.
-// The pivot is the key of the middle item taken as a value before anything moves. Counts the
-// key comparisons into *comparisons when it is given.
-template <typename TItem>
-TPartition Partition(TItem* items, int32_t l, int32_t r, int64_t* comparisons) {
+// The pivot is the key of the middle item taken as a value before anything moves. The counting
+// copy, for tests, adds the key comparisons to *comparisons.
+template <bool kCounting, typename TItem>
+TPartition PartitionSteps(TItem* items, int32_t l, int32_t r, int64_t* comparisons) {
   int32_t i = l;
   int32_t j = r;
   const float pivot = KeyOf(items[(l + r) / 2]);
   int64_t compared = 0;
   do {
-    while (++compared, KeyOf(items[i]) < pivot) ++i;
-    while (++compared, KeyOf(items[j]) > pivot) --j;
+    while ((kCounting && ++compared), KeyOf(items[i]) < pivot) ++i;
+    while ((kCounting && ++compared), KeyOf(items[j]) > pivot) --j;
     if (i <= j) {
       std::swap(items[i], items[j]);
       ++i;
       --j;
     }
   } while (i <= j);
-  if (comparisons) *comparisons += compared;
+  if (kCounting) *comparisons += compared;
   return {j, i};
+}
+
+template <typename TItem>
+TPartition Partition(TItem* items, int32_t l, int32_t r, int64_t* comparisons) {
+  return comparisons ? PartitionSteps<true>(items, l, r, comparisons)
+                     : PartitionSteps<false>(items, l, r, nullptr);
 }
 
 // The quicksort as the painting has always ordered the quads, unguarded: the reference twin.
