@@ -1,6 +1,8 @@
 // penumbrix-render: the rendering run of the control panel's Start button without a window; the
 // options fill the panel's edit boxes and the canvas is written to a picture file.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@ namespace {
 
 constexpr int kExitRunError = 1;
 constexpr int kExitUsageError = 2;
+constexpr int kExitOutputError = 3;
 
 // The canvas is written as it is, through the core's safe writer: a failure leaves any
 // previous file as it was.
@@ -53,15 +56,12 @@ int Render(const TRenderOptions& options) {
       return kExitUsageError;
     }
   }
-  std::printf("%d quads\n", plotter.QuadCount);
+  // Every quad of the grid is counted, also those the picture does not show.
+  std::printf("%d quads sampled\n", plotter.QuadCount);
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  ReportFileSizeLimitAsError();
-  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+int RunWithArguments(const std::vector<std::string_view>& arguments) {
   const TParsedOptions parsed = ParseRenderOptions(arguments);
   if (!parsed.Options) {
     PrintError(parsed.Error);
@@ -77,4 +77,24 @@ int main(int argc, char** argv) {
     return 0;
   }
   return Render(options);
+}
+
+// What was printed reaches the standard output only when its buffer is flushed; a write that
+// failed then, or before, means the caller did not get the text, so the run has failed.
+int CloseStandardOutput(int exitCode) {
+  const bool failedBefore = std::ferror(stdout) != 0;
+  const bool closed = std::fclose(stdout) == 0;
+  if (closed && !failedBefore) return exitCode;
+  // The reason is known only when the closing itself failed.
+  std::string message = "cannot write to standard output";
+  if (!closed) message += std::string(": ") + std::strerror(errno);
+  PrintError(message);
+  return kExitOutputError;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ReportFileSizeLimitAsError();
+  return CloseStandardOutput(RunWithArguments({argv + 1, argv + argc}));
 }

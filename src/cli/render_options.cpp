@@ -168,8 +168,9 @@ std::string RenderUsage() {
            "  -h, --help                 show this text\n"
            "      --version              show the version\n"
            "\n"
-           "COLOUR is #rrggbb or R,G,B. On success the number of quads drawn is printed.\n"
+           "COLOUR is #rrggbb or R,G,B. On success the number of quads sampled is printed.\n"
            "Exit status: 0 picture made; 1 a formula, grid or arithmetic error (its message is\n"
-           "printed); 2 an option or output file that cannot be used.\n";
+           "printed); 2 an option or output file that cannot be used; 3 the standard output\n"
+           "cannot be written.\n";
   return usage;
 }

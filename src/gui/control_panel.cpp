@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QToolTip>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -84,6 +85,10 @@ constexpr std::array<TEditBoxPlace, kEditBoxes.size()> kEditBoxPlaces{{
     {&TPanelModel::EditBoundS1, {280, 131, 39, 21}, 8, false},
     {&TPanelModel::EditBoundS2, {326, 131, 39, 21}, 9, false},
 }};
+
+// The boxes the top limit is computed from.
+constexpr std::array<std::string TPanelModel::*, 3> kTopLimitSources{
+    &TPanelModel::EditX1, &TPanelModel::EditX2, &TPanelModel::EditY1};
 
 constexpr bool PlacedInTableOrder() {
   for (size_t i = 0; i < kEditBoxes.size(); ++i) {
@@ -241,6 +246,11 @@ void TControl_Panel::CreateEditBoxes() {
     Place(edit, kEditBoxPlaces[i].bounds);
     edit->setCursorPosition(0);
     if (kEditBoxPlaces[i].leavingSetsTopLimit) edit->installEventFilter(this);
+    // Without a validator or an input mask, the length limit is the only input a box rejects;
+    // the box already holds the cut text when it says so.
+    connect(edit, &QLineEdit::inputRejected, this, [this, i] { MarkCut(i); });
+    connect(edit, &QLineEdit::textChanged, this,
+            [this, i](const QString& text) { ForgetCutOnChange(i, text); });
     editBoxes_[i] = edit;
   }
   EditBox(&TPanelModel::EditY2)->setEnabled(false);  // written only by SetY2
@@ -294,6 +304,41 @@ QLineEdit* TControl_Panel::EditBox(std::string TPanelModel::*field) const {
   return editBoxes_.at(EditBoxIndex(field));
 }
 
+// Shown on a box whose input was cut at its length limit, and when Start finds such a box.
+QString TControl_Panel::CutTextWarning(size_t box) const {
+  return QStringLiteral(
+             "The text of \"%1\" is longer than %2 characters and was cut; edit it "
+             "before Start.")
+      .arg(QString::fromLatin1(kEditBoxes[box].meaning))
+      .arg(editBoxes_[box]->maxLength());
+}
+
+// A cut is told at once beside the box and stays in its tooltip while the box holds the cut text.
+void TControl_Panel::MarkCut(size_t box) {
+  QLineEdit* edit = editBoxes_[box];
+  cutTexts_[box] = edit->text();
+  const QString warning = CutTextWarning(box);
+  edit->setToolTip(warning);
+  QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())), warning, edit);
+}
+
+void TControl_Panel::ForgetCutOnChange(size_t box, const QString& text) {
+  if (!cutTexts_[box] || text == *cutTexts_[box]) return;
+  cutTexts_[box].reset();
+  editBoxes_[box]->setToolTip(QString());
+}
+
+bool TControl_Panel::IsCut(std::string TPanelModel::*field) const {
+  return cutTexts_.at(EditBoxIndex(field)).has_value();
+}
+
+std::optional<size_t> TControl_Panel::FirstCutBox() const {
+  for (size_t i = 0; i < cutTexts_.size(); ++i) {
+    if (cutTexts_[i]) return i;
+  }
+  return std::nullopt;
+}
+
 TPanelModel TControl_Panel::ReadPanel() const {
   TPanelModel panel;
   for (size_t i = 0; i < kEditBoxes.size(); ++i) {
@@ -320,6 +365,11 @@ void TControl_Panel::SetDraw3D() {
 }
 
 void TControl_Panel::SetY2() {
+  // A cut limit is no limit the user gave; the top limit waits until the box is edited again.
+  if (std::any_of(kTopLimitSources.begin(), kTopLimitSources.end(),
+                  [this](auto field) { return IsCut(field); })) {
+    return;
+  }
   TPanelModel panel = ReadPanel();
   try {
     plotter_->SetY2(panel, viewWindow_->width(), viewWindow_->height());
@@ -358,6 +408,10 @@ void TControl_Panel::Exit() {
 void TControl_Panel::Plocha() {
   // The run dispatches pending events during the floor pass; a Start among them is ignored.
   if (plotter_->IsRunning()) return;
+  if (const std::optional<size_t> cut = FirstCutBox()) {
+    presentError_(CutTextWarning(*cut));
+    return;
+  }
   const TPanelModel panel = ReadPanel();
   TGuiRunHost host(*gauge, *viewWindow_, [this](const QString& text) { presentError_(text); });
   try {

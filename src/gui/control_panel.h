@@ -90,11 +90,18 @@ class TControl_Panel : public QWidget {
   void SetFocusOrder();
   std::optional<QColor> PickColor();
   void FitOuterSize();
+  void MarkCut(size_t box);
+  void ForgetCutOnChange(size_t box, const QString& text);
+  bool IsCut(std::string TPanelModel::*field) const;
+  std::optional<size_t> FirstCutBox() const;
+  QString CutTextWarning(size_t box) const;
 
   std::unique_ptr<TPlotter> plotter_;
   std::unique_ptr<TViewWindow> viewWindow_;
   std::array<QLineEdit*, kEditBoxes.size()> editBoxes_{};  // in the order of kEditBoxes
-  QColor dialogColor_{Qt::black};                          // the colour last chosen in the dialog
+  // The text a box held when input to it was cut at its length limit; none once it holds another.
+  std::array<std::optional<QString>, kEditBoxes.size()> cutTexts_{};
+  QColor dialogColor_{Qt::black};  // the colour last chosen in the dialog
   bool outerSizeFitted_ = false;
   ColorChooser chooseColor_;
   ErrorPresenter presentError_;

@@ -18,4 +18,8 @@ class CliTest : public TemporaryFolderTest {
   TCliResult Run(const std::vector<std::string>& arguments) const {
     return RunRenderer(arguments, folder);
   }
+  TCliResult RunWithOutputTo(const std::filesystem::path& standardOutput,
+                             const std::vector<std::string>& arguments) const {
+    return RunRenderer(arguments, folder, standardOutput);
+  }
 };

@@ -24,10 +24,14 @@ inline std::string ReadWholeFile(const std::filesystem::path& path) {
   return text.str();
 }
 
-// Runs the renderer with the arguments, its output going to files in `folder`.
+// Runs the renderer with the arguments, its output going to files in `folder`, or the standard
+// output to `standardOutput` (a device such as /dev/full) when one is given; `out` then stays
+// empty.
 inline TCliResult RunRenderer(const std::vector<std::string>& arguments,
-                              const std::filesystem::path& folder) {
-  const std::filesystem::path outPath = folder / "stdout.txt";
+                              const std::filesystem::path& folder,
+                              const std::filesystem::path& standardOutput = {}) {
+  const std::filesystem::path outPath =
+      standardOutput.empty() ? folder / "stdout.txt" : standardOutput;
   const std::filesystem::path errPath = folder / "stderr.txt";
   std::vector<char*> argv;
   std::string program = PENUMBRIX_RENDER;
@@ -48,7 +52,7 @@ inline TCliResult RunRenderer(const std::vector<std::string>& arguments,
   waitpid(child, &status, 0);
   TCliResult result;
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.out = ReadWholeFile(outPath);
+  if (standardOutput.empty()) result.out = ReadWholeFile(outPath);
   result.err = ReadWholeFile(errPath);
   return result;
 }

@@ -2,6 +2,9 @@
 #include <gmock/gmock.h>
 
 #include <QImage>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 
@@ -16,6 +19,7 @@ using testing::HasSubstr;
 
 constexpr int kExitRunError = 1;
 constexpr int kExitUsageError = 2;
+constexpr int kExitOutputError = 3;
 
 // The small grid keeps these runs quick; what they test does not depend on the grid.
 const std::vector<std::string> kQuick = {"--segm", "10"};
@@ -82,8 +86,20 @@ TEST_F(CliTest, WithoutAnOutputFileTheRunOnlyCountsTheQuads) {
   const TCliResult result =
       Run({"--segm", "4", "--r1", "0", "--r2", "1", "--s1", "0", "--s2", "1"});
   EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(result.out, "25 quads\n");
+  EXPECT_EQ(result.out, "25 quads sampled\n");
   EXPECT_EQ(result.err, "");
+}
+
+// With the eye at the origin only the floor is drawn; the line counts the quads sampled, which
+// the eye does not change.
+TEST_F(CliTest, TheLineCountsTheQuadsSampledWhetherOrNotTheyAreDrawn) {
+  const TCliResult nearEye = Run(Quick({"--dist", "0", "-o", PathOf("near.png")}));
+  const TCliResult farEye = Run(Quick({"-o", PathOf("far.png")}));
+  ASSERT_EQ(nearEye.exitCode, 0) << nearEye.err;
+  ASSERT_EQ(farEye.exitCode, 0) << farEye.err;
+  EXPECT_EQ(nearEye.out, "110 quads sampled\n");
+  EXPECT_EQ(farEye.out, nearEye.out);
+  EXPECT_NE(ReadWholeFile(PathOf("near.png")), ReadWholeFile(PathOf("far.png")));
 }
 
 struct UsageErrorCase {
@@ -172,6 +188,57 @@ INSTANTIATE_TEST_SUITE_P(
         RunErrorCase{"EqualLimitsOfR", {"--r1", "3", "--r2", "3"}, "The limits of r are equal"}),
     [](const testing::TestParamInfo<RunErrorCase>& info) { return std::string(info.param.name); });
 
+// A standard output that takes no bytes: what is printed is lost, and the exit status says so.
+struct FullOutputCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  int exitCode;
+  std::string message;
+};
+
+std::ostream& operator<<(std::ostream& out, const FullOutputCase& c) {
+  return out << c.name;
+}
+
+class FullOutputTest : public CliTest, public testing::WithParamInterface<FullOutputCase> {};
+
+TEST_P(FullOutputTest, ExitsWithTheStatusOfWhatWasLost) {
+  const FullOutputCase& c = GetParam();
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  const TCliResult result = RunWithOutputTo("/dev/full", c.arguments);
+  EXPECT_EQ(result.exitCode, c.exitCode);
+  EXPECT_EQ(result.err, "penumbrix-render: " + c.message + "\n");
+}
+
+const std::string kCannotWrite =
+    std::string("cannot write to standard output: ") + std::strerror(ENOSPC);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FullOutputTest,
+    testing::Values(FullOutputCase{"QuadCount", {"--segm", "2"}, kExitOutputError, kCannotWrite},
+                    FullOutputCase{"Help", {"--help"}, kExitOutputError, kCannotWrite},
+                    FullOutputCase{"Version", {"--version"}, kExitOutputError, kCannotWrite},
+                    // Nothing is printed on these, so their own status and message stand.
+                    FullOutputCase{"RunError",
+                                   {"--segm", "0"},
+                                   kExitRunError,
+                                   "The number of segments must be between 1 and 446"},
+                    FullOutputCase{"UsageError",
+                                   {"--colour"},
+                                   kExitUsageError,
+                                   "unknown option '--colour' (see --help)"}),
+    [](const testing::TestParamInfo<FullOutputCase>& info) {
+      return std::string(info.param.name);
+    });
+
+TEST_F(CliTest, AFullStandardOutputStillLeavesThePicture) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  const TCliResult result = RunWithOutputTo("/dev/full", Quick({"-o", PathOf("picture.png")}));
+  EXPECT_EQ(result.exitCode, kExitOutputError);
+  EXPECT_EQ(result.err, "penumbrix-render: " + kCannotWrite + "\n");
+  EXPECT_EQ(ReadWholeFile(PathOf("picture.png")).substr(1, 3), "PNG");
+}
+
 TEST_F(CliTest, AValueMayFollowItsOptionAfterAnEqualsSign) {
   ASSERT_EQ(Run(Quick({"--x1", "-14", "--z", "-2*sin(s)", "-o", PathOf("a.png")})).exitCode, 0);
   ASSERT_EQ(Run(Quick({"--x1=-14", "--z=-2*sin(s)", "--output", PathOf("b.png")})).exitCode, 0);
@@ -192,7 +259,7 @@ TEST_F(CliTest, PngBmpAndPpmHoldTheSamePicture) {
   for (const char* name : {"p.png", "p.bmp", "p.ppm", "p.PNG"}) {
     const TCliResult result = Run(Quick({"-o", PathOf(name)}));
     ASSERT_EQ(result.exitCode, 0) << name << ": " << result.err;
-    EXPECT_EQ(result.out, "110 quads\n");
+    EXPECT_EQ(result.out, "110 quads sampled\n");
   }
   EXPECT_EQ(ReadWholeFile(PathOf("p.png")).substr(1, 3), "PNG");
   EXPECT_EQ(ReadWholeFile(PathOf("p.bmp")).substr(0, 2), "BM");
@@ -207,6 +274,22 @@ TEST_F(CliTest, PngBmpAndPpmHoldTheSamePicture) {
   ASSERT_EQ(png.size(), QSize(kCanvasWidth, kCanvasHeight));
   EXPECT_EQ(png, LoadAsRgb(PathOf("p.bmp")));
   EXPECT_EQ(png, LoadAsRgb(PathOf("p.ppm")));
+}
+
+// A file name is taken as bytes, UTF-8 or not, and each run writes a PNG picture.
+TEST_F(CliTest, AFileNameOfAnyBytesIsTaken) {
+  for (const char* name : {"caf\xc3\xa9.png", "\xe9.png"}) {
+    const TCliResult result = Run(Quick({"-o", PathOf(name)}));
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "110 quads sampled\n");
+  }
+  // Read as UTF-8, the lone byte E9 would have become U+FFFD and named another file.
+  const std::vector<std::string> entries = Entries();
+  for (const std::string name : {"caf\xc3\xa9.png", "\xe9.png"}) {
+    EXPECT_NE(std::find(entries.begin(), entries.end(), name), entries.end()) << name;
+    EXPECT_TRUE(ReadWholeFile(PathOf(name)).starts_with("\x89PNG")) << name;
+  }
+  EXPECT_EQ(std::find(entries.begin(), entries.end(), "\xef\xbf\xbd.png"), entries.end());
 }
 
 // The canvas holds its bytes as blue, green, red; the file must hold the colours.

@@ -32,7 +32,7 @@ TEST_P(GoldenTest, MatchesTheKeptPicture) {
   arguments.insert(arguments.end(), {"-o", rendered});
   const TCliResult result = Run(arguments);
   ASSERT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(result.out, std::string(scene.quads) + " quads\n");
+  EXPECT_EQ(result.out, std::string(scene.quads) + " quads sampled\n");
   const std::filesystem::path golden =
       std::filesystem::path(PENUMBRIX_TEST_DATA) / (std::string("golden-") + scene.name + ".png");
   if (Regenerating()) {

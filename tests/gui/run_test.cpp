@@ -1,5 +1,5 @@
-// Start, the error box, the view window during and after a run, and saving or copying the
-// picture.
+// Start, the error box, boxes whose text was cut, the view window during and after a run, and
+// saving or copying the picture.
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -42,10 +42,15 @@ class RunTests : public QObject {
   void cancelledSaveWritesNothing();
   void copyPutsTheCanvasOnTheClipboard();
   void pictureActionsHaveShortcutsAndMenu();
+  void cutPasteIsWarnedAndStopsStart_data();
+  void cutPasteIsWarnedAndStopsStart();
+  void pasteUpToTheLimitIsReadWhole();
 
  private:
   // Runs the action the first time the run lets events through, and records what it saw.
   void DuringRun(std::function<void()> action);
+  // Pastes the text into the box with Ctrl+V, at the box's cursor.
+  void Paste(QLineEdit* box, const QString& text);
 
   std::unique_ptr<TPlotter> reference_;
   QLineEdit* Box(std::string TPanelModel::*field) const { return panel_->EditBox(field); }
@@ -301,6 +306,71 @@ void RunTests::pictureActionsHaveShortcutsAndMenu() {
   QVERIFY(QTest::qWaitForWindowActive(&view));
   QTest::keyClick(&view, Qt::Key_S, Qt::ControlModifier);
   QVERIFY(QFile::exists(chosenFile_));
+}
+
+void RunTests::Paste(QLineEdit* box, const QString& text) {
+  QGuiApplication::clipboard()->setText(text);
+  box->setFocus(Qt::MouseFocusReason);
+  QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+}
+
+void RunTests::cutPasteIsWarnedAndStopsStart_data() {
+  QTest::addColumn<QString>("name");
+  for (const auto field : {&TPanelModel::EditRovX, &TPanelModel::EditSegm, &TPanelModel::EditX1}) {
+    const TEditBoxInfo& info = kEditBoxes[EditBoxIndex(field)];
+    QTest::newRow(info.name) << QString::fromLatin1(info.name);
+  }
+}
+
+// Start reads no box whose text was cut, until the box is edited again; nor does the top limit,
+// which leaving the left limit would recompute.
+void RunTests::cutPasteIsWarnedAndStopsStart() {
+  QFETCH(QString, name);
+  const TEditBoxInfo& info =
+      *std::find_if(kEditBoxes.begin(), kEditBoxes.end(),
+                    [&name](const TEditBoxInfo& b) { return name == b.name; });
+  QLineEdit* box = panel_->findChild<QLineEdit*>(name);
+  const QString warning = QStringLiteral(
+                              "The text of \"%1\" is longer than 32767 characters and was cut; "
+                              "edit it before Start.")
+                              .arg(QString::fromLatin1(info.meaning));
+  panel_->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(panel_.get()));
+  panel_->ViewWindow().hide();  // a run would show it again
+
+  Paste(box, QString(40000, u'1'));
+  QCOMPARE(box->text().size(), 32767);
+  QCOMPARE(box->toolTip(), warning);
+  QVERIFY(errors_.isEmpty());
+
+  QTest::mouseClick(panel_->startButton, Qt::LeftButton);  // leaves the box for Start
+  QCOMPARE(QApplication::focusWidget(), panel_->startButton);
+  QCOMPARE(errors_, QStringList{warning});
+  QCOMPARE(Box(&TPanelModel::EditY2)->text(), QStringLiteral("6.30"));
+  QVERIFY(panel_->gauge->isHidden());
+  QVERIFY(!panel_->ViewWindow().isVisible());
+
+  // Edited again, the box is read as it stands.
+  errors_.clear();
+  box->setFocus(Qt::MouseFocusReason);
+  box->selectAll();
+  QTest::keyClicks(box, QString::fromLatin1(info.defaultText));
+  QVERIFY(box->toolTip().isEmpty());
+  QTest::mouseClick(panel_->startButton, Qt::LeftButton);
+  QVERIFY(errors_.isEmpty());
+  QCOMPARE(CanvasDifference(panel_->Plotter().Draw3D, reference_->Draw3D), QString());
+}
+
+// A paste that just fills the box is whole: "000...0100" is the default number of segments.
+void RunTests::pasteUpToTheLimitIsReadWhole() {
+  QLineEdit* box = Box(&TPanelModel::EditSegm);
+  box->setCursorPosition(0);
+  Paste(box, QString(box->maxLength() - box->text().size(), u'0'));
+  QCOMPARE(box->text().size(), box->maxLength());
+  QVERIFY(box->toolTip().isEmpty());
+  panel_->startButton->click();
+  QVERIFY(errors_.isEmpty());
+  QCOMPARE(CanvasDifference(panel_->Plotter().Draw3D, reference_->Draw3D), QString());
 }
 
 QTEST_MAIN(RunTests)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -44,6 +46,8 @@ TEST(ThreadPoolTest, EveryBandRunsWithTheCallersControlWords) {
   {
     const TScopedControl unusual(kUnusualX87Control);
     pool.ForEachBand(64, [&](int32_t band) {
+      // Long enough that the workers wake up and take bands before the caller has done them all.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
       seen[band] = CurrentFloatingPointControl().x87;
       const std::lock_guard lock(mutex);
       threads.insert(std::this_thread::get_id());

@@ -1,0 +1,45 @@
+// The options as penumbrix-render reads them, in-process.
+#include <gmock/gmock.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "render_options.h"
+
+namespace {
+
+using testing::HasSubstr;
+
+// A file name is bytes: not every name is UTF-8, and none may be converted on its way to the file.
+TEST(OutputOption, KeepsTheFileNameByteForByte) {
+  struct Accepted {
+    std::vector<std::string_view> arguments;
+    std::string_view path;
+    TPictureFormat format;
+  };
+  const std::vector<Accepted> cases = {
+      {{"-o", "\xe9.png"}, "\xe9.png", TPictureFormat::Png},
+      {{"--output=\xe9\xff.BMP"}, "\xe9\xff.BMP", TPictureFormat::Bmp},
+      {{"--output", "caf\xc3\xa9/\x80\xfe.ppm"}, "caf\xc3\xa9/\x80\xfe.ppm", TPictureFormat::Ppm},
+  };
+  for (const Accepted& c : cases) {
+    SCOPED_TRACE(std::string(c.path));
+    const TParsedOptions parsed = ParseRenderOptions(c.arguments);
+    ASSERT_TRUE(parsed.Options) << parsed.Error;
+    EXPECT_EQ(parsed.Options->OutputPath, c.path);
+    EXPECT_EQ(parsed.Options->OutputFormat, c.format);
+  }
+}
+
+TEST(OutputOption, NamesARefusedFileByItsOwnBytes) {
+  for (const std::string_view name : {"picture.\xe9png", "\xe9.png\xff", "\xe9.png/picture"}) {
+    const TParsedOptions parsed = ParseRenderOptions({"-o", name});
+    EXPECT_FALSE(parsed.Options) << name;
+    std::string quoted(1, '\'');
+    quoted.append(name).push_back('\'');
+    EXPECT_THAT(parsed.Error, HasSubstr(quoted));
+  }
+}
+
+}  // namespace
