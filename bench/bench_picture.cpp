@@ -36,7 +36,7 @@ const TPlotter& PlotterWithSegments(int64_t segments) {
 }
 
 TPixelRows CanvasOf(const TDraw3D& draw3d) {
-  return {draw3d.CanvasBits(), draw3d.CanvasWidth(), draw3d.CanvasHeight(), draw3d.CanvasStride()};
+  return {draw3d.Canvas.Bits(), draw3d.Canvas.Width(), draw3d.Canvas.Height(), draw3d.Canvas.Stride()};
 }
 
 void BM_Encode(benchmark::State& state, TPictureFormat format) {

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "render/draw3d.h"
+#include "render/raster.h"
 
 namespace {
 
@@ -37,30 +37,30 @@ std::vector<TTriangle> RandomTriangles(int count, int32_t reach, unsigned seed) 
 
 // The mean number of pixels a triangle of the set covers, each drawn alone on a white canvas.
 double MeanPixelsPerTriangle(const std::vector<TTriangle>& triangles) {
-  TDraw3D draw3d;
-  draw3d.SetCanvasSize(kWidth, kHeight);
+  TCanvas canvas;
+  canvas.SetSize(kWidth, kHeight);
   int64_t pixels = 0;
   for (const TTriangle& t : triangles) {
-    draw3d.FillTriangle(t.p1, t.p2, t.p3, 0, 0, 0);
+    FillTriangle(canvas, t.p1, t.p2, t.p3, {0, 0, 0});
     const int32_t yMin = std::min({t.p1.Y, t.p2.Y, t.p3.Y});
     const int32_t yMax = std::max({t.p1.Y, t.p2.Y, t.p3.Y});
     for (int32_t y = yMin; y <= yMax; ++y) {
-      const uint8_t* row = draw3d.ScanLine(y);
+      const uint8_t* row = canvas.ScanLine(y);
       for (int32_t x = 0; x < kWidth; ++x) pixels += row[3 * x] == 0;
     }
-    draw3d.FillTriangle(t.p1, t.p2, t.p3, 255, 255, 255);
+    FillTriangle(canvas, t.p1, t.p2, t.p3, kWhite);
   }
   return static_cast<double>(pixels) / static_cast<double>(triangles.size());
 }
 
 void FillAll(benchmark::State& state, const std::vector<TTriangle>& triangles) {
-  TDraw3D draw3d;
-  draw3d.SetCanvasSize(kWidth, kHeight);
+  TCanvas canvas;
+  canvas.SetSize(kWidth, kHeight);
   uint8_t level = 0;
   for (auto _ : state) {
-    for (const TTriangle& t : triangles) draw3d.FillTriangle(t.p1, t.p2, t.p3, level, 100, 200);
+    for (const TTriangle& t : triangles) FillTriangle(canvas, t.p1, t.p2, t.p3, {level, 100, 200});
     level = static_cast<uint8_t>((level + 37) % 250);
-    benchmark::DoNotOptimize(draw3d.CanvasBits());
+    benchmark::DoNotOptimize(canvas.Bits());
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(triangles.size()));

@@ -24,8 +24,8 @@ constexpr int kExitOutputError = 3;
 // previous file as it was.
 std::optional<std::string> WriteCanvas(const TDraw3D& draw3d, const std::string& path,
                                        TPictureFormat format) {
-  const TPixelRows pixels{draw3d.CanvasBits(), draw3d.CanvasWidth(), draw3d.CanvasHeight(),
-                          draw3d.CanvasStride()};
+  const TPixelRows pixels{draw3d.Canvas.Bits(), draw3d.Canvas.Width(), draw3d.Canvas.Height(),
+                          draw3d.Canvas.Stride()};
   return WritePicture(path, format, pixels);
 }
 

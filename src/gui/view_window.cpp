@@ -3,24 +3,26 @@
 #include <QAction>
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QImageWriter>
 #include <QKeySequence>
 #include <QMessageBox>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QSaveFile>
 
 #include "render/draw3d.h"
+#include "render/picture_writer.h"
 #include "run/picture_defaults.h"
 
-TCanvasView::TCanvasView(const TDraw3D& draw3d, QWidget* parent)
+TCanvasView::TCanvasView(const TCanvas& canvas, QWidget* parent)
     : QWidget(parent),
       // The canvas is sized once and its memory never moves, so the image can keep pointing at
       // it; an image over const memory is never written through.
-      image_(draw3d.CanvasBits(), draw3d.CanvasWidth(), draw3d.CanvasHeight(),
-             draw3d.CanvasStride(), QImage::Format_BGR888) {
+      image_(canvas.Bits(), canvas.Width(), canvas.Height(), canvas.Stride(),
+             QImage::Format_BGR888) {
   setObjectName(QStringLiteral("Image"));
   setAttribute(Qt::WA_OpaquePaintEvent);
   resize(image_.size());
@@ -35,8 +37,7 @@ namespace {
 
 // The file format for a name's suffix; the default when the suffix names no format we write.
 TPictureFormat FormatOfFile(const QString& fileName) {
-  return PictureFormatOfSuffix(QFileInfo(fileName).suffix().toStdString())
-      .value_or(kDefaultPictureFormat);
+  return PictureFormatOrDefault(QFile::encodeName(fileName).toStdString());
 }
 
 QString SuffixOf(TPictureFormat format) {
@@ -52,6 +53,17 @@ QString PictureFileFilter() {
   return filters.join(QStringLiteral(";;"));
 }
 
+// Writes the bytes through a QSaveFile; empty on success, else the system's reason.
+QString WriteWholeFile(const QString& fileName, const std::vector<uint8_t>& bytes) {
+  QSaveFile file(fileName);
+  if (!file.open(QIODevice::WriteOnly)) return file.errorString();
+  const auto size = static_cast<qint64>(bytes.size());
+  if (file.write(reinterpret_cast<const char*>(bytes.data()), size) != size || !file.commit()) {
+    return file.errorString();
+  }
+  return {};
+}
+
 QString AskForPictureFile(QWidget* parent) {
   return QFileDialog::getSaveFileName(
       parent, QStringLiteral("Save Picture"),
@@ -61,7 +73,7 @@ QString AskForPictureFile(QWidget* parent) {
 }  // namespace
 
 TViewWindow::TViewWindow(const TDraw3D& draw3d)
-    : canvasView(new TCanvasView(draw3d, this)),
+    : canvasView(new TCanvasView(draw3d.Canvas, this)),
       saveAction(new QAction(QStringLiteral("Save Picture..."), this)),
       copyAction(new QAction(QStringLiteral("Copy Picture"), this)),
       chooseFile_([this] { return AskForPictureFile(this); }),
@@ -85,11 +97,18 @@ TViewWindow::TViewWindow(const TDraw3D& draw3d)
   setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
+// The same encoders as penumbrix-render, so that a picture gives the same file from either;
+// QSaveFile writes it beside the target and renames it over the target only when it is whole.
 bool TViewWindow::SavePicture(const QString& fileName) {
-  QImageWriter writer(fileName, PictureSuffix(FormatOfFile(fileName)));
-  if (writer.write(canvasView->CanvasImage())) return true;
+  const QImage& image = canvasView->CanvasImage();
+  const TEncodedPicture picture =
+      EncodePicture(FormatOfFile(fileName), {image.constBits(), image.width(), image.height(),
+                                             static_cast<int32_t>(image.bytesPerLine())});
+  const QString reason = picture.error ? QString::fromStdString(*picture.error)
+                                       : WriteWholeFile(fileName, picture.bytes);
+  if (reason.isEmpty()) return true;
   presentError_(QStringLiteral("Cannot save the picture to %1: %2")
-                    .arg(QDir::toNativeSeparators(fileName), writer.errorString()));
+                    .arg(QDir::toNativeSeparators(fileName), reason));
   return false;
 }
 

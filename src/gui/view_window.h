@@ -8,13 +8,14 @@
 #include <functional>
 
 class QAction;
+class TCanvas;
 class TDraw3D;
 
 // The image control: paints the canvas memory at its natural size, without copying it.
 class TCanvasView : public QWidget {
   Q_OBJECT
  public:
-  TCanvasView(const TDraw3D& draw3d, QWidget* parent);
+  TCanvasView(const TCanvas& canvas, QWidget* parent);
   // A 24-bit image over the canvas memory; it sees every pixel the run writes.
   const QImage& CanvasImage() const { return image_; }
 

@@ -20,9 +20,9 @@ QString DescribePixel(int x, int y, const QColor& actual, const QColor& expected
       .arg(actual.name(), expected.name());
 }
 
-QColor CanvasPixel(const TDraw3D& canvas, int x, int y) {
-  const uint8_t* pixel = canvas.ScanLine(y) + 3 * x;
-  return QColor(pixel[2], pixel[1], pixel[0]);
+QColor CanvasPixel(const TDraw3D& draw3d, int x, int y) {
+  const TRGB pixel = draw3d.Canvas.GetPixel({x, y});
+  return QColor(pixel.R, pixel.G, pixel.B);
 }
 
 // The first pixel where the image differs from the canvas region of width x height pixels that
@@ -47,12 +47,12 @@ QString ImageDifference(const QImage& image, int imageLeft, int imageTop, const 
 }  // namespace
 
 QString CanvasDifference(const TDraw3D& actual, const TDraw3D& expected) {
-  if (actual.CanvasWidth() != expected.CanvasWidth() ||
-      actual.CanvasHeight() != expected.CanvasHeight()) {
+  if (actual.Canvas.Width() != expected.Canvas.Width() ||
+      actual.Canvas.Height() != expected.Canvas.Height()) {
     return QStringLiteral("the canvases differ in size");
   }
-  for (int y = 0; y < actual.CanvasHeight(); ++y) {
-    for (int x = 0; x < actual.CanvasWidth(); ++x) {
+  for (int y = 0; y < actual.Canvas.Height(); ++y) {
+    for (int x = 0; x < actual.Canvas.Width(); ++x) {
       const QColor a = CanvasPixel(actual, x, y);
       const QColor e = CanvasPixel(expected, x, y);
       if (a != e) return DescribePixel(x, y, a, e);
@@ -70,10 +70,11 @@ QString ClientAreaDifference(const QImage& image, int left, int top, const TDraw
                          kClientHeight);
 }
 
-bool CanvasIsWhite(const TDraw3D& canvas) {
-  for (int y = 0; y < canvas.CanvasHeight(); ++y) {
+bool CanvasIsWhite(const TDraw3D& draw3d) {
+  const TCanvas& canvas = draw3d.Canvas;
+  for (int y = 0; y < canvas.Height(); ++y) {
     const uint8_t* row = canvas.ScanLine(y);
-    for (int i = 0; i < 3 * canvas.CanvasWidth(); ++i) {
+    for (int i = 0; i < 3 * canvas.Width(); ++i) {
       if (row[i] != 255) return false;
     }
   }

@@ -198,8 +198,8 @@ void PanelTests::windowsAtStart() {
   const QImage& image = view.canvasView->CanvasImage();
   QCOMPARE(image.format(), QImage::Format_BGR888);
   QCOMPARE(image.size(), kCanvasSize);
-  QCOMPARE(image.constBits(), draw3d.CanvasBits());
-  QCOMPARE(image.bytesPerLine(), static_cast<qsizetype>(draw3d.CanvasStride()));
+  QCOMPARE(image.constBits(), draw3d.Canvas.Bits());
+  QCOMPARE(image.bytesPerLine(), static_cast<qsizetype>(draw3d.Canvas.Stride()));
 
   // The visible client area shows the white canvas, two pixels in.
   const QImage shown = view.grab().toImage();

@@ -18,6 +18,7 @@
 #include "control_panel.h"
 #include "expr/expression.h"
 #include "gui_test_support.h"
+#include "render/picture_writer.h"
 #include "run/plotter.h"
 #include "view_window.h"
 
@@ -181,15 +182,15 @@ void RunTests::startDuringRunIsIgnored() {
   bool canvasUnchanged = false;
   int gaugeBefore = -1, gaugeAfter = -2;
   DuringRun([&] {
-    const TDraw3D& draw3d = panel_->Plotter().Draw3D;
-    const QByteArray before(reinterpret_cast<const char*>(draw3d.CanvasBits()),
-                            draw3d.CanvasStride() * draw3d.CanvasHeight());
+    const TCanvas& canvas = panel_->Plotter().Draw3D.Canvas;
+    const QByteArray before(reinterpret_cast<const char*>(canvas.Bits()),
+                            canvas.Stride() * canvas.Height());
     gaugeBefore = panel_->gauge->value();
     panel_->startButton->click();
     gaugeAfter = panel_->gauge->value();
     canvasUnchanged =
-        before == QByteArray::fromRawData(reinterpret_cast<const char*>(draw3d.CanvasBits()),
-                                          draw3d.CanvasStride() * draw3d.CanvasHeight());
+        before == QByteArray::fromRawData(reinterpret_cast<const char*>(canvas.Bits()),
+                                          canvas.Stride() * canvas.Height());
   });
   panel_->startButton->click();
   QVERIFY(gaugeBefore > 0);
@@ -228,8 +229,8 @@ void RunTests::resizingKeepsTheCanvas() {
   QTRY_COMPARE(view.size(), QSize(700, 200));
   panel_->startButton->click();
   QCOMPARE(view.canvasView->geometry(), QRect(QPoint(-kCanvasInset, -kCanvasInset), kCanvasSize));
-  QCOMPARE(panel_->Plotter().Draw3D.CanvasWidth(), kCanvasWidth);
-  QCOMPARE(panel_->Plotter().Draw3D.CanvasHeight(), kCanvasHeight);
+  QCOMPARE(panel_->Plotter().Draw3D.Canvas.Width(), kCanvasWidth);
+  QCOMPARE(panel_->Plotter().Draw3D.Canvas.Height(), kCanvasHeight);
   QCOMPARE(CanvasDifference(panel_->Plotter().Draw3D, reference_->Draw3D), QString());
 }
 
@@ -260,6 +261,17 @@ void RunTests::savedPictureIsTheCanvas() {
   const QImage saved = reader.read();
   QCOMPARE(saved.size(), kCanvasSize);
   QCOMPARE(WholeCanvasDifference(saved, reference_->Draw3D), QString());
+  // The core's encoders, which penumbrix-render writes with, give the very same file.
+  const QImage& canvas = panel_->ViewWindow().canvasView->CanvasImage();
+  const TEncodedPicture expected =
+      EncodePicture(PictureFormatOrDefault(written.toStdString()),
+                    {canvas.constBits(), canvas.width(), canvas.height(),
+                     static_cast<int32_t>(canvas.bytesPerLine())});
+  QFile file(folder.filePath(written));
+  QVERIFY(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  QVERIFY(bytes == QByteArray(reinterpret_cast<const char*>(expected.bytes.data()),
+                              static_cast<qsizetype>(expected.bytes.size())));
 }
 
 void RunTests::cancelledSaveWritesNothing() {
@@ -275,6 +287,8 @@ void RunTests::cancelledSaveWritesNothing() {
   panel_->ViewWindow().saveAction->trigger();
   QCOMPARE(errors_.size(), 1);
   QVERIFY(errors_.front().startsWith(QStringLiteral("Cannot save the picture")));
+  QVERIFY2(errors_.front().endsWith(QStringLiteral(": No such file or directory")),
+           qPrintable(errors_.front()));
 }
 
 void RunTests::copyPutsTheCanvasOnTheClipboard() {

@@ -1,11 +1,9 @@
-// The camera (eye, viewing direction, picture matrix), the projections of space onto the picture
-// plane, and the vector helpers. Everything is computed in extended precision and rounded to
-// double where it is stored.
+#include "render/camera.h"
+
 #include <cmath>
 
-#include "base/decimal.h"
 #include "base/x87.h"
-#include "render/draw3d.h"
+#include "render/vector.h"
 
 namespace {
 
@@ -35,10 +33,6 @@ long double CentralDivisor(TVector3 eye, TVector3 n, TVector3 p) {
 
 TRayParameter CentralParameter(TVector3 eye, TVector3 n, TVector3 p) {
   return {CentralDividend(eye, n), CentralDivisor(eye, n, p)};
-}
-
-long double ExtendedLength(long double x, long double y, long double z) {
-  return std::sqrt(x * x + y * y + z * z);
 }
 
 // Where the ray meets the sphere about the eye of radius |Eye| - 1.
@@ -77,11 +71,11 @@ bool TryPointOnRay(TVector3 eye, TVector3 p, TRayParameter t, TVector3& q) {
 }
 
 // Picture coordinates (u, v) before they are stored, each sum taken left to right.
-void PictureCoordinates(const TDraw3D& draw3d, TVector3 p, long double& u, long double& v) {
-  u = static_cast<long double>(draw3d.E1x) * p.x + static_cast<long double>(draw3d.E2x) * p.y +
-      static_cast<long double>(draw3d.E3x) * p.z;
-  v = static_cast<long double>(draw3d.E1y) * p.x + static_cast<long double>(draw3d.E2y) * p.y +
-      static_cast<long double>(draw3d.E3y) * p.z;
+void PictureCoordinates(const TCamera& camera, TVector3 p, long double& u, long double& v) {
+  u = static_cast<long double>(camera.E1x) * p.x + static_cast<long double>(camera.E2x) * p.y +
+      static_cast<long double>(camera.E3x) * p.z;
+  v = static_cast<long double>(camera.E1y) * p.x + static_cast<long double>(camera.E2y) * p.y +
+      static_cast<long double>(camera.E3y) * p.z;
 }
 
 // The nearest pixel, when RoundToInt32 would accept the position: exact halves go to the even
@@ -92,16 +86,22 @@ bool TryRoundToPixel(long double position, int32_t& pixel) {
   return true;
 }
 
+// The pixel scale of one axis: canvas pixels per world unit of the window. Equal limits are a
+// division by zero; the quotient is computed in extended precision and stored as a double.
+double PixelScale(int32_t pixels, double low, double high) {
+  return StoreDouble(CheckedDivide(pixels, static_cast<long double>(high) - low));
+}
+
 }  // namespace
 
-void TDraw3D::SetCamera(TVector3& eye, double alfa, double beta, double dist) {
-  ProjMode = 2;
+void TCamera::SetView(double alfa, double beta, double dist) {
+  ProjMode = TProjection::Central;
   const long double a = DegreesToRadians(alfa);
   const long double b = DegreesToRadians(beta);
   const long double cosB = ProcessorCos(b);
-  eye.x = StoreDouble(dist * ProcessorCos(a) * cosB);
-  eye.y = StoreDouble(dist * ProcessorSin(a) * cosB);
-  eye.z = StoreDouble(dist * ProcessorSin(b));
+  Eye.x = StoreDouble(dist * ProcessorCos(a) * cosB);
+  Eye.y = StoreDouble(dist * ProcessorSin(a) * cosB);
+  Eye.z = StoreDouble(dist * ProcessorSin(b));
 
   // The frame: ViewDir towards the eye, the horizontal picture axis (-sin a, cos a, 0) and the
   // vertical one (-cos a sin b, -sin a sin b, cos b), a right-handed orthonormal set for every
@@ -122,31 +122,56 @@ void TDraw3D::SetCamera(TVector3& eye, double alfa, double beta, double dist) {
   E3y = StoreDouble(ProcessorCos(storedB));
 }
 
-void TDraw3D::ProjectPoint(TVector3 point, double& u, double& v) const {
+void TCamera::SetWindow(double xMin, double xMax, double yMin, double yMax, int32_t width,
+                        int32_t height) {
+  ScaleX = PixelScale(width, xMin, xMax);
+  ScaleY = PixelScale(height, yMin, yMax);
+  OffsetX = StoreDouble(-static_cast<long double>(xMin) * ScaleX);
+  OffsetY = StoreDouble(static_cast<long double>(yMax) * ScaleY);
+}
+
+int32_t TCamera::WorldToCol(double x) const {
+  return RoundToInt32(ColumnPosition(x));
+}
+
+int32_t TCamera::WorldToRow(double y) const {
+  return RoundToInt32(RowPosition(y));
+}
+
+double TCamera::ColToWorld(int32_t column) const {
+  return StoreDouble(CheckedDivide(column - static_cast<long double>(OffsetX), ScaleX));
+}
+
+double TCamera::RowToWorld(int32_t row) const {
+  return StoreDouble(CheckedDivide(static_cast<long double>(OffsetY) - row, ScaleY));
+}
+
+void TCamera::ProjectPoint(TVector3 point, double& u, double& v) const {
   long double extendedU, extendedV;
   PictureCoordinates(*this, point, extendedU, extendedV);
   u = StoreDouble(extendedU);
   v = StoreDouble(extendedV);
 }
 
-TVector3 TDraw3D::CentralProject(TVector3 point) const {
+TVector3 TCamera::CentralProject(TVector3 point) const {
   const TRayParameter t = CentralParameter(Eye, ViewDir, point);
   return StorePoint(PointOnRay(Eye, point, StoreDouble(CheckedDivide(t.dividend, t.divisor))));
 }
 
-TVector3 TDraw3D::SphereProject(TVector3 point) const {
+TVector3 TCamera::SphereProject(TVector3 point) const {
   const TRayParameter t = SphereParameter(Eye, point);
   return StorePoint(PointOnRay(Eye, point, StoreDouble(CheckedDivide(t.dividend, t.divisor))));
 }
 
-bool TDraw3D::ProjectToPixel(TVector3 point, long double centralDividend,
+bool TCamera::ProjectToPixel(TVector3 point, long double centralDividend,
                              TScreenPoint& pixel) const {
   TVector3 q = point;
-  if (ProjMode == 2) {
+  if (ProjMode == TProjection::Central) {
     const TRayParameter t{centralDividend, CentralDivisor(Eye, ViewDir, point)};
     if (!TryPointOnRay(Eye, point, t, q)) return false;
   }
-  if (ProjMode == 3 && !TryPointOnRay(Eye, point, SphereParameter(Eye, point), q)) return false;
+  if (ProjMode == TProjection::Sphere && !TryPointOnRay(Eye, point, SphereParameter(Eye, point), q))
+    return false;
   long double extendedU, extendedV;
   PictureCoordinates(*this, q, extendedU, extendedV);
   double u, v;
@@ -154,48 +179,10 @@ bool TDraw3D::ProjectToPixel(TVector3 point, long double centralDividend,
          TryRoundToPixel(ColumnPosition(u), pixel.X) && TryRoundToPixel(RowPosition(v), pixel.Y);
 }
 
-void TDraw3D::ProjectToPixels(const TVector3* points, int32_t count, TScreenPoint* pixels) const {
+void TCamera::ProjectToPixels(const TVector3* points, int32_t count, TScreenPoint* pixels) const {
   // The eye's side of the plane equation is the same for every point: computed once.
   const long double centralDividend = CentralDividend(Eye, ViewDir);
   for (int32_t k = 0; k < count; ++k) {
     if (!ProjectToPixel(points[k], centralDividend, pixels[k])) pixels[k] = kOffCanvas;
   }
-}
-
-void TDraw3D::DrawTriangle3D(TVector3 p1, TVector3 p2, TVector3 p3, uint8_t red, uint8_t green,
-                             uint8_t blue) {
-  // A corner that cannot be put on the canvas lies off it, and the filler drops the triangle
-  // like any other that does not fit: it is skipped, and the picture goes on.
-  const TVector3 corners[3] = {p1, p2, p3};
-  TScreenPoint s[3];
-  ProjectToPixels(corners, 3, s);
-  FillTriangle(s[0], s[1], s[2], red, green, blue);
-}
-
-TVector3 VecSub(TVector3 p, TVector3 q) {
-  return {StoreDouble(static_cast<long double>(q.x) - p.x),
-          StoreDouble(static_cast<long double>(q.y) - p.y),
-          StoreDouble(static_cast<long double>(q.z) - p.z)};
-}
-
-double VecDot(TVector3 u, TVector3 w) {
-  return StoreDouble(static_cast<long double>(u.x) * w.x + static_cast<long double>(u.y) * w.y +
-                     static_cast<long double>(u.z) * w.z);
-}
-
-TVector3 VecCross(TVector3 u, TVector3 w) {
-  return {StoreDouble(static_cast<long double>(u.y) * w.z - static_cast<long double>(u.z) * w.y),
-          StoreDouble(static_cast<long double>(u.z) * w.x - static_cast<long double>(u.x) * w.z),
-          StoreDouble(static_cast<long double>(u.x) * w.y - static_cast<long double>(u.y) * w.x)};
-}
-
-double VecLength(TVector3 u) {
-  return StoreDouble(ExtendedLength(u.x, u.y, u.z));
-}
-
-double VecCos(TVector3 u, TVector3 w) {
-  const double lengthU = VecLength(u);
-  const double lengthW = VecLength(w);
-  if (lengthU < 1e-25L || lengthW < 1e-25L) return 0.0;
-  return StoreDouble(static_cast<long double>(VecDot(u, w)) / lengthU / lengthW);
 }

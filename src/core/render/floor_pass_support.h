@@ -1,30 +1,24 @@
-// What the steps of the shadow and floor pass share: the shade map's layout, the canvas area
-// the pass works on, its progress figures, and a few exact conversions.
+// What the steps of the shadow and floor pass share: the canvas area the pass works on, its
+// progress figures, and the byte tables of exact conversions.
 #pragma once
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdint>
-#include <limits>
 
-#include "base/decimal.h"
 #include "base/run_host.h"
 #include "base/x87.h"
-#include "render/draw3d.h"
+#include "render/canvas.h"
+#include "render/shadow_floor.h"
 
 namespace floor_pass {
 
-// The shade map's layout: entry (x, y) at x * kShadeRows + y.
-inline constexpr int32_t kShadeColumns = 511;
-inline constexpr int32_t kShadeRows = 361;
-
 // The pass works on the canvas as it is sized when each loop starts, within the shade map.
-inline int32_t PassWidth(const TDraw3D& draw3d) {
-  return std::min(draw3d.CanvasWidth(), kShadeColumns);
+inline int32_t PassWidth(const TCanvas& canvas) {
+  return std::min(canvas.Width(), kShadeMapColumns);
 }
-inline int32_t PassHeight(const TDraw3D& draw3d) {
-  return std::min(draw3d.CanvasHeight(), kShadeRows);
+inline int32_t PassHeight(const TCanvas& canvas) {
+  return std::min(canvas.Height(), kShadeMapRows);
 }
 
 inline void SetProgress(RunHost& host, int32_t scale, int32_t row, int32_t height, int32_t base) {

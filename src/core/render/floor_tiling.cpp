@@ -1,3 +1,25 @@
+// The chequered floor: every pixel takes the colour of the tile that its floor point lies in.
+//
+// A pixel's tile is defined in extended precision (FloorPixelIsRight): from the pixel's picture
+// point, the three floor numerators Q1, Q2, Q3 are summed term by term and stored as doubles;
+// the floor point is (r, s) = (Eye.x, Eye.y) + (Q1, Q2) (Eye.z - 10) / (10 - Q3), stored as
+// doubles; the cell counts Trunc(|(r + 10) * 100|) and Trunc(|(s + 10) * 100|) give the tile.
+// That is some forty extended operations per pixel. The pass takes a faster road: the same
+// values in double precision, two pixels at a time, with a bound on how far they can be off.
+//
+// The claim: where the double-precision road decides a pixel's tile, the definition gives the
+// same tile. It rests on one bound, for each floor coordinate c of each pixel,
+//
+//     |c_double - c_extended| <= E,   E = CoordinateError(...), computed from the magnitudes
+//                                     of the pixel's own terms,
+//
+// proved stage by stage beside the code: the numerators (kNumeratorError), the divisor
+// (kBelowRoundings), the coordinate (CoordinateError). The extended cell count then lies in the
+// interval p -+ (kCellErrorPerUnit E + kCellRounding p) about the double one, p; where both ends
+// truncate to the same integer below the limit of a 32-bit tile index, that integer is the
+// extended count (CertainCells). Everywhere else (next to a cell edge, near the horizon where
+// 10 - Q3 comes close to 0, or where the floor point is not finite) the pixel takes the
+// definition itself: a few pixels in a million of random views, none of the default picture.
 #include "render/floor_tiling.h"
 
 #include <array>
@@ -12,35 +34,51 @@ namespace {
 
 using namespace floor_pass;
 
-// The extent of the floor tiling in both floor coordinates.
-constexpr double kFloorLow = -10;
-constexpr double kFloorHigh = 10;
 // The floor coordinates use 10 as a single-precision constant.
 constexpr float kFloorDistance = 10.0f;
 
-// The tile rule of step 5 on the two truncated, scaled floor coordinates: a = rCells div 20,
-// b = sCells div 20 - 1 (for a quotient below 1, b is -1 or 0; div truncates towards zero, so
-// both count as even). True for the right colour.
+// A cell count is |c - kFloorLow| in hundredths; the tile index of a count is the count divided
+// by the floor's range, 20, and must fit 32 bits: for s the index is one less.
+constexpr double kCellsPerUnit = 100;
+constexpr double kFloorRange = kFloorHigh - kFloorLow;
+constexpr double kCellLimitR = kFloorRange * 0x1p31;
+constexpr double kCellLimitS = kFloorRange * (0x1p31 + 1);
+
+// The tile rule on the two cell counts: a = rCells div 20, b = sCells div 20 - 1 (for a
+// quotient below 1, b is -1 or 0; div truncates towards zero, so both count as even). True for
+// the right colour.
 bool TileOfCells(int64_t rCells, int64_t sCells) {
-  const int64_t a = rCells / 20;
-  const int64_t b = sCells / 20 - 1;
+  const int64_t a = rCells / static_cast<int64_t>(kFloorRange);
+  const int64_t b = sCells / static_cast<int64_t>(kFloorRange) - 1;
   return ((a / 2) % 2 != 0) & ((b / 2) % 2 == 0);
 }
 
-// Trunc(|(c - RMin) * 100|) in extended precision on the floor extent, or -1 where it is not
-// below limit (or not a number). The double-precision product lies within 4e-16 of the extended
-// one relative to its size, so where the ends of a wider interval truncate alike, that is the
-// result; values next to an integer take the extended path.
-int64_t ScaledFloorCoordinate(double c, long double limit) {
-  const double quick = std::fabs((c - kFloorLow) * 100);
-  const double margin = quick * 4e-15;
+// --- The cell count of one coordinate, fast and plain. ---
+
+// The double count (c - kFloorLow) * 100 and the extended one differ by two roundings of 2^-53,
+// 2.3e-16 of the count; 4e-15 is over ten times that, the margin's and the ends' roundings too.
+constexpr double kScaledCountSlack = 4e-15;
+
+// Trunc(|(c - kFloorLow) * 100|) in extended precision, or -1 where it is not below limit (or
+// not a number).
+[[gnu::noinline]] int64_t ExtendedCellCount(double c, long double limit) {
+  const long double exact = std::fabs((c - static_cast<long double>(kFloorLow)) * kCellsPerUnit);
+  return exact < limit ? TruncNonNegative(exact) : -1;
+}
+
+// The same count: where the ends of the slack interval about the double count truncate alike
+// and below the limit, that is it; values next to an integer take the extended road.
+int64_t CellCount(double c, long double limit) {
+  const double quick = std::fabs((c - kFloorLow) * kCellsPerUnit);
+  const double margin = quick * kScaledCountSlack;
   if (quick + margin < static_cast<double>(limit)) {
     const int64_t low = static_cast<int64_t>(quick - margin);
     if (low == static_cast<int64_t>(quick + margin)) return low;
   }
-  const long double exact = std::fabs((c - static_cast<long double>(kFloorLow)) * 100);
-  return exact < limit ? TruncNonNegative(exact) : -1;
+  return ExtendedCellCount(c, limit);
 }
+
+// --- The floor numerators in double precision. ---
 
 // One floor coordinate from the picture-plane point's numerators, or false where it is not a
 // finite double (q3 equal to 10, or beyond the range of a double).
@@ -63,42 +101,59 @@ void AddTerm(TFloorTerms& terms, int k, long double term) {
   terms.size[k] += std::fabs(static_cast<double>(term));
 }
 
-// The terms of Q1, Q2, Q3 (step 2 of the tiling) that depend on the picture x, and the constant
-// ones.
-TFloorTerms ColumnTerms(const TDraw3D& d, long double x) {
-  const long double nx = d.ViewDir.x, ny = d.ViewDir.y, nz = d.ViewDir.z;
+// The terms of Q1, Q2, Q3 that depend on the picture x, and the constant ones. Each term is the
+// extended product the definition forms, in the same order.
+TFloorTerms ColumnTerms(const TCamera& c, long double x) {
+  const long double nx = c.ViewDir.x, ny = c.ViewDir.y, nz = c.ViewDir.z;
   TFloorTerms t{};
-  AddTerm(t, 0, x * d.E2y * nz);
-  AddTerm(t, 0, static_cast<long double>(d.E2x) * d.E3y);
-  AddTerm(t, 0, -static_cast<long double>(d.E2y) * d.E3x);
-  AddTerm(t, 0, -ny * d.E3y * x);
-  AddTerm(t, 1, x * d.E3y * nx);
-  AddTerm(t, 1, static_cast<long double>(d.E3x) * d.E1y);
-  AddTerm(t, 1, -static_cast<long double>(d.E3y) * d.E1x);
-  AddTerm(t, 1, -nz * d.E1y * x);
-  AddTerm(t, 2, static_cast<long double>(d.E1x) * d.E2y);
-  AddTerm(t, 2, x * d.E1y * ny);
-  AddTerm(t, 2, -nx * d.E2y * x);
-  AddTerm(t, 2, -static_cast<long double>(d.E1y) * d.E2x);
+  AddTerm(t, 0, x * c.E2y * nz);
+  AddTerm(t, 0, static_cast<long double>(c.E2x) * c.E3y);
+  AddTerm(t, 0, -static_cast<long double>(c.E2y) * c.E3x);
+  AddTerm(t, 0, -ny * c.E3y * x);
+  AddTerm(t, 1, x * c.E3y * nx);
+  AddTerm(t, 1, static_cast<long double>(c.E3x) * c.E1y);
+  AddTerm(t, 1, -static_cast<long double>(c.E3y) * c.E1x);
+  AddTerm(t, 1, -nz * c.E1y * x);
+  AddTerm(t, 2, static_cast<long double>(c.E1x) * c.E2y);
+  AddTerm(t, 2, x * c.E1y * ny);
+  AddTerm(t, 2, -nx * c.E2y * x);
+  AddTerm(t, 2, -static_cast<long double>(c.E1y) * c.E2x);
   return t;
 }
 
 // The terms that depend on the picture y.
-TFloorTerms RowTerms(const TDraw3D& d, long double y) {
-  const long double nx = d.ViewDir.x, ny = d.ViewDir.y, nz = d.ViewDir.z;
+TFloorTerms RowTerms(const TCamera& c, long double y) {
+  const long double nx = c.ViewDir.x, ny = c.ViewDir.y, nz = c.ViewDir.z;
   TFloorTerms t{};
-  AddTerm(t, 0, static_cast<long double>(d.E3x) * y * ny);
-  AddTerm(t, 0, -nz * y * d.E2x);
-  AddTerm(t, 1, static_cast<long double>(d.E1x) * y * nz);
-  AddTerm(t, 1, -nx * y * d.E3x);
-  AddTerm(t, 2, static_cast<long double>(d.E2x) * y * nx);
-  AddTerm(t, 2, -ny * y * d.E1x);
+  AddTerm(t, 0, static_cast<long double>(c.E3x) * y * ny);
+  AddTerm(t, 0, -nz * y * c.E2x);
+  AddTerm(t, 1, static_cast<long double>(c.E1x) * y * nz);
+  AddTerm(t, 1, -nx * y * c.E3x);
+  AddTerm(t, 2, static_cast<long double>(c.E2x) * y * nx);
+  AddTerm(t, 2, -ny * y * c.E1x);
   return t;
 }
 
-// The double-precision arithmetic of the tiling, two pixels at a time: each lane of a pair is
-// computed with exactly the operations of one double, in the same order, so it holds the same
-// value (the vector instructions round as the scalar ones do, and nothing is contracted).
+// Both roads form the same six extended terms; the double road's six term and five sum roundings
+// and the extended road's store stay below 7.1 * 2^-53 of the terms' magnitudes: 2^-47 is nine
+// times that.
+constexpr double kNumeratorError = 0x1p-47;
+
+// Three roundings of 2^-53 stay below 2^-50: scaling by these keeps a bound on its side of the
+// value bounded, through that value's own rounding and the two of forming the bound.
+constexpr double kBelowRoundings = 1 - 0x1p-50;
+constexpr double kAboveRoundings = 1 + 0x1p-50;
+
+// |Eye.z - 10|, rounded up: how fast a floor coordinate moves with its numerators.
+double FloorSlope(TVector3 eye) {
+  return std::fabs(eye.z - kFloorDistance) * kAboveRoundings;
+}
+
+// --- The double-precision arithmetic of the tiling, two pixels at a time. ---
+
+// Each lane of a pair is computed with exactly the operations of one double, in the same order,
+// so it holds the same value (the vector instructions round as the scalar ones do, and nothing
+// is contracted).
 typedef double TDoublePair __attribute__((vector_size(16)));
 typedef int64_t TLanesPair __attribute__((vector_size(16)));
 
@@ -112,37 +167,28 @@ TDoublePair Abs(TDoublePair x) {
   return reinterpret_cast<TDoublePair>(reinterpret_cast<TLanesPair>(x) & kMagnitudeBits);
 }
 
-// The interval in which |(c - RMin) * 100| lies for the floor coordinate c of a pixel, when
-// the double-precision value p of that product is within margin of it.
-struct TCellIntervals {
-  TDoublePair low, high;
-};
-
-TCellIntervals CellIntervals(TDoublePair c, TDoublePair margin) {
-  const TDoublePair p = Abs((c - kFloorLow) * 100);
-  return {p - margin - p * 0x1p-49, p + margin + p * 0x1p-49};
-}
-
-// The Trunc of every value of the interval low .. high where it is the same and below limit;
-// -1 where it may not be.
-int64_t CertainCells(double low, double high, double limit) {
-  if (!(high < limit)) return -1;
-  const int64_t cells = static_cast<int64_t>(low);
-  return cells == static_cast<int64_t>(high) ? cells : -1;
-}
-
 // The common divisor 10 - q3 of both floor coordinates in double precision: the error bound of
 // q3, the divisor's reciprocal, and the reciprocal of a lower bound of its magnitude for
-// either way of computing it. The reciprocals' own roundings are far inside the bounds below.
+// either road.
 struct TFloorDivisor {
   TDoublePair error3;
   TDoublePair eyeZMinusQ3;
   TDoublePair distance, inverse, inverseLow;
 };
 
-// A bound on how far the double-precision floor coordinate lies from the one of the written
-// steps: from the errors e and e3 of the numerators q and q3 through the coordinate
-// eye + q (eye.z - 10) / (10 - q3), and from the roundings of both ways of computing it.
+// The double coordinate rounds four times in its numerator and three in its quotient, the
+// extended one once when stored: below 5 * 2^-53 of the magnitude; 2^-48 is six times that.
+constexpr double kCoordinateRounding = 0x1p-48;
+
+// The bound's own dozen roundings of 2^-53 lie far inside a factor of two.
+constexpr double kBoundRoundingSlack = 2;
+
+// The bound E on how far the double-precision floor coordinate lies from the extended one. The
+// coordinate is c(q, q3) = eye + q (eye.z - 10) / (10 - q3); with D = 10 - q3 on one road and
+// D' on the other, exactly
+//     c(q', q3') - c(q, q3) = (eye.z - 10) ((q' - q) / D' + q (D - D') / (D D')),
+// so the numerators' errors e and e3 move it by at most slope (e + (|q| + e) e3 / Dlow) / Dlow,
+// Dlow below both |D| and |D'|; the roundings of both roads' arithmetic add the rest.
 TDoublePair CoordinateError(double eyeAlong, double slope, TDoublePair q, TDoublePair e,
                             const TFloorDivisor& divisor, TDoublePair& coordinate) {
   const TDoublePair along = eyeAlong - q;
@@ -152,7 +198,39 @@ TDoublePair CoordinateError(double eyeAlong, double slope, TDoublePair q, TDoubl
   const TDoublePair moved =
       slope * (e + (Abs(q) + e) * divisor.error3 * divisor.inverseLow) * divisor.inverseLow;
   const TDoublePair magnitude = (Abs(byEye) + Abs(byPoint)) * divisor.inverseLow + Abs(coordinate);
-  return 2 * (moved + magnitude * 0x1p-48);
+  return kBoundRoundingSlack * (moved + magnitude * kCoordinateRounding);
+}
+
+// An error E of the coordinate moves its count by 100 E; the one E more covers the rounding of
+// this product, and of the interval's ends where the count is smaller than the margin.
+constexpr double kCellErrorPerUnit = 101;
+
+// The double count rounds twice (c - kFloorLow, times 100) and each end of the interval twice
+// more: below 2^-51 of the count; 2^-49 is four times that.
+constexpr double kCellRounding = 0x1p-49;
+
+// Below it a coordinate and its bound stay finite on both roads, and so do the count and the
+// interval's ends (1e300 * 101 * 100 is far below 1.8e308).
+constexpr double kFiniteLimit = 1e300;
+
+// The interval in which the extended cell count |(c - kFloorLow) * 100| of a pixel lies, from
+// the double-precision coordinate c and its bound E.
+struct TCellIntervals {
+  TDoublePair low, high;
+};
+
+TCellIntervals CellIntervals(TDoublePair c, TDoublePair error) {
+  const TDoublePair p = Abs((c - kFloorLow) * kCellsPerUnit);
+  const TDoublePair margin = kCellErrorPerUnit * error;
+  return {p - margin - p * kCellRounding, p + margin + p * kCellRounding};
+}
+
+// The Trunc of every value of the interval low .. high where it is the same and below limit;
+// -1 where it may not be. A count is never negative, so a low end below 0 truncates as 0 does.
+int64_t CertainCells(double low, double high, double limit) {
+  if (!(high < limit)) return -1;
+  const int64_t cells = static_cast<int64_t>(low);
+  return cells == static_cast<int64_t>(high) ? cells : -1;
 }
 
 // The floor numerators' column terms (ColumnTerms) of two neighbouring columns, lane by lane.
@@ -161,27 +239,35 @@ struct TFloorColumnPair {
   TDoublePair size[3];
 };
 
+void SetLane(TFloorColumnPair& pair, int lane, const TFloorTerms& terms) {
+  for (int k = 0; k < 3; ++k) {
+    pair.q[k][lane] = terms.q[k];
+    pair.size[k][lane] = terms.size[k];
+  }
+}
+
 // The cell intervals of both floor coordinates of two pixels of a row from the double-precision
 // image of their floor points; the upper end of r's is infinite where that image cannot decide
-// the tile at all. slope is |eye.z - 10|, rounded up.
+// the tile at all. slope is FloorSlope(eye).
 struct TPixelCellPair {
   TCellIntervals r, s;
 };
 
-TPixelCellPair FloorCellIntervals(const TFloorColumnPair& column, const TFloorTerms& row,
-                                  TVector3 eye, double slope) {
+// Kept inline in the pass's row loop: as a call it would add a fifth to the tiling's work.
+[[gnu::always_inline]] inline TPixelCellPair FloorCellIntervals(const TFloorColumnPair& column,
+                                                                const TFloorTerms& row,
+                                                                TVector3 eye, double slope) {
   TDoublePair q[3], e[3];
   for (int k = 0; k < 3; ++k) {
     q[k] = column.q[k] + row.q[k];
-    // Six terms, rounded twice each in products and five times in sums, either way, and
-    // the numerator once to a double: far less than 2^-47 of their magnitudes.
-    e[k] = (column.size[k] + row.size[k]) * 0x1p-47;
+    e[k] = (column.size[k] + row.size[k]) * kNumeratorError;
   }
   TFloorDivisor divisor;
   divisor.error3 = e[2];
   divisor.eyeZMinusQ3 = eye.z - q[2];
   divisor.distance = static_cast<double>(kFloorDistance) - q[2];
-  const TDoublePair distanceLow = Abs(divisor.distance) * (1 - 0x1p-50) - e[2];
+  // Below |10 - q3| on the double road, and so, less e3, below it on the extended road too.
+  const TDoublePair distanceLow = Abs(divisor.distance) * kBelowRoundings - e[2];
   // At the horizon the floor point may not be finite; what the lanes compute there is not used.
   const TLanesPair beforeHorizon = distanceLow > e[2];
   divisor.inverse = 1 / divisor.distance;
@@ -189,8 +275,8 @@ TPixelCellPair FloorCellIntervals(const TFloorColumnPair& column, const TFloorTe
   TDoublePair r, s;
   const TDoublePair errorR = CoordinateError(eye.x, slope, q[0], e[0], divisor, r);
   const TDoublePair errorS = CoordinateError(eye.y, slope, q[1], e[1], divisor, s);
-  const TLanesPair finite = (Abs(r) + errorR < 1e300) & (Abs(s) + errorS < 1e300);
-  TPixelCellPair cells{CellIntervals(r, 101 * errorR), CellIntervals(s, 101 * errorS)};
+  const TLanesPair finite = (Abs(r) + errorR < kFiniteLimit) & (Abs(s) + errorS < kFiniteLimit);
+  TPixelCellPair cells{CellIntervals(r, errorR), CellIntervals(s, errorS)};
   cells.r.high = (beforeHorizon & finite) ? cells.r.high : Pair(HUGE_VAL);
   return cells;
 }
@@ -198,49 +284,44 @@ TPixelCellPair FloorCellIntervals(const TFloorColumnPair& column, const TFloorTe
 // The tile of a pixel from its cell intervals: 1 for the right colour, 0 for the wrong one, -1
 // where they cannot decide it.
 int CertainFloorTile(const TPixelCellPair& cells, int lane) {
-  constexpr double kRange = kFloorHigh - kFloorLow;
-  const int64_t rCells = CertainCells(cells.r.low[lane], cells.r.high[lane], kRange * 0x1p31);
-  const int64_t sCells = CertainCells(cells.s.low[lane], cells.s.high[lane], kRange * (0x1p31 + 1));
+  const int64_t rCells = CertainCells(cells.r.low[lane], cells.r.high[lane], kCellLimitR);
+  const int64_t sCells = CertainCells(cells.s.low[lane], cells.s.high[lane], kCellLimitS);
   if ((rCells < 0) | (sCells < 0)) return -1;
   return TileOfCells(rCells, sCells);
 }
 
 }  // namespace
 
-// Phases 5 and 6: the floor extent, and every pixel coloured by the tile its floor point lies
-// in. The floor point of the last pixel is left in R and S, its colour in CurR, CurG, CurB.
 void TileFloor(TDraw3D& draw3d, const TRGB& rightColor, const TRGB& wrongColor, RunHost& host) {
   draw3d.RMin = kFloorLow;
   draw3d.RMax = kFloorHigh;
   draw3d.SMin = kFloorLow;
   draw3d.SMax = kFloorHigh;
-  const int32_t w = PassWidth(draw3d);
-  const int32_t h = PassHeight(draw3d);
+  TCanvas& canvas = draw3d.Canvas;
+  const TCamera& camera = draw3d.Camera;
+  const int32_t w = PassWidth(canvas);
+  const int32_t h = PassHeight(canvas);
   // Columns in pairs; the lane after an odd last column is computed and not used.
-  constexpr int32_t kColumnPairs = (kShadeColumns + 1) / 2;
+  constexpr int32_t kColumnPairs = (kShadeMapColumns + 1) / 2;
   std::array<TFloorColumnPair, kColumnPairs> columns{};
   for (int32_t j = 0; j < w; ++j) {
-    const TFloorTerms terms = ColumnTerms(draw3d, draw3d.ColToWorld(j));
-    for (int k = 0; k < 3; ++k) {
-      columns[j / 2].q[k][j % 2] = terms.q[k];
-      columns[j / 2].size[k][j % 2] = terms.size[k];
-    }
+    SetLane(columns[j / 2], j % 2, ColumnTerms(camera, camera.ColToWorld(j)));
   }
   const TRGB colours[2] = {wrongColor, rightColor};
-  const double slope = std::fabs(draw3d.Eye.z - kFloorDistance) * (1 + 0x1p-50);
-  const TVector3 eye = draw3d.Eye;
+  const double slope = FloorSlope(camera.Eye);
+  const TVector3 eye = camera.Eye;
   std::array<TPixelCellPair, kColumnPairs> cells;
   for (int32_t i = 0; i < h; ++i) {
-    const TFloorTerms row = RowTerms(draw3d, draw3d.RowToWorld(i));
+    const TFloorTerms row = RowTerms(camera, camera.RowToWorld(i));
     for (int32_t pair = 0; pair < (w + 1) / 2; ++pair) {
       cells[pair] = FloorCellIntervals(columns[pair], row, eye, slope);
     }
-    uint8_t* pixel = draw3d.ScanLine(i);
+    uint8_t* pixel = canvas.ScanLine(i);
     for (int32_t j = 0; j < w; ++j, pixel += 3) {
       int tile = CertainFloorTile(cells[j / 2], j % 2);
       if (tile < 0) [[unlikely]] {
         double r, s;
-        tile = FloorPixelIsRight(draw3d, j, i, r, s);
+        tile = FloorPixelIsRight(camera, j, i, r, s);
       }
       // Chosen without a branch: far away the tiles change from pixel to pixel.
       const TRGB& colour = colours[tile];
@@ -251,40 +332,45 @@ void TileFloor(TDraw3D& draw3d, const TRGB& rightColor, const TRGB& wrongColor, 
     SetProgress(host, 5, i, h, 95);
   }
   if (w > 0 && h > 0) {
-    const bool right = FloorPixelIsRight(draw3d, w - 1, h - 1, draw3d.R, draw3d.S);
-    const TRGB& colour = colours[right];
-    draw3d.CurR = colour.R;
-    draw3d.CurG = colour.G;
-    draw3d.CurB = colour.B;
+    const bool right = FloorPixelIsRight(camera, w - 1, h - 1, draw3d.R, draw3d.S);
+    draw3d.SetWorkingColour(colours[right]);
   }
+}
+
+int FloorTileIfCertain(const TCamera& camera, int32_t column, int32_t row) {
+  TFloorColumnPair columnPair{};
+  SetLane(columnPair, 0, ColumnTerms(camera, camera.ColToWorld(column)));
+  const TFloorTerms rowTerms = RowTerms(camera, camera.RowToWorld(row));
+  return CertainFloorTile(
+      FloorCellIntervals(columnPair, rowTerms, camera.Eye, FloorSlope(camera.Eye)), 0);
 }
 
 bool IsRightFloorTile(double r, double s) {
   // a := Trunc(|(r - RMin) * 100 / (RMax - RMin)|) and b := Trunc(|(s - SMin) * 100 / (SMax -
-  // SMin)| - 1) on the extent -10..10. Extended numbers near 20 n lie more than ten times as far
+  // SMin)| - 1) on the floor extent. Extended numbers near 20 n lie more than ten times as far
   // apart as those near n, so the rounded quotient p / 20 of the rounded product p never reaches
   // the next integer: Trunc of it is Trunc(|p|) div 20. And |p / 20| - 1 is exact from 1 up.
-  constexpr long double kRange = kFloorHigh - kFloorLow;
-  const int64_t rCells = ScaledFloorCoordinate(r, kRange * 0x1p31L);
-  const int64_t sCells = ScaledFloorCoordinate(s, kRange * (0x1p31L + 1));
+  const int64_t rCells = CellCount(r, kCellLimitR);
+  const int64_t sCells = CellCount(s, kCellLimitS);
   return (rCells >= 0) & (sCells >= 0) && TileOfCells(rCells, sCells);
 }
 
-bool FloorPixelIsRight(const TDraw3D& draw3d, int32_t column, int32_t row, double& r, double& s) {
+[[gnu::noinline]] bool FloorPixelIsRight(const TCamera& camera, int32_t column, int32_t row,
+                                         double& r, double& s) {
   // Every factor in extended precision, every sum from left to right.
   using L = long double;
-  const L x = draw3d.ColToWorld(column);
-  const L y = draw3d.RowToWorld(row);
-  const L nx = draw3d.ViewDir.x, ny = draw3d.ViewDir.y, nz = draw3d.ViewDir.z;
-  const L e1x = draw3d.E1x, e1y = draw3d.E1y, e2x = draw3d.E2x, e2y = draw3d.E2y, e3x = draw3d.E3x,
-          e3y = draw3d.E3y;
+  const L x = camera.ColToWorld(column);
+  const L y = camera.RowToWorld(row);
+  const L nx = camera.ViewDir.x, ny = camera.ViewDir.y, nz = camera.ViewDir.z;
+  const L e1x = camera.E1x, e1y = camera.E1y, e2x = camera.E2x, e2y = camera.E2y, e3x = camera.E3x,
+          e3y = camera.E3y;
   const double q1 = static_cast<double>(x * e2y * nz + e2x * e3y + e3x * y * ny - e2y * e3x -
                                         ny * e3y * x - nz * y * e2x);
   const double q2 = static_cast<double>(e1x * y * nz + x * e3y * nx + e3x * e1y - nx * y * e3x -
                                         e3y * e1x - nz * e1y * x);
   const double q3 = static_cast<double>(e1x * e2y + e2x * y * nx + x * e1y * ny - nx * e2y * x -
                                         ny * y * e1x - e1y * e2x);
-  const TVector3 eye = draw3d.Eye;
+  const TVector3 eye = camera.Eye;
   const long double eyeZMinusQ3 = eye.z - static_cast<long double>(q3);
   const long double distance = kFloorDistance - static_cast<long double>(q3);
   if (!FloorCoordinate(eye.x, eyeZMinusQ3, distance, q1, r) ||

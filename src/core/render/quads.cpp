@@ -7,6 +7,8 @@
 #include "base/run_host.h"
 #include "base/x87.h"
 #include "render/draw3d.h"
+#include "render/raster.h"
+#include "render/vector.h"
 
 namespace {
 
@@ -69,48 +71,33 @@ uint8_t ShadedChannel(uint8_t channel, double lightCos) {
   return static_cast<uint8_t>(truncated > exact ? truncated - 1 : truncated);
 }
 
-void SetQuadColour(TDraw3D& draw3d, const TSurfaceQuad& quad, const TRGB& rightColor,
-                   const TRGB& wrongColor) {
-  // The normal at corner 1 from the first triangle serves the whole quad.
-  const TVector3 normal = VecCross(VecSub(quad.V[1], quad.V[2]), VecSub(quad.V[1], quad.V[0]));
-  const double eyeCos = VecCos(VecSub(quad.V[1], draw3d.Eye), normal);
-  const double lightCos = VecCos(normal, draw3d.Light);
-  const TRGB& colour = eyeCos > 0.0 ? rightColor : wrongColor;
-  draw3d.CurR = ShadedChannel(colour.R, lightCos);
-  draw3d.CurG = ShadedChannel(colour.G, lightCos);
-  draw3d.CurB = ShadedChannel(colour.B, lightCos);
-  // The eye and the light on opposite sides of the quad's plane: the visible side is unlit. The
-  // product in extended precision cannot underflow to zero, so only the signs decide.
-  if (static_cast<long double>(eyeCos) * lightCos < 0.0L) {
-    draw3d.CurR = draw3d.CurG = draw3d.CurB = 0;
-  }
-}
-
-// The quad in its colour as two triangles (0, 1, 2) and (2, 3, 0) through its corners' pixels.
+// The quad in its colour as two triangles (0, 1, 2) and (2, 3, 0) through its corners' pixels,
+// and the colour left as the working colour.
 void PaintQuad(TDraw3D& draw3d, const TSurfaceQuad& quad, const TScreenPoint* pixel,
                const TRGB& rightColor, const TRGB& wrongColor) {
-  SetQuadColour(draw3d, quad, rightColor, wrongColor);
-  draw3d.FillTriangle(pixel[0], pixel[1], pixel[2], draw3d.CurR, draw3d.CurG, draw3d.CurB);
-  draw3d.FillTriangle(pixel[2], pixel[3], pixel[0], draw3d.CurR, draw3d.CurG, draw3d.CurB);
+  const TRGB colour = QuadColour(quad, draw3d.Camera.Eye, draw3d.Light, rightColor, wrongColor);
+  draw3d.SetWorkingColour(colour);
+  FillTriangle(draw3d.Canvas, pixel[0], pixel[1], pixel[2], colour);
+  FillTriangle(draw3d.Canvas, pixel[2], pixel[3], pixel[0], colour);
 }
 
 // The pixel of a corner, taken from the corner of a neighbour that is the same point (the
 // projection depends on nothing but the point), otherwise projected.
-TScreenPoint CornerPixel(const TDraw3D& draw3d, const TVector3& corner,
+TScreenPoint CornerPixel(const TCamera& camera, const TVector3& corner,
                          const TSurfaceQuad* neighbour, int neighbourCorner,
                          const TScreenPoint* neighbourPixels) {
   if (neighbour && SameCorner(corner, neighbour->V[neighbourCorner])) {
     return neighbourPixels[neighbourCorner];
   }
   TScreenPoint pixel;
-  draw3d.ProjectToPixels(&corner, 1, &pixel);
+  camera.ProjectToPixels(&corner, 1, &pixel);
   return pixel;
 }
 
 // The pixels of every stored quad's corners, four per record in storage order. In a sampled
 // grid a quad's corners 0 and 3 are the corners 1 and 2 of the quad before it, and its corner 1
 // the corner 2 of the quad a row before.
-void ProjectStoredCorners(const TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count,
+void ProjectStoredCorners(const TCamera& camera, const TSurfaceQuad* quads, int32_t count,
                           TScreenPoint* pixels) {
   const int32_t rowLength = FirstRowLength(quads, count);
   for (int32_t q = 0; q < count; ++q) {
@@ -120,10 +107,10 @@ void ProjectStoredCorners(const TDraw3D& draw3d, const TSurfaceQuad* quads, int3
     const TScreenPoint* leftPixels = pixels + 4 * (q - 1);
     const TScreenPoint* abovePixels = pixels + 4 * (q - rowLength);
     TScreenPoint* pixel = pixels + 4 * q;
-    pixel[0] = CornerPixel(draw3d, corner[0], left, 1, leftPixels);
-    pixel[1] = CornerPixel(draw3d, corner[1], above, 2, abovePixels);
-    pixel[2] = CornerPixel(draw3d, corner[2], nullptr, 0, nullptr);
-    pixel[3] = CornerPixel(draw3d, corner[3], left, 2, leftPixels);
+    pixel[0] = CornerPixel(camera, corner[0], left, 1, leftPixels);
+    pixel[1] = CornerPixel(camera, corner[1], above, 2, abovePixels);
+    pixel[2] = CornerPixel(camera, corner[2], nullptr, 0, nullptr);
+    pixel[3] = CornerPixel(camera, corner[3], left, 2, leftPixels);
   }
 }
 
@@ -131,6 +118,21 @@ void ProjectStoredCorners(const TDraw3D& draw3d, const TSurfaceQuad* quads, int3
 constexpr int32_t kPrefetchDistance = 8;
 
 }  // namespace
+
+TRGB QuadColour(const TSurfaceQuad& quad, TVector3 eye, TVector3 light, const TRGB& rightColor,
+                const TRGB& wrongColor) {
+  // The normal at corner 1 from the first triangle serves the whole quad.
+  const TVector3 normal = VecCross(VecSub(quad.V[1], quad.V[2]), VecSub(quad.V[1], quad.V[0]));
+  const double eyeCos = VecCos(VecSub(quad.V[1], eye), normal);
+  const double lightCos = VecCos(normal, light);
+  const TRGB& colour = eyeCos > 0.0 ? rightColor : wrongColor;
+  const TRGB shaded{ShadedChannel(colour.R, lightCos), ShadedChannel(colour.G, lightCos),
+                    ShadedChannel(colour.B, lightCos)};
+  // The eye and the light on opposite sides of the quad's plane: the visible side is unlit. The
+  // product in extended precision cannot underflow to zero, so only the signs decide.
+  if (static_cast<long double>(eyeCos) * lightCos < 0.0L) return TRGB{0, 0, 0};
+  return shaded;
+}
 
 void SortQuads(TSurfaceQuad* quads, int32_t l, int32_t r) {
   Quicksort(quads, l, r);
@@ -150,7 +152,7 @@ void PaintQuads(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count, const
                 const TRGB& wrongColor, RunHost& host) {
   for (int32_t i = count - 1; i >= 0; --i) {
     TScreenPoint pixel[4];
-    draw3d.ProjectToPixels(quads[i].V, 4, pixel);
+    draw3d.Camera.ProjectToPixels(quads[i].V, 4, pixel);
     PaintQuad(draw3d, quads[i], pixel, rightColor, wrongColor);
     if (i % 100 == 0) host.repaint();
   }
@@ -159,7 +161,7 @@ void PaintQuads(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count, const
 void SortAndPaintQuads(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count,
                        const TRGB& rightColor, const TRGB& wrongColor, RunHost& host,
                        const TQuadPaintStore& store) {
-  ProjectStoredCorners(draw3d, quads, count, store.cornerPixels);
+  ProjectStoredCorners(draw3d.Camera, quads, count, store.cornerPixels);
   for (int32_t i = 0; i < count; ++i) store.order[i] = {quads[i].Dist2, i};
   SortQuadOrder(store.order, 0, count - 1);
   for (int32_t i = count - 1; i >= 0; --i) {

@@ -35,9 +35,15 @@ class RunHost;
 // inward-moving indices; the smaller part is handled first so the depth stays logarithmic).
 void SortQuads(TSurfaceQuad* quads, int32_t l, int32_t r);
 
-// Paints quads[count - 1] down to quads[0], two filled triangles each, in the right or the wrong
-// colour scaled by the light cosine; the host repaints after every index that is a multiple of
-// 100. The colours are read when each quad is painted.
+// The flat shading of a quad seen from the eye under the light: the right colour where the eye
+// sees the side its normal points to, otherwise the wrong colour, either scaled by the cosine
+// between the normal and the light; black where the eye and the light are on opposite sides.
+TRGB QuadColour(const TSurfaceQuad& quad, TVector3 eye, TVector3 light, const TRGB& rightColor,
+                const TRGB& wrongColor);
+
+// Paints quads[count - 1] down to quads[0] through the camera, two filled triangles each in the
+// quad's colour, which it leaves as the working colour; the host repaints after every index
+// that is a multiple of 100. The colours are read when each quad is painted.
 void PaintQuads(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count, const TRGB& rightColor,
                 const TRGB& wrongColor, RunHost& host);
 

@@ -7,13 +7,9 @@
 #include <cstddef>
 #include <utility>
 
-#include "render/draw3d.h"
+#include "render/raster.h"
 
 namespace {
-
-// The outline of a triangle is drawn in this colour, one step below white, and every pixel that
-// holds it inside the triangle's bounding box counts as part of the outline.
-constexpr uint8_t kMarkerLevel = 254;
 
 // A colour in the byte order of the canvas.
 struct TPixelBytes {
@@ -22,7 +18,13 @@ struct TPixelBytes {
   uint8_t red;
 };
 
-constexpr TPixelBytes kMarkerBytes{kMarkerLevel, kMarkerLevel, kMarkerLevel};
+constexpr TPixelBytes BytesOf(TRGB colour) {
+  return {colour.B, colour.G, colour.R};
+}
+
+constexpr TPixelBytes kMarkerBytes = BytesOf(kOutlineMarker);
+static_assert(kOutlineMarker.R == kOutlineMarker.G && kOutlineMarker.G == kOutlineMarker.B,
+              "the scans look for one byte value");
 
 inline void Paint(uint8_t* pixel, TPixelBytes colour) {
   pixel[0] = colour.blue;
@@ -66,6 +68,7 @@ void TraceSegment(uint8_t* bits, int32_t stride, TScreenPoint p1, TScreenPoint p
 
 // The scans read a row 64 bytes at a time: a window of 21 whole pixels.
 constexpr int32_t kWindowPixels = 21;
+static_assert(TCanvas::kSlackBytes >= 64, "a window of the last row may reach past it");
 
 constexpr uint64_t PixelStartBits() {
   uint64_t bits = 0;
@@ -77,7 +80,7 @@ constexpr uint64_t PixelStartBits() {
 // may reach past the row (the canvas keeps slack after its last row); the caller masks off the
 // pixels that do not belong to the box.
 inline uint64_t MarkersInWindow(const uint8_t* window) {
-  const __m128i marker = _mm_set1_epi8(static_cast<char>(kMarkerLevel));
+  const __m128i marker = _mm_set1_epi8(static_cast<char>(kOutlineMarker.B));
   uint64_t bytes = 0;
   for (int32_t k = 0; k < 4; ++k) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + 16 * k));
@@ -196,30 +199,29 @@ inline void FillRowBetweenMarkers(uint8_t* row, int32_t xMin, int32_t xMax,
 
 }  // namespace
 
-void TDraw3D::DrawLine(TScreenPoint p1, TScreenPoint p2, uint8_t red, uint8_t green, uint8_t blue) {
-  const auto onCanvas = [this](TScreenPoint p) {
-    return p.X >= 0 && p.X < width_ && p.Y >= 0 && p.Y < height_;
+void DrawLine(TCanvas& canvas, TScreenPoint p1, TScreenPoint p2, TRGB colour) {
+  const auto onCanvas = [&canvas](TScreenPoint p) {
+    return p.X >= 0 && p.X < canvas.Width() && p.Y >= 0 && p.Y < canvas.Height();
   };
   if (!onCanvas(p1) || !onCanvas(p2)) return;
-  TraceSegment(ScanLine(0), stride_, p1, p2, {blue, green, red});
+  TraceSegment(canvas.ScanLine(0), canvas.Stride(), p1, p2, BytesOf(colour));
 }
 
-void TDraw3D::FillTriangle(TScreenPoint p1, TScreenPoint p2, TScreenPoint p3, uint8_t red,
-                           uint8_t green, uint8_t blue) {
+void FillTriangle(TCanvas& canvas, TScreenPoint p1, TScreenPoint p2, TScreenPoint p3, TRGB colour) {
   const int32_t xMin = std::min({p1.X, p2.X, p3.X});
   const int32_t xMax = std::max({p1.X, p2.X, p3.X});
   const int32_t yMin = std::min({p1.Y, p2.Y, p3.Y});
   const int32_t yMax = std::max({p1.Y, p2.Y, p3.Y});
-  if (xMin < 0 || xMax >= width_ || yMin < 0 || yMax >= height_) return;
+  if (xMin < 0 || xMax >= canvas.Width() || yMin < 0 || yMax >= canvas.Height()) return;
 
-  uint8_t* const bits = ScanLine(0);
-  TraceSegment(bits, stride_, p1, p2, kMarkerBytes);
-  TraceSegment(bits, stride_, p2, p3, kMarkerBytes);
-  TraceSegment(bits, stride_, p1, p3, kMarkerBytes);
+  uint8_t* const bits = canvas.ScanLine(0);
+  const int32_t stride = canvas.Stride();
+  TraceSegment(bits, stride, p1, p2, kMarkerBytes);
+  TraceSegment(bits, stride, p2, p3, kMarkerBytes);
+  TraceSegment(bits, stride, p1, p3, kMarkerBytes);
 
-  const TColourPattern pattern(TPixelBytes{blue, green, red});
-  const int32_t stride = stride_;
-  uint8_t* row = ScanLine(yMin);
+  const TColourPattern pattern(BytesOf(colour));
+  uint8_t* row = canvas.ScanLine(yMin);
   for (int32_t y = yMin; y <= yMax; ++y, row += stride) {
     FillRowBetweenMarkers(row, xMin, xMax, pattern);
   }

@@ -6,25 +6,35 @@
 #include <cstdint>
 
 #include "base/types.h"
+#include "render/camera.h"
+#include "render/canvas.h"
 #include "render/floor_tiling.h"
 #include "render/quads.h"
 
 class TDraw3D;
 class RunHost;
 
+// The shade map: one byte per pixel of the area the pass works on, column after column, entry
+// (x, y) at x * kShadeMapRows + y. The pass works on no more of the canvas than this.
+inline constexpr int32_t kShadeMapColumns = 511;
+inline constexpr int32_t kShadeMapRows = 361;
+
 // The picture-plane image of the shadow of p on the floor plane; leaves its last parameter in
-// draw3d.VarT. A point at the height of the light point, or whose floor point lies in the plane
-// of the eye parallel to the picture plane, raises the division-by-zero fault (0 / 0: the
+// varT. A point at the height of the light point, or whose floor point lies in the plane of the
+// eye parallel to the picture plane, raises the division-by-zero fault (0 / 0: the
 // invalid-operation fault); a result beyond the range of a double raises the overflow fault.
-TVector3 ShadowPoint(TDraw3D& draw3d, TVector3 lightPoint, TVector3 p);
+TVector3 ShadowPoint(const TCamera& camera, TVector3 lightPoint, TVector3 p, double& varT);
 
 // The same projection, reporting a point it cannot project by returning false instead of
-// raising; image is then unchanged. VarT is left as far as the computation got.
-bool TryShadowPoint(TDraw3D& draw3d, TVector3 lightPoint, TVector3 p, TVector3& image);
+// raising; image is then unchanged, and varT is left as far as the computation got.
+bool TryShadowPoint(const TCamera& camera, TVector3 lightPoint, TVector3 p, TVector3& image,
+                    double& varT);
 
-// The whole pass over quads[0 .. count - 1]. shadeMap has 511 x 361 entries, column after
-// column; the canvas must not be larger (the pass works on at most 511 x 361 pixels). Drives
-// the host's progress (35 to 99), hides it, repaints and dispatches events. A shadow triangle
+// The whole pass over quads[0 .. count - 1] on the view state's canvas, through its camera, with
+// shadeMap of kShadeMapColumns x kShadeMapRows entries. Drives the host's progress (35 to 99),
+// hides it, repaints and dispatches events. It leaves behind what the program keeps of it:
+// VarT as the shadow projection of the last corner leaves it, the floor's extent and the floor
+// point of its last pixel in RMin .. SMax, R and S, and the working colour. A shadow triangle
 // with a corner that cannot be projected is left out, and a floor pixel whose floor point is not
 // finite or whose tile index does not fit 32 bits gets the wrong colour: the pass never faults.
 void ShadowAndFloor(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count, TVector3 lightPoint,
@@ -37,8 +47,8 @@ void ShadowAndFloor(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count, T
 struct TShadowBox {
   int32_t MinX = 0, MaxX = 0, MinY = 0, MaxY = 0;
 };
-TShadowBox FindShadowBox(const TDraw3D& draw3d, RunHost& host);
-// Fades the blue bytes of the silhouette across the box, along the light's angle; a box whose
-// size (width plus height, which the way the box is found can make cancel) is 0 is faded as if
-// its size were 1.
-void FadeShadow(TDraw3D& draw3d, const TShadowBox& box, RunHost& host);
+TShadowBox FindShadowBox(const TCanvas& canvas, RunHost& host);
+// Fades the blue bytes of the silhouette across the box, along the light's angle (AlfaLight,
+// which the pass takes as degrees once more); a box whose size (width plus height, which the
+// way the box is found can make cancel) is 0 is faded as if its size were 1.
+void FadeShadow(TCanvas& canvas, const TShadowBox& box, double lightAngle, RunHost& host);

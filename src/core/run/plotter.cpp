@@ -14,6 +14,21 @@ constexpr double kLightDist = 30.0;
 // Room for every message of the formula engine, so that reporting one allocates nothing.
 constexpr size_t kErrorTextCapacity = 128;
 
+// Room for the encoded text of any formula of the panel, so that compiling allocates nothing.
+constexpr size_t kFormulaCapacity = 1024;
+
+// The formula variables R, S, T, K, N, X, Y, Z read the view state's fields.
+TFormulaVariables VariablesOf(const TDraw3D& d) {
+  return {.R = &d.R,
+          .S = &d.S,
+          .T = &d.VarT,
+          .K = &d.VarK,
+          .N = &d.VarN,
+          .X = &d.VarX,
+          .Y = &d.VarY,
+          .Z = &d.VarZ};
+}
+
 // Marks a run as in progress for as long as it lasts, however it ends.
 class TRunInProgress {
  public:
@@ -35,8 +50,10 @@ TPlotter::TPlotter()
       cornerPixels_(4 * static_cast<size_t>(kQuadStoreSize)),
       paintOrder_(kQuadStoreSize),
       sortedQuads_(kQuadStoreSize) {
-  Draw3D.SetCanvasSize(kCanvasWidth, kCanvasHeight);
+  Draw3D.Canvas.SetSize(kCanvasWidth, kCanvasHeight);
+  variables_ = VariablesOf(Draw3D);
   errorText_.reserve(kErrorTextCapacity);
+  encodedFormula_.reserve(kFormulaCapacity);
 }
 
 void TPlotter::Plocha(const TPanelModel& panel, RunHost& host) {
@@ -91,10 +108,11 @@ bool TPlotter::PrepareRun(const TPanelModel& panel, RunHost& host) {
   host.setProgress(0);
   host.showProgress(true);
   const TFormulaTexts formulas = ReadParameters(panel);
-  Draw3D.FillCanvas(255, 255, 255);
+  TDraw3D& d = Draw3D;
+  d.Canvas.Fill(kWhite);
   host.showViewWindow();
-  Draw3D.SetWindow(Draw3D.XMin, Draw3D.XMax, Draw3D.YMin, Draw3D.YMax);
-  Draw3D.SetCamera(Draw3D.Eye, Draw3D.AlfaView, Draw3D.BetaView, Draw3D.CenterDist);
+  d.Camera.SetWindow(d.XMin, d.XMax, d.YMin, d.YMax, d.Canvas.Width(), d.Canvas.Height());
+  d.Camera.SetView(d.AlfaView, d.BetaView, d.CenterDist);
   SetLight();
   // Checked before the steps are divided out, so that 0 segments is not a division by zero.
   if (SegmentCount < 1) return ReportError(kBadSegmentCount, host);
@@ -129,7 +147,7 @@ bool TPlotter::CompileFormulas(const TFormulaTexts& formulas, RunHost& host) {
   const std::string_view texts[] = {formulas.x, formulas.y, formulas.z};
   TPostfixProgram* programs[] = {&ProgramX, &ProgramY, &ProgramZ};
   for (int k = 0; k < 3; ++k) {
-    Draw3D.CompileExpression(texts[k], errorText_, *programs[k]);
+    CompileExpression(texts[k], errorText_, *programs[k], encodedFormula_);
     if (!errorText_.empty()) {
       host.showError(errorText_);
       return false;
@@ -139,8 +157,8 @@ bool TPlotter::CompileFormulas(const TFormulaTexts& formulas, RunHost& host) {
 }
 
 bool TPlotter::SampleSurface(RunHost& host) {
-  if (SampleQuads(Draw3D, ProgramX, ProgramY, ProgramZ, Quads.data(), upperEdgeR_.data(),
-                  kQuadStoreSize, QuadCount, errorText_)) {
+  if (SampleQuads(Draw3D, {ProgramX, ProgramY, ProgramZ, variables_}, Quads.data(),
+                  upperEdgeR_.data(), kQuadStoreSize, QuadCount, errorText_)) {
     return true;
   }
   host.showError(errorText_);

@@ -11,11 +11,10 @@
 #include "expr/expression.h"
 #include "render/draw3d.h"
 #include "render/quads.h"
+#include "render/shadow_floor.h"
 #include "run/panel_model.h"
 #include "run/picture_defaults.h"
 
-inline constexpr int32_t kShadeMapColumns = 511;
-inline constexpr int32_t kShadeMapRows = 361;
 
 class TPlotter {
  public:
@@ -26,7 +25,7 @@ class TPlotter {
   std::vector<TSurfaceQuad> Quads;  // kQuadStoreSize records
   int32_t QuadCount = 0;
   TPostfixProgram ProgramX, ProgramY, ProgramZ;
-  std::vector<uint8_t> ShadeMap;  // column after column: entry (x, y) at x * 361 + y
+  std::vector<uint8_t> ShadeMap;  // kShadeMapColumns x kShadeMapRows, column after column
   TRGB RightColor = kDefaultRightColor;
   TRGB WrongColor = kDefaultWrongColor;
   int32_t SegmentCount = 0;
@@ -43,6 +42,9 @@ class TPlotter {
   // writes it with two decimals into EditY2. A client width of 0 raises the division-by-zero
   // fault after the three limits are stored; EditY2 then keeps its text.
   void SetY2(TPanelModel& panel, int32_t clientWidth, int32_t clientHeight);
+
+  // What the formulas' variables read: R, S and the Var* fields of Draw3D.
+  const TFormulaVariables& FormulaVariables() const { return variables_; }
 
   // --- The steps of the run, in the order Plocha takes them (public for the benchmark). ---
   // The formula texts as read from the panel; they point into the panel's strings.
@@ -68,6 +70,8 @@ class TPlotter {
   bool ReportError(std::string_view text, RunHost& host);
 
   bool running_ = false;
+  TFormulaVariables variables_;     // bound to Draw3D's fields once
+  std::string encodedFormula_;      // the formula being compiled, encoded, reserved once
   std::string errorText_;           // the formula engine's error text, reserved once
   std::vector<double> upperEdgeR_;  // the sampling's record of the row before, one per column
   std::vector<TScreenPoint> cornerPixels_;   // the painting's pixels, four per record

@@ -100,13 +100,8 @@ struct TNeighbours {
 // failing evaluation is the one the corner-by-corner loop meets.
 class TGridSampler {
  public:
-  TGridSampler(TDraw3D& draw3d, const TPostfixProgram& programX, const TPostfixProgram& programY,
-               const TPostfixProgram& programZ, std::string& errorText)
-      : draw3d_(draw3d),
-        programX_(programX),
-        programY_(programY),
-        programZ_(programZ),
-        errorText_(errorText) {}
+  TGridSampler(TDraw3D& draw3d, const TSurfaceFormulas& formulas, std::string& errorText)
+      : draw3d_(draw3d), formulas_(formulas), errorText_(errorText) {}
 
   bool SampleQuad(const TCornerParameters& at, const TNeighbours& near, TSurfaceQuad& quad) {
     const TSurfaceQuad* left = near.left;
@@ -117,7 +112,7 @@ class TGridSampler {
     } else if (!Evaluate(at.r0, at.s0, quad.V[0])) {
       return false;
     }
-    quad.Dist2 = SquaredDistance(draw3d_.Eye, quad.V[0]);
+    quad.Dist2 = SquaredDistance(draw3d_.Camera.Eye, quad.V[0]);
     if (near.above) {
       quad.V[1] = near.above->V[2];
     } else if (!Evaluate(at.r0, at.s1, quad.V[1])) {
@@ -136,18 +131,16 @@ class TGridSampler {
   bool Evaluate(double r, double s, TVector3& corner) {
     draw3d_.R = r;
     draw3d_.S = s;
-    corner.x = draw3d_.EvaluateProgram(programX_, errorText_);
+    corner.x = EvaluateProgram(formulas_.x, errorText_, formulas_.variables);
     if (!errorText_.empty()) return false;
-    corner.y = draw3d_.EvaluateProgram(programY_, errorText_);
+    corner.y = EvaluateProgram(formulas_.y, errorText_, formulas_.variables);
     if (!errorText_.empty()) return false;
-    corner.z = draw3d_.EvaluateProgram(programZ_, errorText_);
+    corner.z = EvaluateProgram(formulas_.z, errorText_, formulas_.variables);
     return errorText_.empty();
   }
 
   TDraw3D& draw3d_;
-  const TPostfixProgram& programX_;
-  const TPostfixProgram& programY_;
-  const TPostfixProgram& programZ_;
+  const TSurfaceFormulas& formulas_;
   std::string& errorText_;
 };
 
@@ -173,10 +166,9 @@ std::string_view CheckGrid(const TDraw3D& draw3d, int32_t segmentCount, int32_t 
   return {};
 }
 
-bool SampleQuads(TDraw3D& draw3d, const TPostfixProgram& programX, const TPostfixProgram& programY,
-                 const TPostfixProgram& programZ, TSurfaceQuad* quads, double* upperEdgeR,
-                 int32_t capacity, int32_t& quadCount, std::string& errorText) {
-  TGridSampler sampler(draw3d, programX, programY, programZ, errorText);
+bool SampleQuads(TDraw3D& draw3d, const TSurfaceFormulas& formulas, TSurfaceQuad* quads,
+                 double* upperEdgeR, int32_t capacity, int32_t& quadCount, std::string& errorText) {
+  TGridSampler sampler(draw3d, formulas, errorText);
   const double rStep = draw3d.RStep;
   const double sStep = draw3d.SStep;
   double r = draw3d.RMin;

@@ -38,10 +38,18 @@ int64_t CountGridQuads(const TDraw3D& draw3d, int32_t capacity);
 // that names the problem. The steps must already be set from `segmentCount` (1 or more).
 std::string_view CheckGrid(const TDraw3D& draw3d, int32_t segmentCount, int32_t capacity);
 
+// The three compiled formulas of the surface, and what their variables read.
+struct TSurfaceFormulas {
+  const TPostfixProgram& x;
+  const TPostfixProgram& y;
+  const TPostfixProgram& z;
+  const TFormulaVariables& variables;  // R and S must read the view state's R and S
+};
+
 // The sampling loop: moves the view state's R and S over the grid, evaluates x, y and z at the
-// four corners of each cell and stores the quads from index 0, counting them in quadCount.
-// Returns false at the first evaluation error, whose text is then in errorText, with R and S at
-// the failing corner. upperEdgeR is working storage of `capacity` values.
-bool SampleQuads(TDraw3D& draw3d, const TPostfixProgram& programX, const TPostfixProgram& programY,
-                 const TPostfixProgram& programZ, TSurfaceQuad* quads, double* upperEdgeR,
-                 int32_t capacity, int32_t& quadCount, std::string& errorText);
+// four corners of each cell and stores the quads from index 0, counting them in quadCount; the
+// squared distance of each quad's corner 0 from the camera's eye is its sort key. Returns false
+// at the first evaluation error, whose text is then in errorText, with R and S at the failing
+// corner. upperEdgeR is working storage of `capacity` values.
+bool SampleQuads(TDraw3D& draw3d, const TSurfaceFormulas& formulas, TSurfaceQuad* quads,
+                 double* upperEdgeR, int32_t capacity, int32_t& quadCount, std::string& errorText);

@@ -1,3 +1,5 @@
+#include "render/raster.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "canvas_support.h"
-#include "render/draw3d.h"
 
 namespace {
 
@@ -14,13 +15,11 @@ constexpr TRGB kInk{10, 20, 30};
 
 class RasterTest : public ::testing::Test {
  protected:
-  RasterTest() { draw3d.SetCanvasSize(kCanvasWidth, kCanvasHeight); }
-
   void Fill(TScreenPoint p1, TScreenPoint p2, TScreenPoint p3) {
-    draw3d.FillTriangle(p1, p2, p3, kInk.R, kInk.G, kInk.B);
+    FillTriangle(canvas, p1, p2, p3, kInk);
   }
 
-  TDraw3D draw3d;
+  TCanvas canvas = CanvasOfSize(kTestCanvasWidth, kTestCanvasHeight);
 };
 
 // A filled row: columns first..last of row y.
@@ -58,16 +57,16 @@ TEST_F(RasterTest, DrawLineSetsTheSamePixelsInBothDirections) {
   };
   for (const TLineCase& c : cases) {
     for (bool reversed : {false, true}) {
-      draw3d.FillCanvas(255, 255, 255);
+      canvas.Fill(kWhite);
       if (reversed) {
-        draw3d.DrawLine(c.to, c.from, kInk.R, kInk.G, kInk.B);
+        DrawLine(canvas, c.to, c.from, kInk);
       } else {
-        draw3d.DrawLine(c.from, c.to, kInk.R, kInk.G, kInk.B);
+        DrawLine(canvas, c.from, c.to, kInk);
       }
-      EXPECT_EQ(PixelsOf(draw3d, kInk), c.pixels)
+      EXPECT_EQ(PixelsOf(canvas, kInk), c.pixels)
           << "(" << c.from.X << ", " << c.from.Y << ") to (" << c.to.X << ", " << c.to.Y << ")"
           << (reversed ? " reversed" : "");
-      EXPECT_EQ(PixelsOtherThan(draw3d, kWhite).size(), c.pixels.size());
+      EXPECT_EQ(PixelsOtherThan(canvas, kWhite).size(), c.pixels.size());
     }
   }
 }
@@ -75,10 +74,10 @@ TEST_F(RasterTest, DrawLineSetsTheSamePixelsInBothDirections) {
 TEST_F(RasterTest, SegmentWithAnEndOffTheCanvasSetsNoPixel) {
   const TScreenPoint offCanvas[] = {{505, 10}, {10, -1}, {-1, 10}, {10, 355}};
   for (TScreenPoint end : offCanvas) {
-    draw3d.DrawLine({3, 3}, end, 0, 0, 0);
-    draw3d.DrawLine(end, {3, 3}, 0, 0, 0);
+    DrawLine(canvas, {3, 3}, end, kInk);
+    DrawLine(canvas, end, {3, 3}, kInk);
   }
-  EXPECT_TRUE(PixelsOtherThan(draw3d, kWhite).empty());
+  EXPECT_TRUE(PixelsOtherThan(canvas, kWhite).empty());
 }
 
 struct TFillCase {
@@ -114,31 +113,31 @@ TEST_F(RasterTest, FillTriangleFillsBetweenTheOutlinePixelsOfEachRow) {
            {{350, 504, 504}, {351, 503, 504}, {352, 502, 504}, {353, 501, 504}, {354, 500, 504}})},
   };
   for (const TFillCase& c : cases) {
-    draw3d.FillCanvas(255, 255, 255);
+    canvas.Fill(kWhite);
     Fill(c.p1, c.p2, c.p3);
-    EXPECT_EQ(PixelsOf(draw3d, kInk), c.pixels) << c.name;
-    EXPECT_EQ(PixelsOtherThan(draw3d, kWhite).size(), c.pixels.size()) << c.name;
+    EXPECT_EQ(PixelsOf(canvas, kInk), c.pixels) << c.name;
+    EXPECT_EQ(PixelsOtherThan(canvas, kWhite).size(), c.pixels.size()) << c.name;
   }
 }
 
 TEST_F(RasterTest, PaintedMarkerWidensItsRowOnlyInsideTheBox) {
-  draw3d.PutPixel({2, 4}, kMarker.R, kMarker.G, kMarker.B);
-  draw3d.PutPixel({0, 3}, kMarker.R, kMarker.G, kMarker.B);
+  canvas.PutPixel({2, 4}, kOutlineMarker);
+  canvas.PutPixel({0, 3}, kOutlineMarker);
   Fill({2, 1}, {6, 1}, {4, 5});
-  EXPECT_EQ(PixelsOf(draw3d, kInk),
+  EXPECT_EQ(PixelsOf(canvas, kInk),
             PixelsOfSpans({{1, 2, 6}, {2, 2, 5}, {3, 3, 5}, {4, 2, 4}, {5, 4, 4}}));
-  EXPECT_EQ(PixelsOf(draw3d, kMarker), (TPixelSet{{0, 3}}));
+  EXPECT_EQ(PixelsOf(canvas, kOutlineMarker), (TPixelSet{{0, 3}}));
 }
 
 TEST_F(RasterTest, TriangleReachingOffTheCanvasIsNotDrawnAtAll) {
   const TScreenPoint offCanvas[] = {{505, 10}, {500, 355}, {-1, 10}, {500, -1}};
   for (TScreenPoint vertex : offCanvas) Fill({490, 5}, vertex, {495, 20});
-  EXPECT_TRUE(PixelsOtherThan(draw3d, kWhite).empty());
+  EXPECT_TRUE(PixelsOtherThan(canvas, kWhite).empty());
 }
 
 TEST_F(RasterTest, FillTriangleWritesRedGreenBlueAsBlueGreenRed) {
-  draw3d.FillTriangle({5, 5}, {5, 5}, {5, 5}, 1, 2, 3);
-  const uint8_t* pixel = draw3d.ScanLine(5) + 3 * 5;
+  FillTriangle(canvas, {5, 5}, {5, 5}, {5, 5}, {1, 2, 3});
+  const uint8_t* pixel = canvas.ScanLine(5) + 3 * 5;
   EXPECT_EQ(pixel[0], 3);
   EXPECT_EQ(pixel[1], 2);
   EXPECT_EQ(pixel[2], 1);
@@ -150,9 +149,10 @@ TEST_F(RasterTest, FillTriangleWritesRedGreenBlueAsBlueGreenRed) {
 TEST(RasterProperty, RandomTrianglesFillExactlyBetweenTheirOutlinePixels) {
   constexpr int32_t kWidth = 61;
   constexpr int32_t kHeight = 43;
-  TDraw3D picture, outline, expected;
-  for (TDraw3D* canvas : {&picture, &outline, &expected}) canvas->SetCanvasSize(kWidth, kHeight);
-  const size_t canvasBytes = static_cast<size_t>(picture.CanvasStride()) * kHeight;
+  TCanvas picture = CanvasOfSize(kWidth, kHeight);
+  TCanvas outline = picture;
+  TCanvas expected = picture;
+  const size_t canvasBytes = static_cast<size_t>(picture.Stride()) * kHeight;
 
   std::mt19937 random(20051);
   std::uniform_int_distribution<int32_t> column(0, kWidth - 1), row(0, kHeight - 1);
@@ -169,17 +169,17 @@ TEST(RasterProperty, RandomTrianglesFillExactlyBetweenTheirOutlinePixels) {
     const TRGB ink{static_cast<uint8_t>(level(random)), static_cast<uint8_t>(level(random)),
                    static_cast<uint8_t>(level(random))};
 
-    outline.FillCanvas(255, 255, 255);
-    outline.DrawLine(p1, p2, kMarker.R, kMarker.G, kMarker.B);
-    outline.DrawLine(p2, p3, kMarker.R, kMarker.G, kMarker.B);
-    outline.DrawLine(p1, p3, kMarker.R, kMarker.G, kMarker.B);
+    outline.Fill(kWhite);
+    DrawLine(outline, p1, p2, kOutlineMarker);
+    DrawLine(outline, p2, p3, kOutlineMarker);
+    DrawLine(outline, p1, p3, kOutlineMarker);
 
     const int32_t yMin = std::min({p1.Y, p2.Y, p3.Y}), yMax = std::max({p1.Y, p2.Y, p3.Y});
     std::vector<TPixel> spans;
     for (int32_t y = yMin; y <= yMax; ++y) {
       int32_t first = kWidth, last = -1;
       for (int32_t x = 0; x < kWidth; ++x) {
-        if (PixelAt(outline, x, y) == kMarker) {
+        if (outline.GetPixel({x, y}) == kOutlineMarker) {
           first = std::min(first, x);
           last = std::max(last, x);
         }
@@ -187,17 +187,17 @@ TEST(RasterProperty, RandomTrianglesFillExactlyBetweenTheirOutlinePixels) {
       ASSERT_LE(first, last) << "a row of the box without an outline pixel";
       spans.push_back({first, last});
     }
-    std::memcpy(expected.ScanLine(0), picture.CanvasBits(), canvasBytes);
+    std::memcpy(expected.ScanLine(0), picture.Bits(), canvasBytes);
     for (int32_t y = yMin; y <= yMax; ++y) {
       for (int32_t x = spans[y - yMin].first; x <= spans[y - yMin].second; ++x)
-        expected.PutPixel({x, y}, ink.R, ink.G, ink.B);
+        expected.PutPixel({x, y}, ink);
     }
 
-    picture.FillTriangle(p1, p2, p3, ink.R, ink.G, ink.B);
-    ASSERT_EQ(0, std::memcmp(picture.CanvasBits(), expected.CanvasBits(), canvasBytes))
+    FillTriangle(picture, p1, p2, p3, ink);
+    ASSERT_EQ(0, std::memcmp(picture.Bits(), expected.Bits(), canvasBytes))
         << "trial " << trial << ": (" << p1.X << ", " << p1.Y << "), (" << p2.X << ", " << p2.Y
         << "), (" << p3.X << ", " << p3.Y << ")";
-    ASSERT_TRUE(PixelsOf(picture, kMarker).empty()) << "trial " << trial;
+    ASSERT_TRUE(PixelsOf(picture, kOutlineMarker).empty()) << "trial " << trial;
   }
 }
 

@@ -1,13 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "case_name.h"
 #include "render/draw3d.h"
 #include "run/sampling.h"
 #include "run_fixture.h"
 
 namespace {
 
+// The segment counts next to the largest that always fits the store.
+const std::string kLargestFitting = std::to_string(kMaxSegmentCount);
+const std::string kOneMore = std::to_string(kMaxSegmentCount + 1);
+
 struct GridGuardCase {
-  const char* segments;
+  const char* name;
+  std::string segments;
   const char *r1, *r2, *s1, *s2;
   std::string_view message;
 };
@@ -18,7 +26,7 @@ TEST_P(GridGuardTest, NamesTheProblemAndDrawsNothing) {
   const GridGuardCase& c = GetParam();
   SetGrid(c.segments, c.r1, c.r2, c.s1, c.s2);
   plotter->Plocha(panel, host);
-  ExpectEndedBeforeDrawing(std::string(c.message));
+  ExpectEndedBeforeDrawing(c.message);
   EXPECT_EQ(plotter->QuadCount, 0);
 }
 
@@ -26,20 +34,22 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, GridGuardTest,
     testing::Values(
         // No segments, or a negative count, would divide by zero or walk away from the limit.
-        GridGuardCase{"0", "2", "6.75", "0", "6.28", kBadSegmentCount},
-        GridGuardCase{"0", "2", "2", "0", "0", kBadSegmentCount},
-        GridGuardCase{"-5", "2", "6.75", "0", "6.28", kBadSegmentCount},
-        GridGuardCase{"many", "2", "6.75", "0", "6.28", kBadSegmentCount},
+        GridGuardCase{"ZeroSegments", "0", "2", "6.75", "0", "6.28", kBadSegmentCount},
+        GridGuardCase{"ZeroSegmentsAndEqualLimits", "0", "2", "2", "0", "0", kBadSegmentCount},
+        GridGuardCase{"NegativeSegments", "-5", "2", "6.75", "0", "6.28", kBadSegmentCount},
+        GridGuardCase{"SegmentsNotANumber", "many", "2", "6.75", "0", "6.28", kBadSegmentCount},
         // 500 x 500 quads, and a single row of 10^6 columns, exceed the store.
-        GridGuardCase{"500", "2", "6.75", "0", "6.28", kBadSegmentCount},
-        GridGuardCase{"447", "2", "6.75", "0", "6.28", kBadSegmentCount},
-        GridGuardCase{"1000000", "6.75", "2", "0", "6.28", kBadSegmentCount},
+        GridGuardCase{"FiveHundredSegments", "500", "2", "6.75", "0", "6.28", kBadSegmentCount},
+        GridGuardCase{"OneMoreThanAlwaysFits", kOneMore, "2", "6.75", "0", "6.28",
+                      kBadSegmentCount},
+        GridGuardCase{"MillionColumns", "1000000", "6.75", "2", "0", "6.28", kBadSegmentCount},
         // A step of 0 never reaches the upper limit.
-        GridGuardCase{"100", "2", "2", "0", "6.28", kEqualLimitsR},
-        GridGuardCase{"100", "2", "6.75", "1", "1", kEqualLimitsS},
+        GridGuardCase{"EqualLimitsOfR", "100", "2", "2", "0", "6.28", kEqualLimitsR},
+        GridGuardCase{"EqualLimitsOfS", "100", "2", "6.75", "1", "1", kEqualLimitsS},
         // One step back lands on the upper limit, which does not exceed it, and goes on down.
-        GridGuardCase{"1", "1", "0", "0", "1", kReversedLimitsR},
-        GridGuardCase{"1", "0", "1", "1", "0", kReversedLimitsS}));
+        GridGuardCase{"OneSegmentReversedR", "1", "1", "0", "0", "1", kReversedLimitsR},
+        GridGuardCase{"OneSegmentReversedS", "1", "0", "1", "1", "0", kReversedLimitsS}),
+    CaseName<GridGuardCase>);
 
 TEST_F(RunTest, ASingleRowOfManyColumnsFitsTheStore) {
   UseParameterFormulas();
@@ -53,7 +63,8 @@ TEST_F(RunTest, ASingleRowOfManyColumnsFitsTheStore) {
 }
 
 struct GridSizeCase {
-  const char* segments;
+  const char* name;
+  std::string segments;
   const char *r1, *r2, *s1, *s2;
 };
 
@@ -70,27 +81,31 @@ TEST_P(GridCountTest, AgreesWithTheSampling) {
   EXPECT_EQ(plotter->QuadCount, counted);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, GridCountTest,
-                         testing::Values(GridSizeCase{"100", "2", "6.75", "0", "6.28"},
-                                         GridSizeCase{"4", "0", "1", "0", "1"},
-                                         GridSizeCase{"3", "0", "1", "0", "0.7"},
-                                         GridSizeCase{"7", "-1.3", "2.9", "0.1", "0.3"},
-                                         GridSizeCase{"2", "5", "-5", "0", "1"},
-                                         GridSizeCase{"446", "2", "6.75", "0", "6.28"},
-                                         GridSizeCase{"446", "0", "1", "0", "1"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GridCountTest,
+    testing::Values(GridSizeCase{"DefaultGrid", "100", "2", "6.75", "0", "6.28"},
+                    GridSizeCase{"UnitSquare", "4", "0", "1", "0", "1"},
+                    GridSizeCase{"NarrowS", "3", "0", "1", "0", "0.7"},
+                    GridSizeCase{"RoundingSteps", "7", "-1.3", "2.9", "0.1", "0.3"},
+                    GridSizeCase{"ReversedR", "2", "5", "-5", "0", "1"},
+                    GridSizeCase{"LargestDefaultGrid", kLargestFitting, "2", "6.75", "0", "6.28"},
+                    GridSizeCase{"LargestUnitSquare", kLargestFitting, "0", "1", "0", "1"}),
+    CaseName<GridSizeCase>);
 
 TEST_F(RunTest, TheLargestSegmentCountFitsEvenWithTheExtraRowAndColumn) {
-  SetText(panel.EditSegm, "446");
+  SetText(panel.EditSegm, kLargestFitting);
   ASSERT_TRUE(plotter->PrepareRun(panel, host));
-  EXPECT_EQ(CountGridQuads(plotter->Draw3D, kQuadStoreSize), 447 * 447);
+  EXPECT_EQ(CountGridQuads(plotter->Draw3D, kQuadStoreSize),
+            (kMaxSegmentCount + 1) * (kMaxSegmentCount + 1));
 }
 
-// 447 segments fit when the roundings add no row and no column, as with the limits 0 to 1; with
-// the default limits they add one (see the guard cases above).
+// One segment more fits when the roundings add no row and no column, as with the limits 0 to 1;
+// with the default limits they add one (see the guard cases above).
 TEST_F(RunTest, OneSegmentMoreFitsWhenTheRoundingAddsNoRowOrColumn) {
-  SetGrid("447", "0", "1", "0", "1");
+  SetGrid(kOneMore, "0", "1", "0", "1");
   ASSERT_TRUE(plotter->PrepareRun(panel, host));
-  EXPECT_EQ(CountGridQuads(plotter->Draw3D, kQuadStoreSize), 447 * 447);
+  EXPECT_EQ(CountGridQuads(plotter->Draw3D, kQuadStoreSize),
+            (kMaxSegmentCount + 1) * (kMaxSegmentCount + 1));
 }
 
 // A step below half the spacing of doubles at the limits leaves the parameter where it is.

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "panel_text.h"
 #include "recording_host.h"
@@ -13,23 +16,22 @@
 class RunTest : public testing::Test {
  protected:
   TRGB Pixel(int32_t column, int32_t row) const {
-    const uint8_t* bytes = plotter->Draw3D.ScanLine(row) + 3 * column;
-    return TRGB{bytes[2], bytes[1], bytes[0]};
+    return plotter->Draw3D.Canvas.GetPixel({column, row});
   }
 
   bool CanvasIsWhite() const {
-    const TDraw3D& d = plotter->Draw3D;
-    for (int32_t row = 0; row < d.CanvasHeight(); ++row) {
-      for (int32_t column = 0; column < d.CanvasWidth(); ++column) {
-        if (!(Pixel(column, row) == TRGB{255, 255, 255})) return false;
+    const TCanvas& canvas = plotter->Draw3D.Canvas;
+    for (int32_t row = 0; row < canvas.Height(); ++row) {
+      for (int32_t column = 0; column < canvas.Width(); ++column) {
+        if (!(Pixel(column, row) == kWhite)) return false;
       }
     }
     return true;
   }
 
   // The run ended before drawing: white canvas shown, gauge visible at 0, one error box.
-  void ExpectEndedBeforeDrawing(const std::string& error) const {
-    EXPECT_EQ(host.Errors(), std::vector<std::string>{error});
+  void ExpectEndedBeforeDrawing(std::string_view error) const {
+    EXPECT_EQ(host.Errors(), std::vector<std::string>{std::string(error)});
     EXPECT_TRUE(CanvasIsWhite());
     EXPECT_EQ(host.Count(TRunEvent::ShowViewWindow), 1);
     EXPECT_EQ(host.Count(TRunEvent::Repaint), 0);
@@ -44,8 +46,8 @@ class RunTest : public testing::Test {
   }
 
   // The parameter grid: the segment count and the limits of r and s.
-  void SetGrid(const char* segments, const char* r1, const char* r2, const char* s1,
-               const char* s2) {
+  void SetGrid(std::string_view segments, std::string_view r1, std::string_view r2,
+               std::string_view s1, std::string_view s2) {
     SetText(panel.EditSegm, segments);
     SetText(panel.EditBoundR1, r1);
     SetText(panel.EditBoundR2, r2);

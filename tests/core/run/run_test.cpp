@@ -4,7 +4,11 @@
 #include <cstring>
 #include <vector>
 
+#include "base/fp_fault.h"
 #include "base/x87.h"
+#include "case_name.h"
+#include "expr/expression.h"
+#include "expr/operations.h"
 #include "run_fixture.h"
 
 namespace {
@@ -36,14 +40,13 @@ TEST_F(RunTest, DefaultSceneDrawsTheHundredByHundredGridInsideABlackFrame) {
   EXPECT_TRUE(host.Errors().empty());
   EXPECT_EQ(plotter->SegmentCount, 100);
   EXPECT_EQ(plotter->QuadCount, 10000);
-  const TDraw3D& d = plotter->Draw3D;
-  for (int32_t column = 0; column < d.CanvasWidth(); ++column) {
+  for (int32_t column = 0; column < kCanvasWidth; ++column) {
     EXPECT_EQ(Pixel(column, 0), (TRGB{0, 0, 0}));
-    EXPECT_EQ(Pixel(column, d.CanvasHeight() - 1), (TRGB{0, 0, 0}));
+    EXPECT_EQ(Pixel(column, kCanvasHeight - 1), (TRGB{0, 0, 0}));
   }
-  for (int32_t row = 0; row < d.CanvasHeight(); ++row) {
+  for (int32_t row = 0; row < kCanvasHeight; ++row) {
     EXPECT_EQ(Pixel(0, row), (TRGB{0, 0, 0}));
-    EXPECT_EQ(Pixel(d.CanvasWidth() - 1, row), (TRGB{0, 0, 0}));
+    EXPECT_EQ(Pixel(kCanvasWidth - 1, row), (TRGB{0, 0, 0}));
   }
   // The sorted store: farthest last, so that painting from the top index goes back to front.
   EXPECT_TRUE(std::is_sorted(
@@ -86,7 +89,7 @@ TEST_F(RunTest, SamplesCornersInOrderRowByRowWithAccumulatedParameters) {
   ASSERT_TRUE(plotter->PrepareRun(panel, host));
   ASSERT_TRUE(plotter->SampleSurface(host));
   ASSERT_EQ(plotter->QuadCount, 25);
-  const TVector3 eye = plotter->Draw3D.Eye;
+  const TVector3 eye = plotter->Draw3D.Camera.Eye;
   for (int row = 0; row < 5; ++row) {
     for (int column = 0; column < 5; ++column) {
       const TSurfaceQuad& quad = plotter->Quads[row * 5 + column];
@@ -138,6 +141,7 @@ TEST_F(RunTest, ConvertsTheLightAnglesInPlaceAndPutsTheLightPointThirtyUnitsOut)
 }
 
 struct ReversedCase {
+  const char* name;
   const char *r1, *r2, *s1, *s2;
   int32_t quads;
   double firstRow, secondRow;  // r of corners 0 and 2 of quad 0 (x = r)
@@ -157,13 +161,14 @@ TEST_P(ReversedLimitsTest, GiveOneRowOrOneColumnReachingOneStepDown) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReversedLimitsTest,
-                         testing::Values(ReversedCase{"1", "0", "0", "1", 5, 1.0, 0.75},
-                                         ReversedCase{"0", "1", "1", "0", 5, 0.0, 0.25}));
+                         testing::Values(ReversedCase{"R", "1", "0", "0", "1", 5, 1.0, 0.75},
+                                         ReversedCase{"S", "0", "1", "1", "0", 5, 0.0, 0.25}),
+                         CaseName<ReversedCase>);
 
 TEST_F(RunTest, AFormulaErrorInZEndsTheRunBeforeSampling) {
   SetText(panel.EditRovZ, "2*sin(s");
   plotter->Plocha(panel, host);
-  ExpectEndedBeforeDrawing("Chybny vyraz");
+  ExpectEndedBeforeDrawing(kBadExpression);
   EXPECT_EQ(plotter->QuadCount, 0);
 }
 
@@ -171,14 +176,15 @@ TEST_F(RunTest, AnEvaluationErrorHalfWayKeepsTheQuadsCompletedBeforeIt) {
   // sqrt(4 - r) fails at the first corner beyond r = 4: corner 2 of the first quad of row 42.
   SetText(panel.EditRovZ, "sqrt(4-r)");
   plotter->Plocha(panel, host);
-  ExpectEndedBeforeDrawing("Záporný argument odmocniny");
+  ExpectEndedBeforeDrawing(kNegativeRootArgument);
   EXPECT_EQ(plotter->QuadCount, 4200);
 }
 
 struct FaultCase {
+  const char* name;
   const char* box;
   const char* text;
-  const char* message;
+  TFaultKind fault;
 };
 
 class ArithmeticFaultTest : public RunTest, public testing::WithParamInterface<FaultCase> {};
@@ -189,7 +195,7 @@ TEST_P(ArithmeticFaultTest, IsShownOnceAndEndsTheRun) {
     if (std::strcmp(box.name, c.box) == 0) SetText(panel.*(box.field), c.text);
   }
   plotter->Plocha(panel, host);
-  EXPECT_EQ(host.Errors(), std::vector<std::string>{c.message});
+  EXPECT_EQ(host.Errors(), std::vector<std::string>{FloatingPointFault::MessageOf(c.fault)});
   EXPECT_EQ(host.Count(TRunEvent::Repaint), 0);
   EXPECT_FALSE(plotter->IsRunning());
   // The guard is down again: the next run with the defaults draws the picture.
@@ -201,13 +207,15 @@ TEST_P(ArithmeticFaultTest, IsShownOnceAndEndsTheRun) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ArithmeticFaultTest,
-    testing::Values(FaultCase{"EditX2", "-12", "Floating point division by zero"},
-                    FaultCase{"EditRovX", "exp(1000)", "Floating point overflow"},
-                    FaultCase{"EditBoundR2", "170141183460469231731687303715884105728",
-                              "Floating point overflow"},
-                    FaultCase{"EditY2", "1e39", "Floating point overflow"},
+    testing::Values(FaultCase{"EqualLimitsOfX", "EditX2", "-12", TFaultKind::DivisionByZero},
+                    FaultCase{"FormulaOverflow", "EditRovX", "exp(1000)", TFaultKind::Overflow},
+                    FaultCase{"LimitBeyondDouble", "EditBoundR2",
+                              "170141183460469231731687303715884105728", TFaultKind::Overflow},
+                    FaultCase{"TopLimitBeyondScale", "EditY2", "1e39", TFaultKind::Overflow},
                     // The squared distance of a corner too far away does not fit single precision.
-                    FaultCase{"EditRovX", "r*100000000000000000000", "Floating point overflow"}));
+                    FaultCase{"DistanceBeyondSingle", "EditRovX", "r*100000000000000000000",
+                              TFaultKind::Overflow}),
+    CaseName<FaultCase>);
 
 TEST_F(RunTest, TReadsZeroInTheFirstRunAndTheLeftoverOfTheShadowPassAfterwards) {
   SetText(panel.EditRovZ, "T");
@@ -270,8 +278,8 @@ TEST_F(RunTest, ASecondRunPaintsOnlyItsOwnQuads) {
   TPlotter fresh;
   TQuietRunHost silent;
   fresh.Plocha(small, silent);
-  const size_t bytes = static_cast<size_t>(kCanvasHeight) * fresh.Draw3D.CanvasStride();
-  EXPECT_EQ(std::memcmp(fresh.Draw3D.CanvasBits(), plotter->Draw3D.CanvasBits(), bytes), 0);
+  const size_t bytes = static_cast<size_t>(kCanvasHeight) * fresh.Draw3D.Canvas.Stride();
+  EXPECT_EQ(std::memcmp(fresh.Draw3D.Canvas.Bits(), plotter->Draw3D.Canvas.Bits(), bytes), 0);
 }
 
 }  // namespace

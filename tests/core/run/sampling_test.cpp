@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <string>
 #include <vector>
 
+#include "case_name.h"
+#include "run/sampling.h"
 #include "run_fixture.h"
 
 namespace {
@@ -33,7 +36,7 @@ TReferenceResult SampleAsDescribed(TPlotter& plotter) {
     const TPostfixProgram* programs[] = {&plotter.ProgramX, &plotter.ProgramY, &plotter.ProgramZ};
     double* coordinates[] = {&v.x, &v.y, &v.z};
     for (int k = 0; k < 3; ++k) {
-      *coordinates[k] = d.EvaluateProgram(*programs[k], result.error);
+      *coordinates[k] = EvaluateProgram(*programs[k], result.error, plotter.FormulaVariables());
       if (!result.error.empty()) return false;
     }
     return true;
@@ -48,9 +51,10 @@ TReferenceResult SampleAsDescribed(TPlotter& plotter) {
       TSurfaceQuad quad;
       const bool complete = [&] {
         if (!corner(quad.V[0])) return false;
-        const long double dx = static_cast<long double>(d.Eye.x) - quad.V[0].x;
-        const long double dy = static_cast<long double>(d.Eye.y) - quad.V[0].y;
-        const long double dz = static_cast<long double>(d.Eye.z) - quad.V[0].z;
+        const TVector3 eye = d.Camera.Eye;
+        const long double dx = static_cast<long double>(eye.x) - quad.V[0].x;
+        const long double dy = static_cast<long double>(eye.y) - quad.V[0].y;
+        const long double dz = static_cast<long double>(eye.z) - quad.V[0].z;
         quad.Dist2 = static_cast<float>(dx * dx + dy * dy + dz * dz);
         d.S = Add(d.S, d.SStep);
         if (!corner(quad.V[1])) return false;
@@ -77,8 +81,10 @@ TReferenceResult SampleAsDescribed(TPlotter& plotter) {
 }
 
 struct SamplingCase {
+  const char* name;
   const char *x, *y, *z;
-  const char *segments, *r1, *r2, *s1, *s2;
+  std::string segments;
+  const char *r1, *r2, *s1, *s2;
 };
 
 std::ostream& operator<<(std::ostream& out, const SamplingCase& c) {
@@ -118,25 +124,25 @@ constexpr const char* kTorusX = "sin(r)*(4+2*cos(s))";
 constexpr const char* kTorusY = "cos(r)*(4+2*cos(s))";
 
 const SamplingCase kGrids[] = {
-    {kTorusX, kTorusY, "2*sin(s)", "100", "2", "6.75", "0", "6.28"},
-    {"r", "s", "r*s", "3", "0.1", "0.7", "0.1", "0.7"},
-    {"r", "s", "r*s", "7", "-1.3", "2.9", "0.1", "0.3"},
-    {"r", "s", "r*s", "29", "0.3", "6.1", "-0.7", "0.9"},
-    {"r", "s", "r*s", "37", "1000.1", "1000.9", "0.3", "0.71"},
-    {"r", "s", "r*s", "3", "5", "1", "0", "1"},
-    {"r", "s", "r*s", "3", "0", "1", "5", "1"},
-    {"r", "s", "r*s", "446", "0", "1", "0", "1"},
-    {"r", "s", "r*s", "41", "0.1", "0.37", "-3.3", "-0.1"},
-    {"r", "s", "r*s", "29", "0", "1", "0.1", "2.9"},
-    {"r", "s", "r*s", "3", "0", "1.5", "0.1", "2.9"},
-    {"sin(r)", "s", "r*s", "13", "0", "6.5", "0.1", "0.9"},
-    // Failing half way, and at a corner that meets one evaluated before.
-    {kTorusX, kTorusY, "sqrt(4-r)", "100", "2", "6.75", "0", "6.28"},
-    {"r", "s", "sqrt(0.5-s)", "29", "0.3", "6.1", "-0.7", "0.9"},
-    {"r", "ln(r-0.3)", "s", "7", "-1.3", "2.9", "0.1", "0.3"},
+    {"DefaultTorus", kTorusX, kTorusY, "2*sin(s)", "100", "2", "6.75", "0", "6.28"},
+    {"ThreeSegments", "r", "s", "r*s", "3", "0.1", "0.7", "0.1", "0.7"},
+    {"SevenSegmentsAcrossZero", "r", "s", "r*s", "7", "-1.3", "2.9", "0.1", "0.3"},
+    {"TwentyNineSegments", "r", "s", "r*s", "29", "0.3", "6.1", "-0.7", "0.9"},
+    {"FarFromZero", "r", "s", "r*s", "37", "1000.1", "1000.9", "0.3", "0.71"},
+    {"ReversedR", "r", "s", "r*s", "3", "5", "1", "0", "1"},
+    {"ReversedS", "r", "s", "r*s", "3", "0", "1", "5", "1"},
+    {"LargestGrid", "r", "s", "r*s", std::to_string(kMaxSegmentCount), "0", "1", "0", "1"},
+    {"NegativeS", "r", "s", "r*s", "41", "0.1", "0.37", "-3.3", "-0.1"},
+    {"WideS", "r", "s", "r*s", "29", "0", "1", "0.1", "2.9"},
+    {"FewSegmentsWideS", "r", "s", "r*s", "3", "0", "1.5", "0.1", "2.9"},
+    {"SineOfR", "sin(r)", "s", "r*s", "13", "0", "6.5", "0.1", "0.9"},
+    // Failing half way, at a corner that meets one evaluated before, and at the first corner.
+    {"FailingHalfWay", kTorusX, kTorusY, "sqrt(4-r)", "100", "2", "6.75", "0", "6.28"},
+    {"FailingAtASharedCorner", "r", "s", "sqrt(0.5-s)", "29", "0.3", "6.1", "-0.7", "0.9"},
+    {"FailingAtTheFirstCorner", "r", "ln(r-0.3)", "s", "7", "-1.3", "2.9", "0.1", "0.3"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Grids, SamplingTest, testing::ValuesIn(kGrids));
+INSTANTIATE_TEST_SUITE_P(Grids, SamplingTest, testing::ValuesIn(kGrids), CaseName<SamplingCase>);
 
 // Sharing must be tested where the roundings keep corners apart: in r within a row, and in s
 // between neighbouring quads.

@@ -1,3 +1,5 @@
+#include "render/quads.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,16 +10,15 @@
 #include <vector>
 
 #include "base/types.h"
+#include "canvas_support.h"
+#include "recording_host.h"
 #include "render/draw3d.h"
-#include "render/quads.h"
-#include "test_quads_recording_host.h"
 
 namespace {
 
 constexpr TRGB kRight{200, 200, 255};
 constexpr TRGB kWrong{255, 255, 200};
 constexpr TRGB kBlack{0, 0, 0};
-constexpr TRGB kWhite{255, 255, 255};
 
 // A record that knows where it came from: its original index is kept in corner 3.
 TSurfaceQuad KeyedQuad(float key, int32_t id) {
@@ -186,21 +187,17 @@ class PaintQuadsTest : public ::testing::Test {
  protected:
   void UseCanvas(int32_t width, int32_t height, double xMin, double xMax, double yMin,
                  double yMax) {
-    draw3d.SetCanvasSize(width, height);
-    draw3d.SetWindow(xMin, xMax, yMin, yMax);
-    draw3d.ProjMode = 0;
-    draw3d.E1x = 1;
-    draw3d.E2y = 1;
+    draw3d.Canvas.SetSize(width, height);
+    draw3d.Camera.SetWindow(xMin, xMax, yMin, yMax, width, height);
+    draw3d.Camera.ProjMode = TProjection::None;
+    draw3d.Camera.E1x = 1;
+    draw3d.Camera.E2y = 1;
   }
 
-  TRGB Pixel(int32_t x, int32_t y) const {
-    TRGB colour;
-    draw3d.GetPixel({x, y}, colour.R, colour.G, colour.B);
-    return colour;
-  }
+  TRGB Pixel(int32_t x, int32_t y) const { return draw3d.Canvas.GetPixel({x, y}); }
 
   TDraw3D draw3d;
-  RecordingHost host;
+  TRecordingHost host;
 };
 
 // The unit square in the plane z = 0; the front winding has its normal along -z.
@@ -237,30 +234,27 @@ TEST_F(PaintQuadsTest, ColourFollowsTheSideAndTheLightCosine) {
   };
   for (const Case& c : cases) {
     UseCanvas(20, 20, -0.5, 1.5, -0.5, 1.5);
-    draw3d.Eye = c.eye;
+    draw3d.Camera.Eye = c.eye;
     draw3d.Light = c.light;
     TSurfaceQuad quad = Square(0, 1, true);
     if (c.degenerate) quad.V[1] = quad.V[0];
+    EXPECT_EQ(QuadColour(quad, c.eye, c.light, kRight, kWrong), c.expected) << c.what;
     PaintQuads(draw3d, &quad, 1, kRight, kWrong, host);
-    EXPECT_EQ((TRGB{draw3d.CurR, draw3d.CurG, draw3d.CurB}), c.expected) << c.what;
+    EXPECT_EQ(draw3d.WorkingColour(), c.expected) << c.what;
     EXPECT_EQ(Pixel(12, 12), c.expected) << c.what;  // inside the second triangle
   }
 }
 
-TEST_F(PaintQuadsTest, ChannelsTruncateTheExactProductEvenWhereItsDoubleIsAnInteger) {
+TEST(QuadColour, ChannelsTruncateTheExactProductEvenWhereItsDoubleIsAnInteger) {
   // The light (2, 2, -1) has length 3: the light cosine is 1/3 rounded down, and 3, 6 and 9
   // times it fall just below 1, 2 and 3, where their doubles round up to the integers.
-  UseCanvas(20, 20, -0.5, 1.5, -0.5, 1.5);
-  draw3d.Eye = {0.5, 0.5, -5};
-  draw3d.Light = {2, 2, -1};
   const TSurfaceQuad quad = Square(0, 1, true);
-  PaintQuads(draw3d, &quad, 1, TRGB{3, 6, 9}, kWrong, host);
-  EXPECT_EQ((TRGB{draw3d.CurR, draw3d.CurG, draw3d.CurB}), (TRGB{0, 1, 2}));
+  EXPECT_EQ(QuadColour(quad, {0.5, 0.5, -5}, {2, 2, -1}, TRGB{3, 6, 9}, kWrong), (TRGB{0, 1, 2}));
 }
 
 TEST_F(PaintQuadsTest, TheColoursAreTheOnesPassedIn) {
   UseCanvas(20, 20, -0.5, 1.5, -0.5, 1.5);
-  draw3d.Eye = {0.5, 0.5, -5};
+  draw3d.Camera.Eye = {0.5, 0.5, -5};
   draw3d.Light = {0, 0, -1};
   // Painted from the last index down: the large back first, the small front over it.
   const TSurfaceQuad quads[] = {Square(0.3, 0.7, true), Square(0, 1, false)};
@@ -271,7 +265,7 @@ TEST_F(PaintQuadsTest, TheColoursAreTheOnesPassedIn) {
 
 TEST_F(PaintQuadsTest, FarthestIsPaintedFirstAfterSorting) {
   UseCanvas(20, 20, -0.5, 1.5, -0.5, 1.5);
-  draw3d.Eye = {0.5, 0.5, -5};
+  draw3d.Camera.Eye = {0.5, 0.5, -5};
   draw3d.Light = {0, 0, -1};
   // Keys 3, 1, 2: the nearest quad is the smallest, the middle one shows its back.
   std::vector<TSurfaceQuad> quads = {Square(0, 1, true, 3), Square(0.4, 0.6, true, 1),
@@ -290,10 +284,10 @@ TEST_F(PaintQuadsTest, RepaintsAfterEveryHundredthIndexAndTheLast) {
   // Quad i covers pixel (i, 2) alone, so the painted pixels count the quads painted so far.
   constexpr int32_t kWidth = 260;
   UseCanvas(kWidth, 3, 0, kWidth, 0, 3);
-  draw3d.Eye = {0, 0, -10};
+  draw3d.Camera.Eye = {0, 0, -10};
   draw3d.Light = {0, 0, -1};
   for (int32_t count : {1, 250}) {
-    draw3d.FillCanvas(255, 255, 255);
+    draw3d.Canvas.Fill(kWhite);
     std::vector<TSurfaceQuad> quads;
     for (int32_t i = 0; i < count; ++i) {
       TSurfaceQuad quad;
@@ -304,7 +298,7 @@ TEST_F(PaintQuadsTest, RepaintsAfterEveryHundredthIndexAndTheLast) {
       quads.push_back(quad);
     }
     std::vector<int32_t> paintedAtRepaint;
-    RecordingHost counting;
+    TRecordingHost counting;
     counting.onRepaint = [&] {
       int32_t painted = 0;
       for (int32_t x = 0; x < kWidth; ++x) painted += Pixel(x, 2) == kRight;
@@ -314,7 +308,7 @@ TEST_F(PaintQuadsTest, RepaintsAfterEveryHundredthIndexAndTheLast) {
     const std::vector<int32_t> expected =
         count == 1 ? std::vector<int32_t>{1} : std::vector<int32_t>{50, 150, 250};
     EXPECT_EQ(paintedAtRepaint, expected) << count << " quads";
-    EXPECT_EQ(counting.calls.size(), expected.size()) << "nothing but repaints";
+    EXPECT_EQ(counting.events.size(), expected.size()) << "nothing but repaints";
   }
 }
 
@@ -340,36 +334,33 @@ TEST(SortAndPaintQuads, GivesThePictureRepaintsAndRecordsOfSortingThenPainting) 
     }
   }
   quads[40].V[0].x = std::nextafter(quads[40].V[0].x, 0.0);
-  TDraw3D reference;
-  reference.SetCanvasSize(505, 355);
-  reference.SetWindow(-12, 7, -7, 6.3);
-  reference.SetCamera(reference.Eye, 10, 30, 25);
-  quads[500].V[2] = reference.Eye;
-  TDraw3D draw3d;
-  draw3d.SetCanvasSize(505, 355);
-  draw3d.SetWindow(-12, 7, -7, 6.3);
-  draw3d.SetCamera(draw3d.Eye, 10, 30, 25);
-  draw3d.Light = reference.Light = {0.6, 0.0, 0.8};
+  TDraw3D reference, draw3d;
+  for (TDraw3D* d : {&reference, &draw3d}) {
+    d->Canvas.SetSize(kTestCanvasWidth, kTestCanvasHeight);
+    d->Camera.SetWindow(-12, 7, -7, 6.3, kTestCanvasWidth, kTestCanvasHeight);
+    d->Camera.SetView(10, 30, 25);
+    d->Light = {0.6, 0.0, 0.8};
+  }
+  quads[500].V[2] = reference.Camera.Eye;
 
   const int32_t count = static_cast<int32_t>(quads.size());
   std::vector<TSurfaceQuad> sorted = quads;
-  RecordingHost referenceHost;
+  TRecordingHost referenceHost;
   SortQuads(sorted.data(), 0, count - 1);
   PaintQuads(reference, sorted.data(), count, kRight, kWrong, referenceHost);
 
   std::vector<TScreenPoint> pixels(4 * quads.size());
   std::vector<TQuadOrderEntry> order(quads.size());
   std::vector<TSurfaceQuad> sortedByRun(quads.size());
-  RecordingHost host;
+  TRecordingHost host;
   SortAndPaintQuads(draw3d, quads.data(), count, kRight, kWrong, host,
                     {pixels.data(), order.data(), sortedByRun.data()});
 
-  const size_t canvasBytes = static_cast<size_t>(draw3d.CanvasStride()) * draw3d.CanvasHeight();
-  EXPECT_EQ(std::memcmp(draw3d.CanvasBits(), reference.CanvasBits(), canvasBytes), 0);
-  EXPECT_EQ(host.calls, referenceHost.calls);
+  const size_t canvasBytes = static_cast<size_t>(draw3d.Canvas.Stride()) * draw3d.Canvas.Height();
+  EXPECT_EQ(std::memcmp(draw3d.Canvas.Bits(), reference.Canvas.Bits(), canvasBytes), 0);
+  EXPECT_EQ(host.events, referenceHost.events);
   EXPECT_EQ(std::memcmp(sortedByRun.data(), sorted.data(), sizeof(TSurfaceQuad) * quads.size()), 0);
-  EXPECT_EQ((TRGB{draw3d.CurR, draw3d.CurG, draw3d.CurB}),
-            (TRGB{reference.CurR, reference.CurG, reference.CurB}));
+  EXPECT_EQ(draw3d.WorkingColour(), reference.WorkingColour());
 }
 
 }  // namespace

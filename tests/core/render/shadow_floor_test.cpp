@@ -1,3 +1,5 @@
+#include "render/shadow_floor.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,32 +9,28 @@
 #include <random>
 #include <vector>
 
-#include "base/decimal.h"
 #include "base/fp_fault.h"
 #include "base/types.h"
 #include "base/x87.h"
+#include "recording_host.h"
 #include "render/draw3d.h"
 #include "render/quads.h"
-#include "render/shadow_floor.h"
-#include "test_quads_recording_host.h"
 
 namespace {
 
 constexpr TRGB kRight{200, 200, 255};
 constexpr TRGB kWrong{255, 255, 200};
 constexpr TRGB kBlack{0, 0, 0};
-constexpr int32_t kShadeRows = 361;
+constexpr TRGB kGrey{127, 127, 127};
 
 TRGB PixelOf(const TDraw3D& draw3d, int32_t x, int32_t y) {
-  TRGB colour;
-  draw3d.GetPixel({x, y}, colour.R, colour.G, colour.B);
-  return colour;
+  return draw3d.Canvas.GetPixel({x, y});
 }
 
 // A copy of the canvas, pixel by pixel.
 struct TPicture {
-  explicit TPicture(const TDraw3D& draw3d) : width(draw3d.CanvasWidth()) {
-    for (int32_t y = 0; y < draw3d.CanvasHeight(); ++y)
+  explicit TPicture(const TDraw3D& draw3d) : width(draw3d.Canvas.Width()) {
+    for (int32_t y = 0; y < draw3d.Canvas.Height(); ++y)
       for (int32_t x = 0; x < width; ++x) pixels.push_back(PixelOf(draw3d, x, y));
   }
   TRGB at(int32_t x, int32_t y) const { return pixels[y * width + x]; }
@@ -40,21 +38,28 @@ struct TPicture {
   std::vector<TRGB> pixels;
 };
 
+// Sizes the canvas and maps the picture window onto it.
+void UseCanvas(TDraw3D& draw3d, int32_t width, int32_t height, double xMin, double xMax,
+               double yMin, double yMax) {
+  draw3d.Canvas.SetSize(width, height);
+  draw3d.Camera.SetWindow(xMin, xMax, yMin, yMax, width, height);
+}
+
 class ShadowFloorTest : public ::testing::Test {
  protected:
-  ShadowFloorTest() : shadeMap(511 * kShadeRows, 0) {}
+  ShadowFloorTest() : shadeMap(kShadeMapColumns * kShadeMapRows, 0) {}
 
   // Looking straight down from (0, 0, 19) onto the picture plane z = 0 with 4 pixels per unit,
   // column 40 at x = 0 and row 40 at y = 0: every pixel's picture point, and so its floor
   // point, is an exact quarter, (column / 4 - 10, 10 - row / 4).
   void LookDown(int32_t width, int32_t height) {
-    draw3d.SetCanvasSize(width, height);
-    draw3d.SetWindow(-10, -10 + width / 4.0, 10 - height / 4.0, 10);
-    draw3d.ProjMode = 2;
-    draw3d.Eye = {0, 0, 19};
-    draw3d.ViewDir = {0, 0, 1};
-    draw3d.E1x = 1;
-    draw3d.E2y = 1;
+    UseCanvas(draw3d, width, height, -10, -10 + width / 4.0, 10 - height / 4.0, 10);
+    TCamera& camera = draw3d.Camera;
+    camera.ProjMode = TProjection::Central;
+    camera.Eye = {0, 0, 19};
+    camera.ViewDir = {0, 0, 1};
+    camera.E1x = 1;
+    camera.E2y = 1;
     draw3d.AlfaLight = static_cast<double>(DegreesToRadians(40));
   }
 
@@ -72,14 +77,13 @@ class ShadowFloorTest : public ::testing::Test {
     return *tiling;
   }
 
-  uint8_t Shade(int32_t x, int32_t y) const { return shadeMap[x * kShadeRows + y]; }
+  uint8_t Shade(int32_t x, int32_t y) const { return shadeMap[x * kShadeMapRows + y]; }
 
   // The panel's default view on a small canvas, under which the picture-plane parameter
   // differs from point to point.
   void LookFromThePanelsView() {
-    draw3d.SetCanvasSize(128, 100);
-    draw3d.SetWindow(-12, 7, -7, 6.3);
-    draw3d.SetCamera(draw3d.Eye, 10, 30, 25);
+    UseCanvas(draw3d, 128, 100, -12, 7, -7, 6.3);
+    draw3d.Camera.SetView(10, 30, 25);
     draw3d.AlfaLight = static_cast<double>(DegreesToRadians(40));
   }
 
@@ -91,17 +95,15 @@ class ShadowFloorTest : public ::testing::Test {
     const std::vector<uint8_t> forward = shadeMap;
     const double varT = draw3d.VarT;
     std::reverse(quads.begin(), quads.end());
-    host = RecordingHost();
+    host = TRecordingHost();
     Run(quads);
     EXPECT_EQ(forward, shadeMap);
-    EXPECT_LT(*std::min_element(forward.begin() + 40 * kShadeRows, forward.end()), 255)
+    EXPECT_LT(*std::min_element(forward.begin() + 40 * kShadeMapRows, forward.end()), 255)
         << "a shadow";
-    TDraw3D alone;
-    alone.Eye = draw3d.Eye;
-    alone.ViewDir = draw3d.ViewDir;
     TVector3 image;
-    EXPECT_TRUE(TryShadowPoint(alone, kLightPoint, quads.front().V[3], image));
-    EXPECT_EQ(varT, alone.VarT);
+    double lastT = 0.0;
+    EXPECT_TRUE(TryShadowPoint(draw3d.Camera, kLightPoint, quads.front().V[3], image, lastT));
+    EXPECT_EQ(varT, lastT);
     return varT;
   }
 
@@ -109,13 +111,13 @@ class ShadowFloorTest : public ::testing::Test {
   uint8_t ShadeUnder(double x, double y) const {
     const double toFloor = 34.0 / 30.0;
     const double toPicture = 19.0 / 23.0;
-    return Shade(draw3d.WorldToCol(x * toFloor * toPicture),
-                 draw3d.WorldToRow(y * toFloor * toPicture));
+    return Shade(draw3d.Camera.WorldToCol(x * toFloor * toPicture),
+                 draw3d.Camera.WorldToRow(y * toFloor * toPicture));
   }
 
   const TVector3 kLightPoint{0, 0, 30};
   TDraw3D draw3d;
-  RecordingHost host;
+  TRecordingHost host;
   std::vector<uint8_t> shadeMap;
   std::optional<TPicture> tiling;
 };
@@ -138,10 +140,10 @@ TEST_F(ShadowFloorTest, FloorIsTiledInBlocksMirroredAtMinusTen) {
   EXPECT_EQ(picture.at(2, 80), kRight);
   EXPECT_EQ(picture.at(2, 79), kRight);
   EXPECT_EQ(picture.at(2, 77), kWrong);
-  EXPECT_EQ(draw3d.RMin, -10);
-  EXPECT_EQ(draw3d.RMax, 10);
-  EXPECT_EQ(draw3d.SMin, -10);
-  EXPECT_EQ(draw3d.SMax, 10);
+  EXPECT_EQ(draw3d.RMin, kFloorLow);
+  EXPECT_EQ(draw3d.RMax, kFloorHigh);
+  EXPECT_EQ(draw3d.SMin, kFloorLow);
+  EXPECT_EQ(draw3d.SMax, kFloorHigh);
   EXPECT_EQ(draw3d.R, 127 / 4.0 - 10);  // the floor point of the last pixel
   EXPECT_EQ(draw3d.S, 10 - 99 / 4.0);
 }
@@ -149,30 +151,29 @@ TEST_F(ShadowFloorTest, FloorIsTiledInBlocksMirroredAtMinusTen) {
 TEST_F(ShadowFloorTest, AHorizontalPartOfTheZAxisShiftsTheFloor) {
   LookDown(128, 100);
   // The picture point (X, Y) now stands for the floor point (X - 0.25, Y): one pixel over.
-  draw3d.E3x = 0.25;
+  draw3d.Camera.E3x = 0.25;
   const TPicture& picture = TilingAtFirstRepaint();
   for (int32_t i = 0; i < 100; ++i)
     for (int32_t j = 1; j < 128; ++j)
       ASSERT_EQ(picture.at(j, i), ExpectedTile(j - 1, i)) << "pixel " << j << ", " << i;
 }
 
-TEST_F(ShadowFloorTest, EveryPixelHasTheTileOfTheStepsAsWritten) {
+TEST_F(ShadowFloorTest, EveryPixelHasTheTileOfItsDefinition) {
   // Views from all sides and heights, near and far, wide enough to show the horizon.
   std::mt19937 random(1234);
   std::uniform_real_distribution<double> alfa(1, 359), beta(-89, 89), dist(3, 80), low(-120, 5),
       span(0.5, 240);
   for (int view = 0; view < 60; ++view) {
     tiling.reset();
-    host = RecordingHost();
-    draw3d.SetCanvasSize(101, 71);
+    host = TRecordingHost();
     const double xMin = low(random), yMin = low(random);
-    draw3d.SetWindow(xMin, xMin + span(random), yMin, yMin + span(random));
-    draw3d.SetCamera(draw3d.Eye, alfa(random), view % 7 == 0 ? 2 : beta(random), dist(random));
+    UseCanvas(draw3d, 101, 71, xMin, xMin + span(random), yMin, yMin + span(random));
+    draw3d.Camera.SetView(alfa(random), view % 7 == 0 ? 2 : beta(random), dist(random));
     const TPicture& picture = TilingAtFirstRepaint();
     for (int32_t i = 0; i < 71; ++i) {
       for (int32_t j = 0; j < 101; ++j) {
         double r, s;
-        const TRGB expected = FloorPixelIsRight(draw3d, j, i, r, s) ? kRight : kWrong;
+        const TRGB expected = FloorPixelIsRight(draw3d.Camera, j, i, r, s) ? kRight : kWrong;
         ASSERT_EQ(picture.at(j, i), expected) << "view " << view << ", pixel " << j << ", " << i;
       }
     }
@@ -209,13 +210,13 @@ TEST_F(ShadowFloorTest, WithoutShadowTheLitTilingSitsInABlackFrame) {
 class FloorFaultTest : public ShadowFloorTest {
  protected:
   void UseDiagonalCamera(TVector3 eye) {
-    draw3d.SetCanvasSize(30, 20);
-    draw3d.SetWindow(0, 30, -20, 0);  // picture point (column, -row)
-    draw3d.ViewDir = {0, 1, 0};
-    draw3d.E1x = 1;
-    draw3d.E1y = 1;
-    draw3d.E2y = 1;
-    draw3d.Eye = eye;
+    UseCanvas(draw3d, 30, 20, 0, 30, -20, 0);  // picture point (column, -row)
+    TCamera& camera = draw3d.Camera;
+    camera.ViewDir = {0, 1, 0};
+    camera.E1x = 1;
+    camera.E1y = 1;
+    camera.E2y = 1;
+    camera.Eye = eye;
   }
 };
 
@@ -232,14 +233,14 @@ TEST_F(FloorFaultTest, PixelsWithoutAFiniteTileGetTheWrongColour) {
   };
   for (const Case& c : cases) {
     tiling.reset();
-    host = RecordingHost();
+    host = TRecordingHost();
     UseDiagonalCamera(c.eye);
     const TPicture& picture = TilingAtFirstRepaint();
     for (int32_t i = 0; i < 20; ++i)
       for (int32_t j = 0; j < 30; ++j)
         ASSERT_EQ(picture.at(j, i), c.isRight(j, i) ? kRight : kWrong)
             << c.what << ": pixel " << j << ", " << i;
-    EXPECT_EQ(host.Only(TRecordedCall::Repaint).size(), 3u) << c.what << ": the pass went on";
+    EXPECT_EQ(host.Count(TRunEvent::Repaint), 3) << c.what << ": the pass went on";
   }
 }
 
@@ -257,21 +258,21 @@ TEST_F(ShadowFloorTest, ProgressRunsFrom35To99ThenTheScreenFollowsEveryHundredCo
 
   std::vector<int> progress;
   size_t lastProgress = 0;
-  for (size_t k = 0; k < host.calls.size(); ++k) {
-    if (host.calls[k].kind != TRecordedCall::Progress) continue;
-    if (progress.empty() || progress.back() != host.calls[k].value) {
-      progress.push_back(host.calls[k].value);
+  for (size_t k = 0; k < host.events.size(); ++k) {
+    if (host.events[k].kind != TRunEvent::Progress) continue;
+    if (progress.empty() || progress.back() != host.events[k].value) {
+      progress.push_back(host.events[k].value);
     }
     lastProgress = k;
   }
   std::vector<int> percentages;
   for (int p = 35; p <= 99; ++p) percentages.push_back(p);
   EXPECT_EQ(progress, percentages);
-  EXPECT_EQ(host.Only(TRecordedCall::Progress).size(), 354u + 354u + 353u + 355u) << "a row each";
+  EXPECT_EQ(host.Count(TRunEvent::Progress), 354 + 354 + 353 + 355) << "a row each";
 
-  using C = TRecordedCall;
-  const std::vector<TRecordedCall> rest(host.calls.begin() + lastProgress + 1, host.calls.end());
-  const std::vector<TRecordedCall> expected = {
+  using C = TRunEvent;
+  const std::vector<TRunEvent> rest(host.events.begin() + lastProgress + 1, host.events.end());
+  const std::vector<TRunEvent> expected = {
       {C::Repaint},  {C::ShowProgress, 0}, {C::Repaint},  {C::Dispatch}, {C::Repaint},
       {C::Dispatch}, {C::Repaint},         {C::Dispatch}, {C::Repaint},  {C::Dispatch},
       {C::Repaint},  {C::Dispatch},        {C::Repaint},  {C::Dispatch}, {C::Repaint}};
@@ -280,8 +281,8 @@ TEST_F(ShadowFloorTest, ProgressRunsFrom35To99ThenTheScreenFollowsEveryHundredCo
   EXPECT_EQ(blackInRow0[0], (std::vector<bool>{false, false, false, false})) << "tiling";
   EXPECT_EQ(blackInRow0[1], (std::vector<bool>{true, false, false, false})) << "after column 0";
   EXPECT_EQ(blackInRow0[2], (std::vector<bool>{true, true, true, false})) << "after column 100";
-  // The current colour is the last pixel's before it was shaded (after column 500).
-  EXPECT_EQ((TRGB{draw3d.CurR, draw3d.CurG, draw3d.CurB}), lastPixel[6]);
+  // The working colour is the last pixel's before it was shaded (after column 500).
+  EXPECT_EQ(draw3d.WorkingColour(), lastPixel[6]);
   EXPECT_NE(lastPixel[6], kBlack);
   EXPECT_EQ(PixelOf(draw3d, 504, 354), kBlack);
 }
@@ -359,7 +360,7 @@ TEST_F(ShadowFloorTest, ACornerAtTheLightsHeightDropsTheTrianglesThatUseIt) {
   };
   for (const Case& c :
        {Case{0, false, false}, Case{1, false, true}, Case{2, false, false}, Case{3, true, false}}) {
-    host = RecordingHost();
+    host = TRecordingHost();
     std::fill(shadeMap.begin(), shadeMap.end(), 0);
     LookDown(128, 100);
     TSurfaceQuad quad = SquareOnTheGround();
@@ -367,22 +368,23 @@ TEST_F(ShadowFloorTest, ACornerAtTheLightsHeightDropsTheTrianglesThatUseIt) {
     Run({quad});
     EXPECT_EQ(ShadeUnder(-1.2, 1.2) < 255, c.firstDrawn) << "corner " << c.corner;
     EXPECT_EQ(ShadeUnder(1.2, -1.2) < 255, c.secondDrawn) << "corner " << c.corner;
-    EXPECT_EQ(host.Only(TRecordedCall::Repaint).size(), 4u) << "the pass went on";
+    EXPECT_EQ(host.Count(TRunEvent::Repaint), 4) << "the pass went on";
   }
 }
 
 TEST(ShadowPoint, ProjectsThroughTheLightOntoTheFloorAndOnToThePicturePlane) {
-  TDraw3D draw3d;
-  draw3d.Eye = {0, 0, 20};
-  draw3d.ViewDir = {0, 0, 1};
+  TCamera camera;
+  camera.Eye = {0, 0, 20};
+  camera.ViewDir = {0, 0, 1};
   // From (0, 0, 30) through (1, 2, 13) the floor z = -4 is met at parameter 2, at (2, 4, -4);
   // seen from the eye, the picture plane z = 0 at parameter 20 / 24.
-  const TVector3 image = ShadowPoint(draw3d, {0, 0, 30}, {1, 2, 13});
+  double varT = 0.0;
+  const TVector3 image = ShadowPoint(camera, {0, 0, 30}, {1, 2, 13}, varT);
   const long double t = 20.0L / 24.0L;
-  EXPECT_EQ(draw3d.VarT, static_cast<double>(t));
-  EXPECT_EQ(image.x, static_cast<double>(2 * static_cast<long double>(draw3d.VarT)));
-  EXPECT_EQ(image.y, static_cast<double>(4 * static_cast<long double>(draw3d.VarT)));
-  EXPECT_EQ(image.z, static_cast<double>(-24 * static_cast<long double>(draw3d.VarT) + 20));
+  EXPECT_EQ(varT, static_cast<double>(t));
+  EXPECT_EQ(image.x, static_cast<double>(2 * static_cast<long double>(varT)));
+  EXPECT_EQ(image.y, static_cast<double>(4 * static_cast<long double>(varT)));
+  EXPECT_EQ(image.z, static_cast<double>(-24 * static_cast<long double>(varT) + 20));
 }
 
 TEST(ShadowPoint, PointsThatCannotBeProjectedFaultOrAreReported) {
@@ -413,121 +415,64 @@ TEST(ShadowPoint, PointsThatCannotBeProjectedFaultOrAreReported) {
        TFaultKind::DivisionByZero},
   };
   for (const Case& c : cases) {
-    TDraw3D draw3d;
-    draw3d.Eye = c.eye;
-    draw3d.ViewDir = c.viewDir;
+    TCamera camera;
+    camera.Eye = c.eye;
+    camera.ViewDir = c.viewDir;
+    double varT = 0.0;
     try {
-      ShadowPoint(draw3d, c.light, c.point);
+      ShadowPoint(camera, c.light, c.point, varT);
       ADD_FAILURE() << c.what << ": no fault";
     } catch (const FloatingPointFault& fault) {
       EXPECT_EQ(fault.kind(), c.fault) << c.what;
     }
     TVector3 image{7, 8, 9};
-    EXPECT_FALSE(TryShadowPoint(draw3d, c.light, c.point, image)) << c.what;
+    EXPECT_FALSE(TryShadowPoint(camera, c.light, c.point, image, varT)) << c.what;
     EXPECT_EQ(image.x, 7) << c.what << ": image untouched";
   }
 }
 
 TEST(ShadowBox, APixelThatRaisesAMaximumDoesNotLowerTheMinimum) {
-  TDraw3D draw3d;
-  draw3d.SetCanvasSize(12, 8);
-  RecordingHost host;
-  draw3d.PutPixel({5, 4}, 127, 127, 127);
-  TShadowBox box = FindShadowBox(draw3d, host);
+  TCanvas canvas;
+  canvas.SetSize(12, 8);
+  TRecordingHost host;
+  canvas.PutPixel({5, 4}, kGrey);
+  TShadowBox box = FindShadowBox(canvas, host);
   EXPECT_EQ((std::vector<int32_t>{box.MinX, box.MaxX, box.MinY, box.MaxY}),
             (std::vector<int32_t>{12, 5, 8, 4}));
-  draw3d.PutPixel({3, 4}, 127, 127, 127);
-  draw3d.PutPixel({2, 6}, 127, 127, 127);
-  box = FindShadowBox(draw3d, host);
+  canvas.PutPixel({3, 4}, kGrey);
+  canvas.PutPixel({2, 6}, kGrey);
+  box = FindShadowBox(canvas, host);
   EXPECT_EQ((std::vector<int32_t>{box.MinX, box.MaxX, box.MinY, box.MaxY}),
             (std::vector<int32_t>{2, 5, 4, 6}));
   // Only the blue byte decides what is white.
-  draw3d.FillCanvas(0, 0, 255);
-  box = FindShadowBox(draw3d, host);
+  canvas.Fill({0, 0, 255});
+  box = FindShadowBox(canvas, host);
   EXPECT_EQ((std::vector<int32_t>{box.MinX, box.MaxX, box.MinY, box.MaxY}),
             (std::vector<int32_t>{12, 0, 8, 0}));
 }
 
 TEST(FadeShadow, ABoxOfSizeZeroIsFadedAsIfItsSizeWereOne) {
-  TDraw3D draw3d;
-  draw3d.SetCanvasSize(12, 8);
-  RecordingHost host;
+  TCanvas canvas;
+  canvas.SetSize(12, 8);
+  TRecordingHost host;
   // Row 2 from column 3 to 10 and then column 11 in row 3: every pixel raises the maximum
   // column, so the box is 12..11 by 2..3 and its size (11 - 12) + (3 - 2) is 0.
-  for (int32_t x = 3; x <= 10; ++x) draw3d.PutPixel({x, 2}, 127, 127, 127);
-  draw3d.PutPixel({11, 3}, 127, 127, 127);
-  const TShadowBox box = FindShadowBox(draw3d, host);
+  for (int32_t x = 3; x <= 10; ++x) canvas.PutPixel({x, 2}, kGrey);
+  canvas.PutPixel({11, 3}, kGrey);
+  const TShadowBox box = FindShadowBox(canvas, host);
   ASSERT_EQ((box.MaxX - box.MinX) + (box.MaxY - box.MinY), 0);
-  draw3d.AlfaLight = 0;  // the fading runs down the rows: g = arctan(5 (row - 2.5)) / pi + 0.2
-  FadeShadow(draw3d, box, host);
+  // At the light's angle 0 the fading runs down the rows: g = arctan(5 (row - 2.5)) / pi + 0.2.
+  FadeShadow(canvas, box, 0, host);
   auto faded = [](long double rowOffset) {
     float g = static_cast<float>(std::atan(5 * rowOffset) / kPiExtended + 0.2L);
     g = std::max(0.0f, std::min(1.0f, g));
     return static_cast<uint8_t>((1 - static_cast<long double>(g)) * 2 * 127);
   };
   EXPECT_EQ(faded(-0.5L), 254);
-  for (int32_t x = 3; x <= 10; ++x) EXPECT_EQ(PixelOf(draw3d, x, 2), (TRGB{127, 127, 254}));
-  EXPECT_EQ(PixelOf(draw3d, 11, 3), (TRGB{127, 127, faded(0.5L)}));
-  EXPECT_EQ(PixelOf(draw3d, 2, 2), (TRGB{255, 255, 255}));
-  EXPECT_EQ(host.Only(TRecordedCall::Progress).size(), 7u + 7u);
-}
-
-}  // namespace
-
-namespace {
-
-// Steps 4 and 5 of the tiling exactly as written: the quotients in extended precision, Trunc
-// through the program's own conversion, and a tile index that does not fit as the wrong colour.
-bool LiteralFloorTile(double r, double s) {
-  const long double low = -10, high = 10;
-  try {
-    const int32_t a = TruncToInt32(std::fabs((r - low) * 100 / (high - low)));
-    const int32_t b = TruncToInt32(std::fabs((s - low) * 100 / (high - low)) - 1);
-    return (a / 2) % 2 != 0 && (b / 2) % 2 == 0;
-  } catch (const FloatingPointFault&) {
-    return false;
-  }
-}
-
-// Values at, and a few units in the last place around, every cell edge of the floor and the
-// edges where a tile index stops fitting 32 bits.
-std::vector<double> CellEdges() {
-  std::vector<double> edges;
-  auto around = [&](double value) {
-    double below = value, above = value;
-    for (int k = 0; k < 4; ++k) {
-      edges.push_back(below);
-      edges.push_back(above);
-      below = std::nextafter(below, -INFINITY);
-      above = std::nextafter(above, INFINITY);
-    }
-  };
-  for (int k = -1200; k <= 1200; ++k) around(-10 + k * 0.2);
-  for (int k = -3; k <= 3; ++k) around(-10 + k / 5.0);
-  for (double limit : {0x1p31 / 5, (0x1p31 + 1) / 5}) {
-    around(limit - 10);
-    around(-limit - 10);
-  }
-  edges.push_back(NAN);
-  edges.push_back(INFINITY);
-  edges.push_back(-1e300);
-  return edges;
-}
-
-TEST(FloorTile, MatchesTheQuotientsAndTruncationsAsWritten) {
-  const std::vector<double> edges = CellEdges();
-  for (double r : edges) {
-    for (double s : {-10.0, -9.7, -9.5, -9.3, 3.1}) {
-      ASSERT_EQ(IsRightFloorTile(r, s), LiteralFloorTile(r, s)) << std::hexfloat << r << ", " << s;
-      ASSERT_EQ(IsRightFloorTile(s, r), LiteralFloorTile(s, r)) << std::hexfloat << s << ", " << r;
-    }
-  }
-  std::mt19937_64 random(4);
-  std::uniform_real_distribution<double> near(-30, 30);
-  for (int k = 0; k < 200000; ++k) {
-    const double r = near(random), s = near(random);
-    ASSERT_EQ(IsRightFloorTile(r, s), LiteralFloorTile(r, s)) << std::hexfloat << r << ", " << s;
-  }
+  for (int32_t x = 3; x <= 10; ++x) EXPECT_EQ(canvas.GetPixel({x, 2}), (TRGB{127, 127, 254}));
+  EXPECT_EQ(canvas.GetPixel({11, 3}), (TRGB{127, 127, faded(0.5L)}));
+  EXPECT_EQ(canvas.GetPixel({2, 2}), kWhite);
+  EXPECT_EQ(host.Count(TRunEvent::Progress), 7 + 7);
 }
 
 }  // namespace

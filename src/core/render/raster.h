@@ -1,0 +1,17 @@
+// The rasteriser: lines and filled triangles written straight into the canvas rows. Nothing is
+// clipped: a line or triangle that leaves the canvas is not drawn at all.
+#pragma once
+
+#include "base/types.h"
+#include "render/canvas.h"
+
+// The filler draws a triangle's outline in this colour, one step below white, and every pixel
+// that holds it inside the triangle's bounding box counts as part of the outline.
+inline constexpr TRGB kOutlineMarker{254, 254, 254};
+
+// The pixels of the segment by Bresenham's algorithm, the same in both directions.
+void DrawLine(TCanvas& canvas, TScreenPoint p1, TScreenPoint p2, TRGB colour);
+
+// The outline in kOutlineMarker, then each row of the bounding box from its first to its last
+// marker pixel in the colour.
+void FillTriangle(TCanvas& canvas, TScreenPoint p1, TScreenPoint p2, TScreenPoint p3, TRGB colour);
