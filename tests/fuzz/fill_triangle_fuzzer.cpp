@@ -20,12 +20,11 @@
 
 #include "base/types.h"
 #include "fuzz_check.h"
-#include "render/draw3d.h"
+#include "render/canvas.h"
+#include "render/raster.h"
 
 namespace {
 
-constexpr TRGB kMarker{254, 254, 254};
-constexpr TRGB kWhite{255, 255, 255};
 constexpr int32_t kLargestWidth = 48;  // more than two of the filler's 21-pixel scan windows
 constexpr int32_t kLargestHeight = 24;
 constexpr int32_t kMostPaintedPixels = 16;
@@ -56,7 +55,7 @@ void ModelSegment(TModelCanvas& canvas, TScreenPoint from, TScreenPoint to) {
   const int32_t yStep = to.Y > from.Y ? 1 : -1;
   int32_t x = from.X;
   int32_t y = from.Y;
-  canvas.At(x, y) = kMarker;
+  canvas.At(x, y) = kOutlineMarker;
   if (dx >= dy) {
     int32_t decision = 2 * dy - dx;
     for (int32_t k = 0; k < dx; ++k) {
@@ -66,7 +65,7 @@ void ModelSegment(TModelCanvas& canvas, TScreenPoint from, TScreenPoint to) {
         decision -= 2 * dx;
       }
       decision += 2 * dy;
-      canvas.At(x, y) = kMarker;
+      canvas.At(x, y) = kOutlineMarker;
     }
   } else {
     int32_t decision = 2 * dx - dy;
@@ -77,7 +76,7 @@ void ModelSegment(TModelCanvas& canvas, TScreenPoint from, TScreenPoint to) {
         decision -= 2 * dy;
       }
       decision += 2 * dx;
-      canvas.At(x, y) = kMarker;
+      canvas.At(x, y) = kOutlineMarker;
     }
   }
 }
@@ -94,7 +93,7 @@ void ModelTriangle(TModelCanvas& canvas, TScreenPoint p1, TScreenPoint p2, TScre
     int32_t first = xMax + 1;
     int32_t last = xMin - 1;
     for (int32_t x = xMin; x <= xMax; ++x) {
-      if (canvas.At(x, y) == kMarker) {
+      if (canvas.At(x, y) == kOutlineMarker) {
         first = std::min(first, x);
         last = x;
       }
@@ -103,30 +102,14 @@ void ModelTriangle(TModelCanvas& canvas, TScreenPoint p1, TScreenPoint p2, TScre
   }
 }
 
-// --- The canvas under test and the filler. ---
-
-TRGB PixelOf(const TDraw3D& canvas, int32_t x, int32_t y) {
-  TRGB colour;
-  canvas.GetPixel({x, y}, colour.R, colour.G, colour.B);
-  return colour;
-}
-
-void Paint(TDraw3D& canvas, TScreenPoint p, TRGB colour) {
-  canvas.PutPixel(p, colour.R, colour.G, colour.B);
-}
-
-void Fill(TDraw3D& canvas, TScreenPoint p1, TScreenPoint p2, TScreenPoint p3, TRGB colour) {
-  canvas.FillTriangle(p1, p2, p3, colour.R, colour.G, colour.B);
-}
-
 // Every pixel as in the model, and the padding bytes at the end of each row as they were.
-void CheckSameCanvas(const TDraw3D& canvas, const TModelCanvas& model,
+void CheckSameCanvas(const TCanvas& canvas, const TModelCanvas& model,
                      const std::vector<uint8_t>& padding) {
-  const int32_t width = canvas.CanvasWidth();
-  const int32_t paddingBytes = canvas.CanvasStride() - 3 * width;
-  for (int32_t y = 0; y < canvas.CanvasHeight(); ++y) {
+  const int32_t width = canvas.Width();
+  const int32_t paddingBytes = canvas.Stride() - 3 * width;
+  for (int32_t y = 0; y < canvas.Height(); ++y) {
     for (int32_t x = 0; x < width; ++x) {
-      const TRGB actual = PixelOf(canvas, x, y);
+      const TRGB actual = canvas.GetPixel({x, y});
       const TRGB expected = model.At(x, y);
       if (!(actual == expected)) {
         std::fprintf(stderr, "pixel (%d, %d): %d,%d,%d where the model has %d,%d,%d\n", x, y,
@@ -141,12 +124,12 @@ void CheckSameCanvas(const TDraw3D& canvas, const TModelCanvas& model,
   }
 }
 
-std::vector<uint8_t> PaddingOf(const TDraw3D& canvas) {
-  const int32_t width = canvas.CanvasWidth();
+std::vector<uint8_t> PaddingOf(const TCanvas& canvas) {
+  const int32_t width = canvas.Width();
   std::vector<uint8_t> padding;
-  for (int32_t y = 0; y < canvas.CanvasHeight(); ++y) {
+  for (int32_t y = 0; y < canvas.Height(); ++y) {
     const uint8_t* row = canvas.ScanLine(y);
-    padding.insert(padding.end(), row + 3 * width, row + canvas.CanvasStride());
+    padding.insert(padding.end(), row + 3 * width, row + canvas.Stride());
   }
   return padding;
 }
@@ -156,7 +139,7 @@ std::vector<uint8_t> PaddingOf(const TDraw3D& canvas) {
 TRGB ChooseColour(FuzzedDataProvider& choices) {
   switch (choices.ConsumeIntegralInRange(0, 3)) {
     case 0:
-      return kMarker;
+      return kOutlineMarker;
     case 1:
       return kWhite;
     default: {
@@ -191,15 +174,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider choices(data, size);
   const int32_t width = choices.ConsumeIntegralInRange(1, kLargestWidth);
   const int32_t height = choices.ConsumeIntegralInRange(1, kLargestHeight);
-  TDraw3D canvas;
-  canvas.SetCanvasSize(width, height);
+  TCanvas canvas;
+  canvas.SetSize(width, height);
   TModelCanvas model(width, height);
 
   for (int32_t i = choices.ConsumeIntegralInRange(0, kMostPaintedPixels); i > 0; --i) {
     const TScreenPoint p{choices.ConsumeIntegralInRange(0, width - 1),
                          choices.ConsumeIntegralInRange(0, height - 1)};
     const TRGB colour = ChooseColour(choices);
-    Paint(canvas, p, colour);
+    canvas.PutPixel(p, colour);
     model.At(p.X, p.Y) = colour;
   }
   const std::vector<uint8_t> padding = PaddingOf(canvas);
@@ -208,7 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TScreenPoint corners[3];
     for (int k = 0; k < 3; ++k) corners[k] = ChooseCorner(choices, corners, k, width, height);
     const TRGB colour = ChooseColour(choices);
-    Fill(canvas, corners[0], corners[1], corners[2], colour);
+    FillTriangle(canvas, corners[0], corners[1], corners[2], colour);
     ModelTriangle(model, corners[0], corners[1], corners[2], colour);
     CheckSameCanvas(canvas, model, padding);
   }
