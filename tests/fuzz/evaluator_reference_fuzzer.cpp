@@ -5,6 +5,7 @@
 // A formula that begins with the byte 0xFF is no formula: each byte after it is one item of a
 // program, so that programs no compiler makes (operations short of operands, codes that stand
 // for nothing, all items without an end marker) reach both evaluators.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -25,17 +26,23 @@ constexpr char kProgramMarker = '\xFF';
 
 // Every code a compiled program can hold, the end marker, and PI's code of the encoded text,
 // which stands for nothing in a program.
-constexpr uint8_t kItemCodes[] = {kCodeNumber, 'R',         'S',
-                                  'T',         'K',         'N',
-                                  'X',         'Y',         'Z',
-                                  '+',         '-',         '*',
-                                  '/',         '^',         kCodeUnaryMinus,
-                                  kCodeSin,    kCodeCos,    kCodeExp,
-                                  kCodeLn,     kCodeArctan, kCodeTan,
-                                  kCodeSqr,    kCodeSqrt,   kCodeAbs,
-                                  kCodeArcsin, kCodeArccos, kCodeFactorial,
-                                  kCodeEnd,    kCodePi};
-constexpr size_t kCodeCount = std::size(kItemCodes);
+constexpr size_t kCodeCount =
+    1 + kVariableLetters.size() + kBinaryOperators.size() + 1 + std::size(kFunctionNames) + 2;
+
+constexpr std::array<uint8_t, kCodeCount> MakeItemCodes() {
+  std::array<uint8_t, kCodeCount> codes{};
+  size_t next = 0;
+  codes[next++] = kCodeNumber;
+  for (const char letter : kVariableLetters) codes[next++] = static_cast<uint8_t>(letter);
+  for (const char op : kBinaryOperators) codes[next++] = static_cast<uint8_t>(op);
+  codes[next++] = kCodeUnaryMinus;
+  for (const TFunctionName& function : kFunctionNames) codes[next++] = function.code;
+  codes[next++] = kCodeEnd;
+  codes[next++] = kCodePi;
+  return codes;
+}
+
+constexpr auto kItemCodes = MakeItemCodes();
 
 // One item per byte: the byte picks the code, and what is left of it the value of a number item.
 TPostfixProgram ProgramOfBytes(std::string_view bytes) {
