@@ -2,11 +2,26 @@
 // formula compiled and evaluated in one step.
 #pragma once
 
+#include <algorithm>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/fp_fault.h"
 #include "expr/expression.h"
+#include "expr/operations.h"
+
+// Every message the compiler and the evaluator can leave in the error text.
+inline constexpr std::string_view kFormulaMessages[] = {
+    kBadExpression,     kBadNumber,         kBadExpressionEval,   kDivisionByZeroMessage,
+    kBadPowerBase,      kBadLogArgument,    kUndefinedTangent,    kNegativeRootArgument,
+    kBadArcsinArgument, kBadArccosArgument, kBadFactorialArgument};
+
+inline bool IsFormulaMessage(std::string_view text) {
+  return std::find(std::begin(kFormulaMessages), std::end(kFormulaMessages), text) !=
+         std::end(kFormulaMessages);
+}
 
 // The eight variables with R = 2 and S = 0.5, all others 0.
 struct TTestVariables {

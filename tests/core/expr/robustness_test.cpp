@@ -5,7 +5,6 @@
 // register-held values and threaded dispatch, so a difference is a wrong walk of the program.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -19,11 +18,6 @@
 #include "reference_evaluator.h"
 
 namespace {
-
-constexpr std::string_view kMessages[] = {
-    kBadExpression,     kBadNumber,         kBadExpressionEval,   kDivisionByZeroMessage,
-    kBadPowerBase,      kBadLogArgument,    kUndefinedTangent,    kNegativeRootArgument,
-    kBadArcsinArgument, kBadArccosArgument, kBadFactorialArgument};
 
 constexpr std::string_view kTokens[] = {
     "R",    "S",    "T",     "K",    "N",    "X",       "Y",       "Z",       "PI",   "(",
@@ -192,9 +186,7 @@ void ExpectSoundOutcome(const TOutcome& outcome, const std::string& formula) {
   if (outcome.message.empty()) {
     EXPECT_TRUE(std::isfinite(outcome.value)) << formula;
   } else {
-    EXPECT_NE(std::find(std::begin(kMessages), std::end(kMessages), outcome.message),
-              std::end(kMessages))
-        << formula << " gave " << outcome.message;
+    EXPECT_TRUE(IsFormulaMessage(outcome.message)) << formula << " gave " << outcome.message;
   }
 }
 
