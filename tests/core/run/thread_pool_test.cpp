@@ -43,18 +43,28 @@ TEST(ThreadPoolTest, EveryBandRunsWithTheCallersControlWords) {
   std::vector<uint16_t> seen(64);
   std::set<std::thread::id> threads;
   std::mutex mutex;
+  const auto threadCount = [&] {
+    const std::lock_guard lock(mutex);
+    return threads.size();
+  };
   {
     const TScopedControl unusual(kUnusualX87Control);
     pool.ForEachBand(64, [&](int32_t band) {
-      // Long enough that the workers wake up and take bands before the caller has done them all.
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
       seen[band] = CurrentFloatingPointControl().x87;
-      const std::lock_guard lock(mutex);
-      threads.insert(std::this_thread::get_id());
+      {
+        const std::lock_guard lock(mutex);
+        threads.insert(std::this_thread::get_id());
+      }
+      // Hold the band until a second thread has joined, so that a worker surely runs bands
+      // however busy the machine is (for at most two seconds).
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+      while (threadCount() < 2 && std::chrono::steady_clock::now() < end) {
+        std::this_thread::yield();
+      }
     });
   }
   for (const uint16_t control : seen) EXPECT_EQ(control, kUnusualX87Control);
-  EXPECT_GT(threads.size(), 1u) << "the bands ran on one thread only";
+  EXPECT_GT(threadCount(), 1u) << "the bands ran on one thread only";
 }
 
 TEST(ThreadPoolTest, AnExceptionOfABandReachesTheCaller) {
