@@ -2,11 +2,17 @@
 
 #include <QCoreApplication>
 #include <QProgressBar>
+#include <QScreen>
+#include <algorithm>
 
 #include "view_window.h"
 
-TGuiRunHost::TGuiRunHost(QProgressBar& gauge, TViewWindow& viewWindow, ErrorPresenter presentError)
-    : gauge_(gauge), viewWindow_(viewWindow), presentError_(std::move(presentError)) {
+TGuiRunHost::TGuiRunHost(QProgressBar& gauge, TViewWindow& viewWindow, ErrorPresenter presentError,
+                         std::chrono::nanoseconds frameInterval)
+    : gauge_(gauge),
+      viewWindow_(viewWindow),
+      presentError_(std::move(presentError)),
+      frameInterval_(frameInterval) {
   sinceDispatch_.start();
 }
 
@@ -23,9 +29,18 @@ void TGuiRunHost::showViewWindow() {
 }
 
 // The run writes straight into the canvas memory, so the screen follows only when the image is
-// painted; repaint() paints it now instead of waiting for the event loop.
+// painted. Painting it takes about half a millisecond, and the run asks for it every 100 quads:
+// more often than a display shows a frame, so a repaint is left out until a frame has passed.
 void TGuiRunHost::repaint() {
+  repaintWaiting_ = true;
+  if (sinceRepaint_.isValid() && sinceRepaint_.nsecsElapsed() < frameInterval_.count()) return;
+  ShowCanvas();
+}
+
+void TGuiRunHost::ShowCanvas() {
   viewWindow_.canvasView->repaint();
+  sinceRepaint_.start();
+  repaintWaiting_ = false;
 }
 
 void TGuiRunHost::dispatchPendingEvents() {
@@ -39,6 +54,17 @@ void TGuiRunHost::answerUser() {
   if (sinceDispatch_.elapsed() >= kAnswerUserIntervalMs) dispatchPendingEvents();
 }
 
+// The box stands over the picture as the run has drawn it so far.
 void TGuiRunHost::showError(const std::string& text) {
+  if (repaintWaiting_) ShowCanvas();
   presentError_(QString::fromStdString(text));
+}
+
+std::chrono::nanoseconds DisplayFrameInterval(const QWidget& widget) {
+  constexpr double kUnknownRate = 60;
+  constexpr double kHighestRate = 240;
+  const QScreen* screen = widget.screen();
+  const double rate = screen != nullptr ? screen->refreshRate() : 0;
+  const double framesPerSecond = rate >= 1 ? std::min(rate, kHighestRate) : kUnknownRate;
+  return std::chrono::nanoseconds(static_cast<int64_t>(1e9 / framesPerSecond));
 }
