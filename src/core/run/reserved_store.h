@@ -1,6 +1,6 @@
 // Room for a fixed number of records, taken once and never value-initialised. A store sized for
 // the largest grid is tens of megabytes; the system maps such an allocation lazily, so only the
-// pages a run writes are ever touched and a small grid costs no more than its own records.
+// pages a run writes are ever touched and a small grid costs little more than its own records.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +16,11 @@ enum class TStoreStart {
   Zeroed,         // all bytes zero: the pages the system maps are zero until first written
 };
 
+// Room for count records of the given size, from std::malloc, std::calloc or std::aligned_alloc,
+// so that std::free releases it; none for a count of 0. Throws std::bad_alloc when the system
+// has no room.
+void* ReserveStoreBytes(size_t count, size_t size, TStoreStart start);
+
 template <typename T>
 class TReservedStore {
   // A trivially copyable type is an implicit-lifetime type, so the allocation itself begins the
@@ -25,11 +30,7 @@ class TReservedStore {
 
  public:
   explicit TReservedStore(size_t size, TStoreStart start = TStoreStart::Indeterminate)
-      : records_(static_cast<T*>(start == TStoreStart::Zeroed ? std::calloc(size, sizeof(T))
-                                                              : std::malloc(size * sizeof(T)))),
-        size_(size) {
-    if (!records_ && size > 0) throw std::bad_alloc();
-  }
+      : records_(static_cast<T*>(ReserveStoreBytes(size, sizeof(T), start))), size_(size) {}
 
   T* data() { return records_.get(); }
   const T* data() const { return records_.get(); }
