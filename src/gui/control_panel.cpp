@@ -424,8 +424,8 @@ void TControl_Panel::Plocha() {
     // same box rather than let through the event loop.
     escaped = QString::fromUtf8(fault.what());
   }
-  // However the run ended, the screen shows the canvas as the run left it.
-  host.ShowCanvas();
+  // However the run ended, the screen shows the canvas and the gauge as the run left them.
+  host.ShowNow();
   if (escaped) presentError_(*escaped);
 }
 

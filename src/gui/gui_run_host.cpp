@@ -12,15 +12,25 @@ TGuiRunHost::TGuiRunHost(QProgressBar& gauge, TViewWindow& viewWindow, ErrorPres
     : gauge_(gauge),
       viewWindow_(viewWindow),
       presentError_(std::move(presentError)),
-      frameInterval_(frameInterval) {
+      canvasFrames_(frameInterval),
+      gaugeFrames_(frameInterval) {
   sinceDispatch_.start();
 }
 
 void TGuiRunHost::setProgress(int percent) {
-  gauge_.setValue(percent);
+  waitingPercent_ = percent;
+  if (gaugeFrames_.Due()) ShowWaitingProgress();
+}
+
+void TGuiRunHost::ShowWaitingProgress() {
+  if (!waitingPercent_) return;
+  gauge_.setValue(*waitingPercent_);
+  waitingPercent_.reset();
+  gaugeFrames_.Passed();
 }
 
 void TGuiRunHost::showProgress(bool visible) {
+  ShowWaitingProgress();
   gauge_.setVisible(visible);
 }
 
@@ -29,21 +39,26 @@ void TGuiRunHost::showViewWindow() {
 }
 
 // The run writes straight into the canvas memory, so the screen follows only when the image is
-// painted. Painting it takes about half a millisecond, and the run asks for it every 100 quads:
-// more often than a display shows a frame, so a repaint is left out until a frame has passed.
+// painted.
 void TGuiRunHost::repaint() {
   repaintWaiting_ = true;
-  if (sinceRepaint_.isValid() && sinceRepaint_.nsecsElapsed() < frameInterval_.count()) return;
-  ShowCanvas();
+  if (canvasFrames_.Due()) RepaintCanvas();
 }
 
-void TGuiRunHost::ShowCanvas() {
+void TGuiRunHost::RepaintCanvas() {
   viewWindow_.canvasView->repaint();
-  sinceRepaint_.start();
   repaintWaiting_ = false;
+  canvasFrames_.Passed();
 }
 
+void TGuiRunHost::ShowNow() {
+  ShowWaitingProgress();
+  RepaintCanvas();
+}
+
+// The user sees the run's progress as it stands when the events are let through.
 void TGuiRunHost::dispatchPendingEvents() {
+  ShowWaitingProgress();
   QCoreApplication::processEvents();
   sinceDispatch_.restart();
 }
@@ -54,9 +69,10 @@ void TGuiRunHost::answerUser() {
   if (sinceDispatch_.elapsed() >= kAnswerUserIntervalMs) dispatchPendingEvents();
 }
 
-// The box stands over the picture as the run has drawn it so far.
+// The box stands over the picture and the gauge as the run has left them so far.
 void TGuiRunHost::showError(const std::string& text) {
-  if (repaintWaiting_) ShowCanvas();
+  ShowWaitingProgress();
+  if (repaintWaiting_) RepaintCanvas();
   presentError_(QString::fromStdString(text));
 }
 

@@ -116,14 +116,20 @@ void RunTests::startWithDefaultsPaintsTheCoreRender() {
   TViewWindow& view = panel_->ViewWindow();
   QVERIFY(QTest::qWaitForWindowExposed(&view));
   TPaintCounter paints(view.canvasView);
+  TPaintCounter gaugePaints(panel_->gauge);
   QElapsedTimer clock;
   clock.start();
   panel_->startButton->click();
-  // The run asks for a repaint every 100 quads, over a hundred times here; the screen follows
-  // at most once per display frame, from the first repaint on, and once more at the end.
+  // The run asks for a repaint every 100 quads, over a hundred times here, and moves the gauge
+  // through every percent; each follows at most once per display frame from the first time on,
+  // the canvas once more at the end and the gauge once more when it is shown.
   const qint64 frames = clock.nsecsElapsed() / DisplayFrameInterval(view).count();
   QVERIFY2(paints.count >= 2 && paints.count <= frames + 2,
            qPrintable(QStringLiteral("%1 repaints in %2 frames").arg(paints.count).arg(frames)));
+  QVERIFY2(
+      gaugePaints.count >= 1 && gaugePaints.count <= frames + 3,
+      qPrintable(
+          QStringLiteral("%1 gauge repaints in %2 frames").arg(gaugePaints.count).arg(frames)));
   QVERIFY(errors_.isEmpty());
   QCOMPARE(CanvasDifference(panel_->Plotter().Draw3D, reference_->Draw3D), QString());
   QVERIFY(!CanvasIsWhite(panel_->Plotter().Draw3D));
