@@ -1,14 +1,17 @@
 // The whole rendering run without repaints: the default scene (100 segments, 10,000 quads) and
-// the largest grid (446 segments, 199,809 quads), in milliseconds per picture, with the time
-// of its phases: sampling (everything up to and including the sampling loop), the shadow and
-// floor pass, and the sort with the painting. The allocations of a run are counted as well.
+// the largest grid (446 segments, 199,809 quads), in milliseconds per picture (wall clock), on
+// one thread and on one per core, with the time of its phases: sampling (everything up to and
+// including the sampling loop), the shadow and floor pass, and the sort with the painting. The
+// allocations of a run are counted as well.
 //
 //   build/release/bench/bench_run --benchmark_counters_tabular=true
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "allocation_counter.h"
 #include "run/plotter.h"
@@ -29,7 +32,7 @@ void CheckRun(benchmark::State& state, const TPlotter& plotter, const TQuietRunH
 
 void BM_WholeRun(benchmark::State& state) {
   const TPanelModel panel = PanelWithSegments(state.range(0));
-  const auto plotter = std::make_unique<TPlotter>();
+  const auto plotter = std::make_unique<TPlotter>(static_cast<int32_t>(state.range(1)));
   TQuietRunHost host;
   plotter->Plocha(panel, host);
   const long allocationsBefore = AllocationCount();
@@ -51,7 +54,7 @@ double MillisecondsSince(std::chrono::steady_clock::time_point start) {
 // The same steps as Plocha, timed one by one.
 void BM_RunPhases(benchmark::State& state) {
   const TPanelModel panel = PanelWithSegments(state.range(0));
-  const auto plotter = std::make_unique<TPlotter>();
+  const auto plotter = std::make_unique<TPlotter>(static_cast<int32_t>(state.range(1)));
   TQuietRunHost host;
   double sampling = 0, floor = 0, painting = 0;
   long phaseAllocations = 0;
@@ -83,9 +86,19 @@ void BM_RunPhases(benchmark::State& state) {
   CheckRun(state, *plotter, host);
 }
 
-// 100 segments: the default scene; 446: the largest grid the store always holds.
-BENCHMARK(BM_WholeRun)->Arg(100)->Arg(446)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RunPhases)->Arg(100)->Arg(446)->Unit(benchmark::kMillisecond);
+// 100 segments: the default scene; 446: the largest grid the store always holds. Each on one
+// thread and on one thread per core.
+void SceneAndThreads(benchmark::internal::Benchmark* benchmark) {
+  const auto everyCore = static_cast<int64_t>(std::max(1u, std::thread::hardware_concurrency()));
+  benchmark->ArgNames({"segm", "threads"});
+  for (const int64_t segments : {100, 446}) {
+    for (const int64_t threads : {int64_t{1}, everyCore}) benchmark->Args({segments, threads});
+  }
+  benchmark->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(BM_WholeRun)->Apply(SceneAndThreads);
+BENCHMARK(BM_RunPhases)->Apply(SceneAndThreads);
 
 }  // namespace
 

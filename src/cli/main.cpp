@@ -34,7 +34,7 @@ void PrintError(const std::string& text) {
 }
 
 int Render(const TRenderOptions& options) {
-  TPlotter plotter;
+  TPlotter plotter(options.ThreadCount);
   TPanelModel panel = options.Panel;
   if (options.RightColor) plotter.RightColor = *options.RightColor;
   if (options.WrongColor) plotter.WrongColor = *options.WrongColor;

@@ -10,6 +10,7 @@ constexpr std::string_view kRightColorOption = "--right-color";
 constexpr std::string_view kWrongColorOption = "--wrong-color";
 constexpr std::string_view kOutputOption = "-o";
 constexpr std::string_view kOutputLongOption = "--output";
+constexpr std::string_view kThreadsOption = "--threads";
 
 std::string OptionError(std::string_view option, std::string_view problem) {
   return "option '" + std::string(option) + "': " + std::string(problem);
@@ -25,12 +26,21 @@ std::string SuffixList() {
   return list;
 }
 
-std::optional<uint8_t> ParseChannel(std::string_view text, int base) {
+// The whole text as digits of the base, without a sign, from low to high.
+std::optional<unsigned> ParseBoundedNumber(std::string_view text, unsigned low, unsigned high,
+                                           int base = 10) {
   unsigned value = 0;
   const char* end = text.data() + text.size();
   const auto [stop, error] = std::from_chars(text.data(), end, value, base);
-  if (text.empty() || error != std::errc() || stop != end || value > 255) return std::nullopt;
-  return static_cast<uint8_t>(value);
+  if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
+  if (value < low || value > high) return std::nullopt;
+  return value;
+}
+
+std::optional<uint8_t> ParseChannel(std::string_view text, int base) {
+  const std::optional<unsigned> value = ParseBoundedNumber(text, 0, 255, base);
+  if (!value) return std::nullopt;
+  return static_cast<uint8_t>(*value);
 }
 
 std::optional<TRGB> ParseHexColor(std::string_view hex) {
@@ -64,7 +74,7 @@ const TEditBoxInfo* FindEditOption(std::string_view name) {
 
 bool TakesValue(std::string_view name) {
   return FindEditOption(name) || name == kRightColorOption || name == kWrongColorOption ||
-         name == kOutputOption || name == kOutputLongOption;
+         name == kOutputOption || name == kOutputLongOption || name == kThreadsOption;
 }
 
 // Stores one option's value; the error text when the value cannot be read.
@@ -80,6 +90,16 @@ std::string ApplyOption(std::string_view name, std::string_view value, TRenderOp
                                    "' (use #rrggbb or R,G,B, each channel 0 to 255)");
     }
     (name == kRightColorOption ? options.RightColor : options.WrongColor) = color;
+    return {};
+  }
+  if (name == kThreadsOption) {
+    const std::optional<unsigned> count = ParseBoundedNumber(value, 1, kMaxThreadCount);
+    if (!count) {
+      return OptionError(name, "cannot read the thread count '" + std::string(value) +
+                                   "' (use a whole number from 1 to " +
+                                   std::to_string(kMaxThreadCount) + ")");
+    }
+    options.ThreadCount = static_cast<int32_t>(*count);
     return {};
   }
   const std::optional<TPictureFormat> format = PictureFormatOf(value);
@@ -165,6 +185,10 @@ std::string RenderUsage() {
   usage += "  -o, --output FILE          write the picture to FILE: " + SuffixList() +
            "\n"
            "                             (without -o the picture is made but not written)\n"
+           "      --threads N            make it on N threads, 1 to " +
+           std::to_string(kMaxThreadCount) +
+           " [one per core]\n"
+           "                             (the picture is the same for every N)\n"
            "  -h, --help                 show this text\n"
            "      --version              show the version\n"
            "\n"

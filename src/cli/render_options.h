@@ -1,7 +1,8 @@
 // The command line of penumbrix-render: one option per edit box of the control panel, the two
-// colours and the picture file.
+// colours, the picture file and the number of threads.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@ struct TRenderOptions {
   std::optional<TRGB> WrongColor;
   std::string OutputPath;  // empty: the picture is made but not written
   TPictureFormat OutputFormat = kDefaultPictureFormat;
+  int32_t ThreadCount = 0;  // the run's threads; 0: one per core
   bool ShowHelp = false;
   bool ShowVersion = false;
 };
@@ -28,6 +30,9 @@ struct TParsedOptions {
 };
 
 TParsedOptions ParseRenderOptions(const std::vector<std::string_view>& arguments);
+
+// The most threads --threads takes.
+inline constexpr int32_t kMaxThreadCount = 1024;
 
 // "#rrggbb" or "R,G,B" with each channel 0..255.
 std::optional<TRGB> ParseColor(std::string_view text);

@@ -413,14 +413,20 @@ void TControl_Panel::Plocha() {
     return;
   }
   const TPanelModel panel = ReadPanel();
-  TGuiRunHost host(*gauge, *viewWindow_, [this](const QString& text) { presentError_(text); });
+  TGuiRunHost host(
+      *gauge, *viewWindow_, [this](const QString& text) { presentError_(text); },
+      repaintInterval_.value_or(DisplayFrameInterval(*viewWindow_)));
+  std::optional<QString> escaped;
   try {
     plotter_->Plocha(panel, host);
   } catch (const std::exception& fault) {
     // The run reports its own arithmetic faults; anything else that escapes it is shown in the
     // same box rather than let through the event loop.
-    presentError_(QString::fromUtf8(fault.what()));
+    escaped = QString::fromUtf8(fault.what());
   }
+  // However the run ended, the screen shows the canvas and the gauge as the run left them.
+  host.ShowNow();
+  if (escaped) presentError_(*escaped);
 }
 
 bool TControl_Panel::eventFilter(QObject* watched, QEvent* event) {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -65,6 +66,9 @@ class TControl_Panel : public QWidget {
   void SetColorChooser(ColorChooser chooser) { chooseColor_ = std::move(chooser); }
   void SetErrorPresenter(ErrorPresenter presenter) { presentError_ = std::move(presenter); }
   void SetProcessEnder(ProcessEnder ender) { endProcess_ = std::move(ender); }
+  // The least time between two repaints of the canvas during a run (0: every repaint the run
+  // asks for); one frame of the view window's display unless set.
+  void SetRepaintInterval(std::chrono::nanoseconds interval) { repaintInterval_ = interval; }
 
   // The handlers of the form.
   void SetDraw3D();
@@ -106,4 +110,5 @@ class TControl_Panel : public QWidget {
   ColorChooser chooseColor_;
   ErrorPresenter presentError_;
   ProcessEnder endProcess_;
+  std::optional<std::chrono::nanoseconds> repaintInterval_;
 };

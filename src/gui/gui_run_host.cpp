@@ -2,19 +2,35 @@
 
 #include <QCoreApplication>
 #include <QProgressBar>
+#include <QScreen>
+#include <algorithm>
 
 #include "view_window.h"
 
-TGuiRunHost::TGuiRunHost(QProgressBar& gauge, TViewWindow& viewWindow, ErrorPresenter presentError)
-    : gauge_(gauge), viewWindow_(viewWindow), presentError_(std::move(presentError)) {
+TGuiRunHost::TGuiRunHost(QProgressBar& gauge, TViewWindow& viewWindow, ErrorPresenter presentError,
+                         std::chrono::nanoseconds frameInterval)
+    : gauge_(gauge),
+      viewWindow_(viewWindow),
+      presentError_(std::move(presentError)),
+      canvasFrames_(frameInterval),
+      gaugeFrames_(frameInterval) {
   sinceDispatch_.start();
 }
 
 void TGuiRunHost::setProgress(int percent) {
-  gauge_.setValue(percent);
+  waitingPercent_ = percent;
+  if (gaugeFrames_.Due()) ShowWaitingProgress();
+}
+
+void TGuiRunHost::ShowWaitingProgress() {
+  if (!waitingPercent_) return;
+  gauge_.setValue(*waitingPercent_);
+  waitingPercent_.reset();
+  gaugeFrames_.Passed();
 }
 
 void TGuiRunHost::showProgress(bool visible) {
+  ShowWaitingProgress();
   gauge_.setVisible(visible);
 }
 
@@ -23,12 +39,26 @@ void TGuiRunHost::showViewWindow() {
 }
 
 // The run writes straight into the canvas memory, so the screen follows only when the image is
-// painted; repaint() paints it now instead of waiting for the event loop.
+// painted.
 void TGuiRunHost::repaint() {
-  viewWindow_.canvasView->repaint();
+  repaintWaiting_ = true;
+  if (canvasFrames_.Due()) RepaintCanvas();
 }
 
+void TGuiRunHost::RepaintCanvas() {
+  viewWindow_.canvasView->repaint();
+  repaintWaiting_ = false;
+  canvasFrames_.Passed();
+}
+
+void TGuiRunHost::ShowNow() {
+  ShowWaitingProgress();
+  RepaintCanvas();
+}
+
+// The user sees the run's progress as it stands when the events are let through.
 void TGuiRunHost::dispatchPendingEvents() {
+  ShowWaitingProgress();
   QCoreApplication::processEvents();
   sinceDispatch_.restart();
 }
@@ -39,6 +69,18 @@ void TGuiRunHost::answerUser() {
   if (sinceDispatch_.elapsed() >= kAnswerUserIntervalMs) dispatchPendingEvents();
 }
 
+// The box stands over the picture and the gauge as the run has left them so far.
 void TGuiRunHost::showError(const std::string& text) {
+  ShowWaitingProgress();
+  if (repaintWaiting_) RepaintCanvas();
   presentError_(QString::fromStdString(text));
+}
+
+std::chrono::nanoseconds DisplayFrameInterval(const QWidget& widget) {
+  constexpr double kUnknownRate = 60;
+  constexpr double kHighestRate = 240;
+  const QScreen* screen = widget.screen();
+  const double rate = screen != nullptr ? screen->refreshRate() : 0;
+  const double framesPerSecond = rate >= 1 ? std::min(rate, kHighestRate) : kUnknownRate;
+  return std::chrono::nanoseconds(static_cast<int64_t>(1e9 / framesPerSecond));
 }

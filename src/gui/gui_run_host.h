@@ -4,20 +4,43 @@
 
 #include <QElapsedTimer>
 #include <QString>
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "base/run_host.h"
 
 class QProgressBar;
+class QWidget;
 class TViewWindow;
+
+// Lets something through at most once per interval: the first time at once, then when the
+// interval has passed since the last time.
+class TOncePerInterval {
+ public:
+  explicit TOncePerInterval(std::chrono::nanoseconds interval) : interval_(interval) {}
+  bool Due() const { return !last_.isValid() || last_.nsecsElapsed() >= interval_.count(); }
+  void Passed() { last_.start(); }
+
+ private:
+  std::chrono::nanoseconds interval_;
+  QElapsedTimer last_;  // invalid until the first time
+};
 
 class TGuiRunHost : public RunHost {
  public:
   using ErrorPresenter = std::function<void(const QString& text)>;
 
-  TGuiRunHost(QProgressBar& gauge, TViewWindow& viewWindow, ErrorPresenter presentError);
+  // frameInterval: the least time between two repaints of the canvas, and between two changes
+  // of the gauge, during the run (0: each as the run asks for it).
+  TGuiRunHost(QProgressBar& gauge, TViewWindow& viewWindow, ErrorPresenter presentError,
+              std::chrono::nanoseconds frameInterval);
 
+  // The canvas and the gauge both repaint at once when they change, in about half a
+  // millisecond and a tenth of one; the run changes them far more often than a display shows
+  // a frame, so each follows at most once per frame interval, and a change asked for sooner
+  // waits for the next one that is due, for the user's events, or for ShowNow.
   void setProgress(int percent) override;
   void showProgress(bool visible) override;
   void showViewWindow() override;
@@ -26,12 +49,27 @@ class TGuiRunHost : public RunHost {
   void answerUser() override;
   void showError(const std::string& text) override;
 
+  // Shows the canvas and the gauge as the run has left them, however long ago they were last
+  // shown: at the end of a run, however it ends.
+  void ShowNow();
+
  private:
+  void RepaintCanvas();
+  void ShowWaitingProgress();
+
   QProgressBar& gauge_;
   TViewWindow& viewWindow_;
   ErrorPresenter presentError_;
   QElapsedTimer sinceDispatch_;  // since the user's events were last let through
+  TOncePerInterval canvasFrames_;
+  TOncePerInterval gaugeFrames_;
+  bool repaintWaiting_ = false;        // the canvas has changed since it was last painted
+  std::optional<int> waitingPercent_;  // the gauge's value, when not yet shown
 };
 
 // The longest the run goes without letting the user's events through, in milliseconds.
 inline constexpr qint64 kAnswerUserIntervalMs = 50;
+
+// One frame of the display that shows the widget, from its refresh rate; 60 frames a second
+// where the screen does not tell, and no shorter than 1/240 s.
+std::chrono::nanoseconds DisplayFrameInterval(const QWidget& widget);

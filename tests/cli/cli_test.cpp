@@ -66,7 +66,8 @@ TEST_F(CliTest, HelpListsTheOtherOptionsWithTheDefaultColours) {
               EndsWith(BracketedColour(kDefaultRightColor)));
   EXPECT_THAT(LineStartingWith(result.out, "  --wrong-color COLOUR "),
               EndsWith(BracketedColour(kDefaultWrongColor)));
-  for (const char* text : {"  -o, --output FILE ", "  -h, --help ", "      --version "}) {
+  for (const char* text :
+       {"  -o, --output FILE ", "      --threads N ", "  -h, --help ", "      --version "}) {
     EXPECT_THAT(result.out, HasSubstr(text));
   }
   EXPECT_THAT(result.out, HasSubstr(std::to_string(kCanvasWidth) + " x " +
@@ -140,7 +141,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageErrorCase{"NegativeChannel", {"--wrong-color", "-1,2,3"}, "'--wrong-color'"},
         UsageErrorCase{"UnknownSuffix", {"-o", "picture.jpg"}, "'-o'"},
         UsageErrorCase{"NoSuffix", {"-o", "picture"}, "'-o'"},
-        UsageErrorCase{"SuffixOfAFolder", {"--output", "folder.png/picture"}, "'--output'"}),
+        UsageErrorCase{"SuffixOfAFolder", {"--output", "folder.png/picture"}, "'--output'"},
+        UsageErrorCase{"NoThreads", {"--threads", "0"}, "'--threads': cannot read"},
+        UsageErrorCase{"ThreadsNotANumber", {"--threads=many"}, "'--threads': cannot read"}),
     [](const testing::TestParamInfo<UsageErrorCase>& info) {
       return std::string(info.param.name);
     });
@@ -245,6 +248,16 @@ TEST_F(CliTest, AValueMayFollowItsOptionAfterAnEqualsSign) {
   ASSERT_EQ(Run(Quick({"-o", PathOf("c.png")})).exitCode, 0);
   EXPECT_EQ(ReadWholeFile(PathOf("a.png")), ReadWholeFile(PathOf("b.png")));
   EXPECT_NE(ReadWholeFile(PathOf("a.png")), ReadWholeFile(PathOf("c.png")));
+}
+
+// The default scene, so that every pass has enough work to split among the threads.
+TEST_F(CliTest, EveryThreadCountWritesTheSameFile) {
+  ASSERT_EQ(Run({"-o", PathOf("every-core.png")}).exitCode, 0);
+  for (const char* threads : {"1", "2", "3", "8"}) {
+    const std::string path = PathOf(std::string("threads-") + threads + ".png");
+    ASSERT_EQ(Run({"--threads", threads, "-o", path}).exitCode, 0);
+    EXPECT_EQ(ReadWholeFile(path), ReadWholeFile(PathOf("every-core.png"))) << threads;
+  }
 }
 
 TEST_F(CliTest, ColoursReadTheSameInBothNotations) {

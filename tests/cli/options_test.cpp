@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "render_options.h"
@@ -39,6 +40,26 @@ TEST(OutputOption, NamesARefusedFileByItsOwnBytes) {
     std::string quoted(1, '\'');
     quoted.append(name).push_back('\'');
     EXPECT_THAT(parsed.Error, HasSubstr(quoted));
+  }
+}
+
+// Without the option the pool has one thread per core; a count is a plain number from 1 to the
+// limit, and anything else names the option and the text it could not read.
+TEST(ThreadsOption, TakesAWholeNumberFromOneToTheLimit) {
+  EXPECT_EQ(ParseRenderOptions({}).Options->ThreadCount, 0);
+  const std::vector<std::pair<std::vector<std::string_view>, int32_t>> accepted = {
+      {{"--threads", "1"}, 1}, {{"--threads=3"}, 3}, {{"--threads", "1024"}, kMaxThreadCount}};
+  for (const auto& [arguments, count] : accepted) {
+    const TParsedOptions parsed = ParseRenderOptions(arguments);
+    ASSERT_TRUE(parsed.Options) << parsed.Error;
+    EXPECT_EQ(parsed.Options->ThreadCount, count);
+  }
+  for (const std::string_view text :
+       {"0", "1025", "-1", "+2", " 2", "2 ", "2x", "", "4294967297"}) {
+    const TParsedOptions parsed = ParseRenderOptions({"--threads", text});
+    EXPECT_FALSE(parsed.Options) << text;
+    EXPECT_EQ(parsed.Error, "option '--threads': cannot read the thread count '" +
+                                std::string(text) + "' (use a whole number from 1 to 1024)");
   }
 }
 

@@ -13,11 +13,14 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "control_panel.h"
 #include "expr/expression.h"
+#include "gui_run_host.h"
 #include "gui_test_support.h"
 #include "render/picture_writer.h"
 #include "run/plotter.h"
@@ -32,6 +35,8 @@ class RunTests : public QObject {
   void cleanup();
 
   void startWithDefaultsPaintsTheCoreRender();
+  void screenFollowsThePaintingOnEveryRepaintAskedFor();
+  void runThatEndsWithAnErrorEndsWithARepaint();
   void formulaErrorShowsOneBox();
   void arithmeticFaultShowsOneBox();
   void errorBoxIsModalCriticalWithOneOk();
@@ -96,21 +101,35 @@ class TPaintCounter : public QObject {
  public:
   explicit TPaintCounter(QWidget* widget) { widget->installEventFilter(this); }
   int count = 0;
+  std::function<void()> onPaint = [] {};
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++count;
+    if (event->type() != QEvent::Paint) return false;
+    ++count;
+    onPaint();
     return false;
   }
 };
 
 void RunTests::startWithDefaultsPaintsTheCoreRender() {
-  QVERIFY(QTest::qWaitForWindowExposed(&panel_->ViewWindow()));
-  TPaintCounter paints(panel_->ViewWindow().canvasView);
+  TViewWindow& view = panel_->ViewWindow();
+  QVERIFY(QTest::qWaitForWindowExposed(&view));
+  TPaintCounter paints(view.canvasView);
+  TPaintCounter gaugePaints(panel_->gauge);
+  QElapsedTimer clock;
+  clock.start();
   panel_->startButton->click();
-  // The quads are painted without dispatching events, so the screen can follow them every 100
-  // quads only through immediate repaints: 10000 quads give at least 100.
-  QVERIFY2(paints.count >= 100, qPrintable(QString::number(paints.count)));
+  // The run asks for a repaint every 100 quads, over a hundred times here, and moves the gauge
+  // through every percent; each follows at most once per display frame from the first time on,
+  // the canvas once more at the end and the gauge once more when it is shown.
+  const qint64 frames = clock.nsecsElapsed() / DisplayFrameInterval(view).count();
+  QVERIFY2(paints.count >= 2 && paints.count <= frames + 2,
+           qPrintable(QStringLiteral("%1 repaints in %2 frames").arg(paints.count).arg(frames)));
+  QVERIFY2(
+      gaugePaints.count >= 1 && gaugePaints.count <= frames + 3,
+      qPrintable(
+          QStringLiteral("%1 gauge repaints in %2 frames").arg(gaugePaints.count).arg(frames)));
   QVERIFY(errors_.isEmpty());
   QCOMPARE(CanvasDifference(panel_->Plotter().Draw3D, reference_->Draw3D), QString());
   QVERIFY(!CanvasIsWhite(panel_->Plotter().Draw3D));
@@ -121,6 +140,34 @@ void RunTests::startWithDefaultsPaintsTheCoreRender() {
   // The window shows the canvas from its third row and column on.
   const QImage shown = panel_->ViewWindow().grab().toImage();
   QCOMPARE(ClientAreaDifference(shown, 0, 0, reference_->Draw3D), QString());
+}
+
+// The quads are painted without dispatching events, so the screen can follow them only through
+// immediate repaints: with no least time between them, every 100 quads of the 10000.
+void RunTests::screenFollowsThePaintingOnEveryRepaintAskedFor() {
+  QVERIFY(QTest::qWaitForWindowExposed(&panel_->ViewWindow()));
+  panel_->SetRepaintInterval(std::chrono::nanoseconds(0));
+  TPaintCounter paints(panel_->ViewWindow().canvasView);
+  panel_->startButton->click();
+  QVERIFY2(paints.count >= 100, qPrintable(QString::number(paints.count)));
+  QCOMPARE(CanvasDifference(panel_->Plotter().Draw3D, reference_->Draw3D), QString());
+}
+
+// An evaluation error ends the run after the grid has been sampled in part; the canvas is
+// painted once more when the run has ended, after the error box.
+void RunTests::runThatEndsWithAnErrorEndsWithARepaint() {
+  TViewWindow& view = panel_->ViewWindow();
+  QVERIFY(QTest::qWaitForWindowExposed(&view));
+  QStringList seen;
+  panel_->SetErrorPresenter([&seen](const QString& text) { seen << text; });
+  TPaintCounter paints(view.canvasView);
+  paints.onPaint = [&seen] { seen << QStringLiteral("paint"); };
+  Box(&TPanelModel::EditRovZ)->setText(QStringLiteral("sqrt(4-r)"));
+  panel_->startButton->click();
+  QVERIFY2(seen.size() >= 2, qPrintable(seen.join(u',')));
+  QCOMPARE(seen.count(QStringLiteral("paint")), seen.size() - 1);
+  QCOMPARE(seen.back(), QStringLiteral("paint"));
+  QVERIFY(CanvasIsWhite(panel_->Plotter().Draw3D));
 }
 
 void RunTests::formulaErrorShowsOneBox() {

@@ -46,7 +46,7 @@ class TRunInProgress {
 TPlotter::TPlotter(int32_t threadCount)
     : Pool(threadCount),
       Quads(kQuadStoreSize),
-      ShadeMap(static_cast<size_t>(kShadeMapColumns) * kShadeMapRows, 0),
+      ShadeMap(static_cast<size_t>(kShadeMapColumns) * kShadeMapRows, TStoreStart::Zeroed),
       upperEdgeR_(kQuadStoreSize),
       cornerPixels_(4 * static_cast<size_t>(kQuadStoreSize)),
       paintOrder_(kQuadStoreSize),

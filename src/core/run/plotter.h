@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "base/run_host.h"
 #include "base/types.h"
@@ -14,21 +13,25 @@
 #include "render/shadow_floor.h"
 #include "run/panel_model.h"
 #include "run/picture_defaults.h"
+#include "run/reserved_store.h"
 #include "run/thread_pool.h"
 
 class TPlotter {
  public:
-  // Allocates every store once and sizes the canvas to kCanvasWidth x kCanvasHeight.
+  // Allocates every store once without writing to it, and sizes the canvas to kCanvasWidth x
+  // kCanvasHeight. A record that no run has written yet is indeterminate.
   // threadCount: the threads of the run's pool, 0 for one per core. Every picture is the same
   // for every thread count.
   explicit TPlotter(int32_t threadCount = 0);
 
   TThreadPool Pool;
   TDraw3D Draw3D;
-  std::vector<TSurfaceQuad> Quads;  // kQuadStoreSize records
+  TReservedStore<TSurfaceQuad> Quads;  // kQuadStoreSize records
   int32_t QuadCount = 0;
   TPostfixProgram ProgramX, ProgramY, ProgramZ;
-  std::vector<uint8_t> ShadeMap;  // kShadeMapColumns x kShadeMapRows, column after column
+  // kShadeMapColumns x kShadeMapRows, column after column. The blur writes only the inner
+  // entries and the compositing reads all of them: the edges stay zero.
+  TReservedStore<uint8_t> ShadeMap;
   TRGB RightColor = kDefaultRightColor;
   TRGB WrongColor = kDefaultWrongColor;
   int32_t SegmentCount = 0;
@@ -73,11 +76,11 @@ class TPlotter {
   bool ReportError(std::string_view text, RunHost& host);
 
   bool running_ = false;
-  TFormulaVariables variables_;     // bound to Draw3D's fields once
-  std::string encodedFormula_;      // the formula being compiled, encoded, reserved once
-  std::string errorText_;           // the formula engine's error text, reserved once
-  std::vector<double> upperEdgeR_;  // the sampling's record of the row before, one per column
-  std::vector<TScreenPoint> cornerPixels_;   // the painting's pixels, four per record
-  std::vector<TQuadOrderEntry> paintOrder_;  // the painting's order, one entry per record
-  std::vector<TSurfaceQuad> sortedQuads_;    // the painting's sorted records, swapped with Quads
+  TFormulaVariables variables_;        // bound to Draw3D's fields once
+  std::string encodedFormula_;         // the formula being compiled, encoded, reserved once
+  std::string errorText_;              // the formula engine's error text, reserved once
+  TReservedStore<double> upperEdgeR_;  // the sampling's record of the row before, one per column
+  TReservedStore<TScreenPoint> cornerPixels_;   // the painting's pixels, four per record
+  TReservedStore<TQuadOrderEntry> paintOrder_;  // the painting's order, one entry per record
+  TReservedStore<TSurfaceQuad> sortedQuads_;    // the painting's sorted records, swapped with Quads
 };
