@@ -192,13 +192,17 @@ const TPostfixItem* ItemsWithEndMarker(const TPostfixProgram& program,
 #define PENUMBRIX_KEEP_EVERY_JUMP
 #endif
 
-PENUMBRIX_KEEP_EVERY_JUMP double EvaluateProgram(const TPostfixProgram& program,
-                                                 std::string& errorText,
-                                                 const TFormulaVariables& variables) {
+double EvaluateProgram(const TPostfixProgram& program, std::string& errorText,
+                       const TFormulaVariables& variables) {
   if (errorText == kBadExpression || errorText == kBadNumber) return 0.0;
-  errorText.clear();
   TProgramWithEndMarker copy;
-  const TPostfixItem* item = ItemsWithEndMarker(program, copy);
+  return EvaluateItems(ItemsWithEndMarker(program, copy), errorText, variables);
+}
+
+PENUMBRIX_KEEP_EVERY_JUMP double EvaluateItems(const TPostfixItem* items, std::string& errorText,
+                                               const TFormulaVariables& variables) {
+  errorText.clear();
+  const TPostfixItem* item = items;
   const auto fail = [&errorText](std::string_view message) {
     errorText = message;
     return 0.0;

@@ -14,6 +14,7 @@
 #include "render/shadow_floor.h"
 #include "run/panel_model.h"
 #include "run/picture_defaults.h"
+#include "run/sampling.h"
 #include "run/thread_pool.h"
 
 class TPlotter {
@@ -77,7 +78,8 @@ class TPlotter {
   std::string encodedFormula_;      // the formula being compiled, encoded, reserved once
   std::string errorText_;           // the formula engine's error text, reserved once
   std::vector<double> upperEdgeR_;  // the sampling's record of the row before, one per column
-  std::vector<TScreenPoint> cornerPixels_;   // the painting's pixels, four per record
-  std::vector<TQuadOrderEntry> paintOrder_;  // the painting's order, one entry per record
-  std::vector<TSurfaceQuad> sortedQuads_;    // the painting's sorted records, swapped with Quads
+  TSamplingWorkspace sampling_{Pool.ThreadCount()};  // one band per thread of the pool
+  std::vector<TScreenPoint> cornerPixels_;           // the painting's pixels, four per record
+  std::vector<TQuadOrderEntry> paintOrder_;          // the painting's order, one entry per record
+  std::vector<TSurfaceQuad> sortedQuads_;  // the painting's sorted records, swapped with Quads
 };
