@@ -43,6 +43,13 @@ uint64_t Bits(double value) {
   return std::bit_cast<uint64_t>(value);
 }
 
+// The items a program runs until its end marker (all of them in one without).
+int32_t LengthOf(const TPostfixItem* items, int32_t room) {
+  int32_t length = 0;
+  while (length < room && items[length].Code != kCodeEnd) ++length;
+  return length;
+}
+
 }  // namespace
 
 // --- The analysis. ---
@@ -71,6 +78,21 @@ void THoistingPlan::Analyse(
     programs_ = programs;
   }
   for (int kind = 0; kind < kKindCount; ++kind) hoistsAnything_ |= count_[kind] > 0;
+  CountItemsPerPoint();
+}
+
+void THoistingPlan::CountItemsPerPoint() {
+  itemsPerPoint_ = 0;
+  for (int k = 0; k < kSurfaceFormulaCount; ++k) {
+    if (IsPlain(k))
+      itemsPerPoint_ += LengthOf(programs_[k]->data(), kPostfixProgramSize);
+    else if (wholeValue_[k] < 0)
+      itemsPerPoint_ += LengthOf(&items_[residualStart_[k]], itemCount_ - residualStart_[k]);
+  }
+  for (int32_t slot = 0; slot < count_[kShared]; ++slot) {
+    const int32_t start = programStart_[kShared][slot];
+    itemsPerPoint_ += LengthOf(&items_[start], itemCount_ - start);
+  }
 }
 
 void THoistingPlan::Reset() {

@@ -70,6 +70,9 @@ class THoistingPlan {
   // The position of the one item that is the whole remaining program, or -1.
   int32_t WholeValuePosition(int formula) const { return wholeValue_[formula]; }
 
+  // How many items are evaluated at each point: a measure of its cost.
+  int32_t ItemsPerPoint() const { return itemsPerPoint_; }
+
   // The remaining programs of the formulas and of the shared sub-expressions, each ended by an
   // end marker; the items that stand for values taken out hold 0 until patched.
   const TPostfixItem* Items() const { return items_.data(); }
@@ -118,12 +121,14 @@ class THoistingPlan {
   bool Emit(const TPostfixItem& item);
   bool AddPatch(TKind kind, int32_t slot, uint64_t consumer);
   bool BuildRemainingPrograms();
+  void CountItemsPerPoint();
 
   std::array<const TPostfixProgram*, kSurfaceFormulaCount> programs_{};
   std::array<int32_t, kSurfaceFormulaCount> root_{};
   std::array<int32_t, kSurfaceFormulaCount> residualStart_{};
   std::array<int32_t, kSurfaceFormulaCount> wholeValue_{};
   bool hoistsAnything_ = false;
+  int32_t itemsPerPoint_ = 0;
 
   std::array<TNode, kMaxNodes> nodes_{};
   int32_t nodeCount_ = 0;
@@ -158,6 +163,7 @@ class THoistedSTable {
   int32_t Points() const { return points_; }
   // The S value of each point, which the caller sets before the table is filled.
   double& S(int32_t point) { return s_[point]; }
+  const double* SValues() const { return s_.data(); }
 
  private:
   friend class THoistedEvaluator;

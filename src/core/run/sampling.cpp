@@ -6,18 +6,28 @@
 #include <vector>
 
 #include "base/fp_fault.h"
+#include "expr/extended_arithmetic.h"
 #include "expr/hoisting.h"
 #include "render/draw3d.h"
 
 namespace {
 
 // The parameters move by additions in extended precision, each stored back into the double at
-// once: the formulas see exactly these values, and the loops end on them.
-double Plus(double value, double step) {
+// once: the formulas see exactly these values, and the loops end on them. Where the double sum
+// certainly is that stored one (expr/extended_arithmetic.h) it is taken, saving the trip through
+// the x87 unit on the loop's chain of additions; a sum beyond the range of a double is left to
+// the x87 unit, whose store makes it infinite.
+[[gnu::noinline]] double StoredSum(double value, double step) {
   return static_cast<double>(static_cast<long double>(value) + step);
 }
+double Plus(double value, double step) {
+  const double sum = value + step;
+  if (extended_arithmetic::SumRoundsOnce(value, step, sum)) [[likely]]
+    return sum;
+  return StoredSum(value, step);
+}
 double Minus(double value, double step) {
-  return static_cast<double>(static_cast<long double>(value) - step);
+  return Plus(value, -step);
 }
 
 // A value stored in single precision; one too large for it is an overflow, as for a double.
@@ -83,18 +93,80 @@ struct TCornerParameters {
   double r0, s0, s1, r2, s3;
 };
 
-TCornerParameters CornersFrom(double r, double s, double rStep, double sStep) {
-  TCornerParameters at{r, s, Plus(s, sStep), Plus(r, rStep), 0.0};
-  at.s3 = Minus(at.s1, sStep);
-  return at;
-}
-
 // The S values of a column's corners are the same in every row; a corner names its own by its
 // column and which of s0, s1 and s3 it is.
 constexpr int32_t kSValuesPerColumn = 3;
 int32_t SIndex(int32_t column, int32_t which) {
   return column * kSValuesPerColumn + which;
 }
+
+// The S values of every column's corners, and S after the last column.
+struct TColumnS {
+  const double* s;  // kSValuesPerColumn per column, by SIndex
+  int32_t columns;
+  double finalS;
+};
+
+bool SameBits(double a, double b) {
+  return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+}
+
+// The parameters of one row's quads, in the loop's order of additions from the row's first r.
+// R moves by adding the step and taking it off again, which is done again only while it moves
+// (the same value gives the same sums). S runs through the same additions in every row, so the
+// columns' S values are read where they are given.
+class TRowParameters {
+ public:
+  TRowParameters(const TDraw3D& grid, double r, const TColumnS* columnS)
+      : grid_(grid), columnS_(columnS) {
+    at_.r0 = r;
+    at_.s0 = grid.SMin;
+    Place(0);
+  }
+
+  const TCornerParameters& At() const { return at_; }
+
+  // To the next quad of the row; false when S has passed its upper limit, with R and S as the
+  // loop leaves them after the row's last quad.
+  bool Next(int32_t column) {
+    at_.r0 = nextR_;
+    if (!columnS_)
+      at_.s0 = Plus(at_.s3, grid_.SStep);
+    else if (column + 1 < columnS_->columns)
+      at_.s0 = columnS_->s[SIndex(column + 1, 0)];
+    else
+      at_.s0 = columnS_->finalS;
+    if (at_.s0 > grid_.SMax) return false;
+    Place(column + 1);
+    return true;
+  }
+  double R() const { return at_.r0; }
+  double S() const { return at_.s0; }
+
+ private:
+  void Place(int32_t column) {
+    if (!placed_ || !SameBits(at_.r0, lastR0_)) {
+      placed_ = true;
+      lastR0_ = at_.r0;
+      lastR2_ = Plus(at_.r0, grid_.RStep);
+      nextR_ = Minus(lastR2_, grid_.RStep);
+    }
+    at_.r2 = lastR2_;
+    if (columnS_) {
+      at_.s1 = columnS_->s[SIndex(column, 1)];
+      at_.s3 = columnS_->s[SIndex(column, 2)];
+    } else {
+      at_.s1 = Plus(at_.s0, grid_.SStep);
+      at_.s3 = Minus(at_.s1, grid_.SStep);
+    }
+  }
+
+  const TDraw3D& grid_;
+  const TColumnS* columnS_;
+  TCornerParameters at_{};
+  bool placed_ = false;
+  double lastR0_ = 0.0, lastR2_ = 0.0, nextR_ = 0.0;
+};
 
 // The quads already stored next to the one being sampled.
 struct TNeighbours {
@@ -117,10 +189,11 @@ struct TRowJob {
   // The row before's first quad, or null where another band samples that row: its corners are
   // then evaluated again at their parameters, which gives the same values.
   const TSurfaceQuad* aboveQuads;
-  RunHost* host;        // answers the user every kAnswerUserEvery quads, when given
-  double r;             // in: the row's first r; out: r after its last quad
-  double s = 0.0;       // out: S after the last quad
-  int32_t columns = 0;  // out: the quads of the row
+  RunHost* host;            // answers the user every kAnswerUserEvery quads, when given
+  const TColumnS* columnS;  // the S values of the columns, or null to add them up
+  double r;                 // in: the row's first r; out: r after its last quad
+  double s = 0.0;           // out: S after the last quad
+  int32_t columns = 0;      // out: the quads of the row
 };
 
 // The formulas evaluated as written at every corner, reading the view state's R and S: the plain
@@ -170,9 +243,7 @@ class TGridSampler {
   // The quads of one row, left to right until S passes its upper limit; false at the first
   // failure.
   bool SampleRow(TRowJob& job) {
-    const double rStep = grid_.RStep;
-    const double sStep = grid_.SStep;
-    double s = grid_.SMin;
+    TRowParameters parameters(grid_, job.r, job.columnS);
     TNeighbours near;
     for (int32_t column = 0;; ++column) {
       // CheckGrid keeps the grid inside the store; this only makes a write past it impossible.
@@ -180,8 +251,8 @@ class TGridSampler {
         errorText_ = kBadSegmentCount;
         return false;
       }
-      const TCornerParameters at = CornersFrom(job.r, s, rStep, sStep);
-      near.hasAbove = job.rowAbove && job.upperEdgeR[column] == job.r;
+      const TCornerParameters& at = parameters.At();
+      near.hasAbove = job.rowAbove && job.upperEdgeR[column] == at.r0;
       if (near.hasAbove) {
         near.aboveR2 = job.upperEdgeR[column];
         near.above = job.aboveQuads ? &job.aboveQuads[column] : nullptr;
@@ -193,10 +264,9 @@ class TGridSampler {
       job.upperEdgeR[column] = at.r2;
       ++job.quadCount;
       if (job.host && job.quadCount % kAnswerUserEvery == 0) job.host->answerUser();
-      job.r = Minus(at.r2, rStep);
-      s = Plus(at.s3, sStep);
-      if (s > grid_.SMax) {
-        job.s = s;
+      if (!parameters.Next(column)) {
+        job.r = parameters.R();
+        job.s = parameters.S();
         job.columns = column + 1;
         return true;
       }
@@ -256,8 +326,9 @@ class TGridSampler {
 
 // Row after row on the calling thread, leaving R and S as each row ends.
 template <typename TCorners>
-bool SampleRowByRow(TDraw3D& draw3d, TCorners& corners, TSurfaceQuad* quads, double* upperEdgeR,
-                    int32_t capacity, int32_t& quadCount, std::string& errorText, RunHost* host) {
+bool SampleRowByRow(TDraw3D& draw3d, TCorners& corners, const TColumnS* columnS,
+                    TSurfaceQuad* quads, double* upperEdgeR, int32_t capacity, int32_t& quadCount,
+                    std::string& errorText, RunHost* host) {
   TGridSampler<TCorners> sampler(draw3d, corners, draw3d.R, draw3d.S, errorText);
   double r = draw3d.RMin;
   int32_t columns = 0;  // every row has as many as the first: S moves alike in each
@@ -265,7 +336,7 @@ bool SampleRowByRow(TDraw3D& draw3d, TCorners& corners, TSurfaceQuad* quads, dou
   for (int32_t row = 0;; ++row) {
     TRowJob job{quads,      quadCount, capacity,
                 upperEdgeR, row > 0,   row > 0 ? &quads[quadCount - columns] : nullptr,
-                host,       r};
+                host,       columnS,   r};
     if (!sampler.SampleRow(job)) return false;
     if (row == 0) columns = job.columns;
     r = sampler.EndRow(job);
@@ -281,15 +352,34 @@ constexpr int32_t kTableValues = kTableColumns * kSValuesPerColumn * 16;
 // The main thread answers the user between chunks of rows; a chunk is sized to take about this
 // long, and grows at most this many times over from one chunk to the next.
 constexpr double kChunkMilliseconds = 4.0;
-constexpr int32_t kChunkGrowth = 8;
+constexpr double kChunkGrowth = 8.0;
+// The first chunk is sized by an estimate of a quad's cost on the slow side: the walk and the
+// sharing of corners, and one corner's items, the dearer ones (the processor's sine) counted.
+constexpr double kNanosecondsPerQuad = 60.0;
+constexpr double kNanosecondsPerItem = 30.0;
+
+int32_t FirstRowsPerBand(const THoistingPlan& plan, int32_t columns) {
+  const double rowNanoseconds =
+      columns * (kNanosecondsPerQuad + kNanosecondsPerItem * plan.ItemsPerPoint());
+  return static_cast<int32_t>(std::max(1.0, kChunkMilliseconds * 1e6 / rowNanoseconds));
+}
+
+// As many rows as take about kChunkMilliseconds at the pace of the chunk before, at most
+// kChunkGrowth times as many.
+int32_t NextRowsPerBand(int32_t rowsPerBand, double milliseconds) {
+  const double growth = milliseconds > 0 ? kChunkMilliseconds / milliseconds : kChunkGrowth;
+  return static_cast<int32_t>(rowsPerBand * std::clamp(growth, 0.0, kChunkGrowth)) + 1;
+}
 // Room for the longest message of the formula engine.
 constexpr size_t kBandErrorCapacity = 128;
 
 enum class TBandState : uint8_t { Sampling, Done, Failed, Faulted, Stopped };
 
 // One band of rows: the parameters its formulas read, its evaluator, where it stands and how it
-// ended.
-struct TBand {
+// ended. Written at every corner, so it begins a cache line of its own: bands on different
+// threads next to each other would otherwise slow each other down (two threads were measured
+// no faster than one).
+struct alignas(64) TBand {
   TBand() { errorText.reserve(kBandErrorCapacity); }
 
   double R = 0.0;
@@ -325,9 +415,8 @@ namespace {
 
 // The shape of a grid as the loop's additions make it.
 struct TGridShape {
-  int32_t columns = 0;
+  TColumnS columns{nullptr, 0, 0.0};  // no S values when the table cannot hold them
   int32_t rows = 0;
-  double finalS = 0.0;  // S after the last quad of each row
 };
 
 // The grid's columns, with the S values of their corners in the table, and its rows, by the
@@ -336,17 +425,16 @@ TGridShape ShapeOf(const TDraw3D& d, int32_t capacity, THoistedSTable& table) {
   TGridShape shape;
   const int64_t columns = CountColumns(d.SMin, d.SMax, d.SStep, capacity);
   if (columns * kSValuesPerColumn > table.MaxPoints()) return shape;
-  double s = d.SMin;
-  for (int32_t column = 0; column < columns; ++column) {
-    const TCornerParameters at = CornersFrom(0.0, s, d.RStep, d.SStep);
+  TRowParameters parameters(d, 0.0, nullptr);
+  for (int32_t column = 0;; ++column) {
+    const TCornerParameters& at = parameters.At();
     table.S(SIndex(column, 0)) = at.s0;
     table.S(SIndex(column, 1)) = at.s1;
     table.S(SIndex(column, 2)) = at.s3;
-    s = Plus(at.s3, d.SStep);
+    if (!parameters.Next(column)) break;
   }
-  shape.columns = static_cast<int32_t>(columns);
+  shape.columns = {table.SValues(), static_cast<int32_t>(columns), parameters.S()};
   shape.rows = static_cast<int32_t>(CountRowsOf(d.RMin, d.RMax, d.RStep, columns, capacity));
-  shape.finalS = s;
   return shape;
 }
 
@@ -377,11 +465,12 @@ class TBandedSampling {
         state_(state),
         quads_(quads),
         upperEdgeR_(upperEdgeR),
+        columnS_(shape.columns),
         capacity_(capacity),
-        columns_(shape.columns),
+        columns_(shape.columns.columns),
         rows_(shape.rows),
         bandCount_(bandCount),
-        finalS_(shape.finalS) {}
+        finalS_(shape.columns.finalS) {}
 
   bool Run(const TBandRunner& runner, int32_t& quadCount, std::string& errorText, RunHost* host);
 
@@ -397,6 +486,7 @@ class TBandedSampling {
   TSamplingWorkspace::TState& state_;
   TSurfaceQuad* quads_;
   double* upperEdgeR_;
+  TColumnS columnS_;
   int32_t capacity_, columns_, rows_, bandCount_;
   double finalS_;
   double finalR_ = 0.0;
@@ -455,10 +545,10 @@ void TBandedSampling::SampleRows(TBand& band, int32_t rows) {
   try {
     for (; rows > 0 && band.nextRow < band.endRow; --rows) {
       const bool firstOfBand = band.nextRow == band.firstRow;
-      TRowJob job{quads_,           band.quadCount,
-                  capacity_,        upperEdge,
-                  band.nextRow > 0, firstOfBand ? nullptr : &quads_[band.quadCount - columns_],
-                  nullptr,          band.r};
+      TRowJob job{
+          quads_,    band.quadCount,   capacity_,
+          upperEdge, band.nextRow > 0, firstOfBand ? nullptr : &quads_[band.quadCount - columns_],
+          nullptr,   &columnS_,        band.r};
       if (!sampler.SampleRow(job)) {
         band.state = TBandState::Failed;
         return;
@@ -502,7 +592,7 @@ bool TBandedSampling::Run(const TBandRunner& runner, int32_t& quadCount, std::st
                           RunHost* host) {
   PlaceBands();
   runner.ForEachBand(bandCount_, [this](int32_t band) { StartBand(band); });
-  int32_t rowsPerBand = 1;
+  int32_t rowsPerBand = FirstRowsPerBand(state_.plan, columns_);
   for (;;) {
     const auto start = std::chrono::steady_clock::now();
     runner.ForEachBand(bandCount_, [this, rowsPerBand](int32_t band) {
@@ -513,11 +603,9 @@ bool TBandedSampling::Run(const TBandRunner& runner, int32_t& quadCount, std::st
     const TBand& band = state_.bands[unfinished];
     if (band.state != TBandState::Sampling) return Report(band, quadCount, errorText);
     if (host) host->answerUser();
-    const double elapsed =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    const double fitting = elapsed > 0 ? rowsPerBand * kChunkMilliseconds / elapsed : kChunkGrowth;
-    rowsPerBand = static_cast<int32_t>(
-        std::clamp(fitting, 1.0, static_cast<double>(rowsPerBand) * kChunkGrowth));
+    rowsPerBand = NextRowsPerBand(rowsPerBand, std::chrono::duration<double, std::milli>(
+                                                   std::chrono::steady_clock::now() - start)
+                                                   .count());
   }
   quadCount = rows_ * columns_;
   draw3d_.R = finalR_;
@@ -551,7 +639,8 @@ bool SampleQuads(TDraw3D& draw3d, const TSurfaceFormulas& formulas, TSurfaceQuad
                  double* upperEdgeR, int32_t capacity, int32_t& quadCount, std::string& errorText,
                  RunHost* host) {
   TPlainCorners corners(draw3d, formulas);
-  return SampleRowByRow(draw3d, corners, quads, upperEdgeR, capacity, quadCount, errorText, host);
+  return SampleRowByRow(draw3d, corners, nullptr, quads, upperEdgeR, capacity, quadCount, errorText,
+                        host);
 }
 
 bool SampleQuads(TDraw3D& draw3d, const TSurfaceFormulas& formulas, TSurfaceQuad* quads,
@@ -562,11 +651,11 @@ bool SampleQuads(TDraw3D& draw3d, const TSurfaceFormulas& formulas, TSurfaceQuad
     return SampleQuads(draw3d, formulas, quads, upperEdgeR, capacity, quadCount, errorText, host);
   TSamplingWorkspace::TState& state = workspace.State();
   const TGridShape shape = ShapeOf(draw3d, capacity, state.table);
-  PlanSampling(state, formulas, shape.columns);
+  PlanSampling(state, formulas, shape.columns.columns);
   const int32_t bandCount =
       std::min({runner.ThreadCount(), shape.rows, static_cast<int32_t>(state.bands.size())});
   // A grid beyond the store fails in the plain loop at the quad that does not fit.
-  if (bandCount > 1 && int64_t{shape.rows} * shape.columns <= capacity) {
+  if (bandCount > 1 && int64_t{shape.rows} * shape.columns.columns <= capacity) {
     TBandedSampling bands(draw3d, formulas, state, quads, upperEdgeR, capacity, shape, bandCount);
     return bands.Run(runner, quadCount, errorText, host);
   }
@@ -575,5 +664,6 @@ bool SampleQuads(TDraw3D& draw3d, const TSurfaceFormulas& formulas, TSurfaceQuad
   THoistedEvaluator& corners = state.bands[0].corners;
   corners.Start(state.plan, formulas.variables, draw3d.R, draw3d.S, &state.table);
   corners.FillSTable(state.table, 0, state.table.Points());
-  return SampleRowByRow(draw3d, corners, quads, upperEdgeR, capacity, quadCount, errorText, host);
+  return SampleRowByRow(draw3d, corners, shape.columns.s ? &shape.columns : nullptr, quads,
+                        upperEdgeR, capacity, quadCount, errorText, host);
 }
