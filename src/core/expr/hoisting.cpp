@@ -244,16 +244,24 @@ bool THoistingPlan::BuildRemainingPrograms() {
         patchCount_[kReadsR] + patchCount_[kReadsS] + patchCount_[kConstant] + patchCount_[kShared];
     if (itemCount_ - start == 2 && patchesAfter == patchesBefore + 1) wholeValue_[k] = start;
   }
-  // The shared values' patches grouped by value, in the order of the values.
-  std::array<THoistedPatch, kMaxPatches>& shared = patches_[kShared];
-  std::stable_sort(shared.begin(), shared.begin() + patchCount_[kShared],
-                   [](const THoistedPatch& a, const THoistedPatch& b) { return a.slot < b.slot; });
-  int32_t patch = 0;
-  for (int32_t slot = 0; slot <= count_[kShared]; ++slot) {
-    while (patch < patchCount_[kShared] && shared[patch].slot < slot) ++patch;
-    sharedPatchBegin_[slot] = patch;
-  }
+  GroupSharedPatches();
   return true;
+}
+
+// The shared values' patches grouped by value, in the order of the values: a counting sort, which
+// needs no memory beyond the plan's (the library's stable sort may allocate).
+void THoistingPlan::GroupSharedPatches() {
+  std::array<THoistedPatch, kMaxPatches>& patches = patches_[kShared];
+  const int32_t count = patchCount_[kShared];
+  sharedPatchBegin_.fill(0);
+  for (int32_t i = 0; i < count; ++i) ++sharedPatchBegin_[patches[i].slot + 1];
+  for (int32_t slot = 0; slot < count_[kShared]; ++slot)
+    sharedPatchBegin_[slot + 1] += sharedPatchBegin_[slot];
+  std::array<int32_t, kMaxHoistedPerKind> next{};
+  std::copy_n(sharedPatchBegin_.begin(), kMaxHoistedPerKind, next.begin());
+  std::array<THoistedPatch, kMaxPatches> grouped;
+  for (int32_t i = 0; i < count; ++i) grouped[next[patches[i].slot]++] = patches[i];
+  std::copy_n(grouped.begin(), count, patches.begin());
 }
 
 // --- The table of S values. ---

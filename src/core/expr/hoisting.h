@@ -121,6 +121,7 @@ class THoistingPlan {
   bool Emit(const TPostfixItem& item);
   bool AddPatch(TKind kind, int32_t slot, uint64_t consumer);
   bool BuildRemainingPrograms();
+  void GroupSharedPatches();
   void CountItemsPerPoint();
 
   std::array<const TPostfixProgram*, kSurfaceFormulaCount> programs_{};

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "allocation_counter.h"
 #include "base/fp_fault.h"
 #include "random_surface.h"
 #include "run/sampling.h"
@@ -194,6 +195,34 @@ TEST_F(BandedSamplingTest, AFaultAtABandsFirstQuadFindsRAndSWhereTheLoopLeftThem
   ASSERT_TRUE(plain.faulted);
   ASSERT_EQ(plain.quadCount, 6 * 13);  // 13 rows of 13 quads
   ExpectSameSampling(Hoisted(capacity, two), plain, "the sort key's overflow");
+}
+
+// Nothing is allocated for any kind of value taken out, nor for a failure in a band.
+TEST_F(BandedSamplingTest, HoistedSamplingAllocatesNothing) {
+  const TSequentialBands oneThread;
+  const TThreadPool three(3);
+  const std::array<const char*, 3> surfaces[] = {
+      {"sin(r*s)+cos(s)*t", "sin(r*s)*sin(r)+FA(3)", "r*s"},
+      {"sin(r)*(4+2*cos(s))", "cos(r)*(4+2*cos(s))", "ln(r-4)"}};
+  std::vector<TSurfaceQuad> quads(kQuadStoreSize);
+  std::vector<double> upperEdgeR(kQuadStoreSize);
+  std::string error;
+  error.reserve(128);
+  for (const auto& formulas : surfaces) {
+    SetText(panel.EditRovX, formulas[0]);
+    SetText(panel.EditRovY, formulas[1]);
+    SetText(panel.EditRovZ, formulas[2]);
+    ASSERT_TRUE(plotter->PrepareRun(panel, quiet));
+    for (const TBandRunner* runner :
+         {static_cast<const TBandRunner*>(&oneThread), static_cast<const TBandRunner*>(&three)}) {
+      error.clear();
+      int32_t quadCount = 0;
+      const long before = AllocationCount();
+      SampleQuads(plotter->Draw3D, Formulas(), quads.data(), upperEdgeR.data(), kQuadStoreSize,
+                  quadCount, error, *workspace, *runner, &quiet);
+      EXPECT_EQ(AllocationCount() - before, 0) << formulas[2];
+    }
+  }
 }
 
 // The plotter samples on its own pool, as the plain loop does.
