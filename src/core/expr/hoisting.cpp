@@ -68,7 +68,7 @@ void THoistingPlan::Analyse(
       continue;
     }
     node.slot = static_cast<int16_t>(count_[kShared]);
-    slotNode_[kShared][count_[kShared]++] = id;
+    sharedNode_[count_[kShared]++] = id;
   }
   for (int k = 0; k < kSurfaceFormulaCount; ++k)
     if (root_[k] >= 0) TakeOutOfContext(root_[k], maxSValues);
@@ -192,8 +192,7 @@ void THoistingPlan::TakeOutOfContext(int32_t id, int32_t maxSValues) {
   programStart_[kind][count_[kind]] = hoistedItemCount_;
   EmitWhole(id);
   hoistedItems_[hoistedItemCount_++] = kEndItem;
-  node.slot = static_cast<int16_t>(count_[kind]);
-  slotNode_[kind][count_[kind]++] = id;
+  node.slot = static_cast<int16_t>(count_[kind]++);
 }
 
 void THoistingPlan::EmitWhole(int32_t id) {
@@ -230,7 +229,7 @@ bool THoistingPlan::EmitRemaining(int32_t id, int32_t root, uint64_t consumer) {
 bool THoistingPlan::BuildRemainingPrograms() {
   for (int32_t slot = 0; slot < count_[kShared]; ++slot) {
     programStart_[kShared][slot] = itemCount_;
-    const int32_t id = slotNode_[kShared][slot];
+    const int32_t id = sharedNode_[slot];
     if (!EmitRemaining(id, id, SharedBit(slot)) || !Emit(kEndItem)) return false;
   }
   for (int k = 0; k < kSurfaceFormulaCount; ++k) {

@@ -142,7 +142,7 @@ class THoistingPlan {
 
   std::array<int32_t, kKindCount> count_{};
   std::array<std::array<int32_t, kMaxHoistedPerKind>, kKindCount> programStart_{};
-  std::array<std::array<int32_t, kMaxHoistedPerKind>, kKindCount> slotNode_{};
+  std::array<int32_t, kMaxHoistedPerKind> sharedNode_{};  // the node of each shared value
   std::array<std::array<uint64_t, kMaxHoistedPerKind>, kKindCount> consumers_{};
   std::array<std::array<THoistedPatch, kMaxPatches>, kKindCount> patches_{};
   std::array<int32_t, kKindCount> patchCount_{};
@@ -222,7 +222,6 @@ class THoistedEvaluator {
   uint64_t constantFailed_ = 0;
   std::array<TRValues, kRememberedR> rValues_{};
   int32_t nextRValues_ = 0;
-  const void* patchedR_ = nullptr;
-  const void* patchedS_ = nullptr;
+  const void* patchedR_ = nullptr;  // the R values last put into the programs
   std::array<double, kMaxHoistedPerKind> sScratch_{};
 };

@@ -420,11 +420,11 @@ struct TGridShape {
 };
 
 // The grid's columns, with the S values of their corners in the table, and its rows, by the
-// loop's additions; no columns when the table cannot hold them.
+// loop's additions; no columns when the store or the table cannot hold them.
 TGridShape ShapeOf(const TDraw3D& d, int32_t capacity, THoistedSTable& table) {
   TGridShape shape;
   const int64_t columns = CountColumns(d.SMin, d.SMax, d.SStep, capacity);
-  if (columns * kSValuesPerColumn > table.MaxPoints()) return shape;
+  if (columns > capacity || columns * kSValuesPerColumn > table.MaxPoints()) return shape;
   TRowParameters parameters(d, 0.0, nullptr);
   for (int32_t column = 0;; ++column) {
     const TCornerParameters& at = parameters.At();
