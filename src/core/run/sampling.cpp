@@ -528,11 +528,9 @@ void TBandedSampling::StartBand(int32_t band) {
   b.corners.FillSTable(state_.table, static_cast<int32_t>(int64_t{points} * band / bandCount_),
                        static_cast<int32_t>(int64_t{points} * (band + 1) / bandCount_));
   double* upperEdge = upperEdgeR_ + static_cast<size_t>(band) * columns_;
-  double r = b.rowBeforeR;
-  for (int32_t column = 0; column < columns_; ++column) {
-    upperEdge[column] = Plus(r, draw3d_.RStep);
-    r = Minus(upperEdge[column], draw3d_.RStep);
-  }
+  TRowParameters rowBefore(draw3d_, b.rowBeforeR, &columnS_);
+  for (int32_t column = 0; column < columns_; rowBefore.Next(column++))
+    upperEdge[column] = rowBefore.At().r2;
   // R and S as the loop leaves them when the row before ends.
   b.R = b.r;
   b.S = finalS_;
