@@ -78,8 +78,9 @@ class TPlotter {
   std::string encodedFormula_;      // the formula being compiled, encoded, reserved once
   std::string errorText_;           // the formula engine's error text, reserved once
   std::vector<double> upperEdgeR_;  // the sampling's record of the row before, one per column
-  TSamplingWorkspace sampling_{Pool.ThreadCount()};  // one band per thread of the pool
-  std::vector<TScreenPoint> cornerPixels_;           // the painting's pixels, four per record
-  std::vector<TQuadOrderEntry> paintOrder_;          // the painting's order, one entry per record
-  std::vector<TSurfaceQuad> sortedQuads_;  // the painting's sorted records, swapped with Quads
+  // The sampling's plan of the formulas, table of columns and bands, one per thread of the pool.
+  TSamplingWorkspace sampling_{Pool.ThreadCount()};
+  std::vector<TScreenPoint> cornerPixels_;   // the painting's pixels, four per record
+  std::vector<TQuadOrderEntry> paintOrder_;  // the painting's order, one entry per record
+  std::vector<TSurfaceQuad> sortedQuads_;    // the painting's sorted records, swapped with Quads
 };
