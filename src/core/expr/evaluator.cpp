@@ -103,18 +103,19 @@ struct alignas(TPostfixItem) TProgramWithEndMarker {
   std::byte bytes[sizeof(TPostfixItem) * (kPostfixProgramSize + 1)];
 };
 
-// The first item of a program that surely ends in an end marker: every compiled program does,
-// so the walk needs no bound of its own. A program made by hand may fill all 256 items without
-// one; it is run in a copy that has one (raw storage, so that the common case pays nothing).
-const TPostfixItem* ItemsWithEndMarker(const TPostfixProgram& program,
-                                       TProgramWithEndMarker& copy) {
-  if (program.back().Code == kCodeEnd) [[likely]]
-    return program.data();
+// Every compiled program ends in an end marker, so the walk needs no bound of its own. A program
+// made by hand may fill all 256 items without one; it is run in a copy that has one (raw
+// storage, and in a call of its own, so that the common case pays nothing).
+[[gnu::noinline]] double EvaluateWithEndMarker(const TPostfixProgram& program,
+                                               std::string& errorText,
+                                               const TFormulaVariables& variables) {
+  TProgramWithEndMarker copy;
   const TPostfixItem endMarker{kCodeEnd, 0.0};
   std::memcpy(copy.bytes, program.data(), sizeof(TPostfixItem) * kPostfixProgramSize);
   std::memcpy(copy.bytes + sizeof(TPostfixItem) * kPostfixProgramSize, &endMarker,
               sizeof endMarker);
-  return std::launder(reinterpret_cast<const TPostfixItem*>(copy.bytes));
+  return EvaluateItems(std::launder(reinterpret_cast<const TPostfixItem*>(copy.bytes)), errorText,
+                       variables);
 }
 
 }  // namespace
@@ -192,13 +193,18 @@ const TPostfixItem* ItemsWithEndMarker(const TPostfixProgram& program,
 #define PENUMBRIX_KEEP_EVERY_JUMP
 #endif
 
-PENUMBRIX_KEEP_EVERY_JUMP double EvaluateProgram(const TPostfixProgram& program,
-                                                 std::string& errorText,
-                                                 const TFormulaVariables& variables) {
+double EvaluateProgram(const TPostfixProgram& program, std::string& errorText,
+                       const TFormulaVariables& variables) {
   if (errorText == kBadExpression || errorText == kBadNumber) return 0.0;
+  if (program.back().Code == kCodeEnd) [[likely]]
+    return EvaluateItems(program.data(), errorText, variables);
+  return EvaluateWithEndMarker(program, errorText, variables);
+}
+
+PENUMBRIX_KEEP_EVERY_JUMP double EvaluateItems(const TPostfixItem* items, std::string& errorText,
+                                               const TFormulaVariables& variables) {
   errorText.clear();
-  TProgramWithEndMarker copy;
-  const TPostfixItem* item = ItemsWithEndMarker(program, copy);
+  const TPostfixItem* item = items;
   const auto fail = [&errorText](std::string_view message) {
     errorText = message;
     return 0.0;

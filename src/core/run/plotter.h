@@ -14,6 +14,7 @@
 #include "run/panel_model.h"
 #include "run/picture_defaults.h"
 #include "run/reserved_store.h"
+#include "run/sampling.h"
 #include "run/thread_pool.h"
 
 class TPlotter {
@@ -80,7 +81,8 @@ class TPlotter {
   std::string encodedFormula_;         // the formula being compiled, encoded, reserved once
   std::string errorText_;              // the formula engine's error text, reserved once
   TReservedStore<double> upperEdgeR_;  // the sampling's record of the row before, one per column
-  TReservedStore<TScreenPoint> cornerPixels_;   // the painting's pixels, four per record
-  TReservedStore<TQuadOrderEntry> paintOrder_;  // the painting's order, one entry per record
-  TReservedStore<TSurfaceQuad> sortedQuads_;    // the painting's sorted records, swapped with Quads
+  TSamplingWorkspace sampling_{Pool.ThreadCount()};  // one band per thread of the pool
+  TReservedStore<TScreenPoint> cornerPixels_;        // the painting's pixels, four per record
+  TReservedStore<TQuadOrderEntry> paintOrder_;       // the painting's order, one entry per record
+  TReservedStore<TSurfaceQuad> sortedQuads_;  // the painting's sorted records, swapped with Quads
 };

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "base/band_runner.h"
 #include "base/run_host.h"
 #include "expr/expression.h"
 #include "render/quads.h"
@@ -51,8 +53,33 @@ struct TSurfaceFormulas {
 // four corners of each cell and stores the quads from index 0, counting them in quadCount; the
 // squared distance of each quad's corner 0 from the camera's eye is its sort key. Returns false
 // at the first evaluation error, whose text is then in errorText, with R and S at the failing
-// corner. upperEdgeR is working storage of `capacity` values. The host, when given, may answer
-// the user between quads.
+// corner; an arithmetic fault leaves quadCount, R and S there too. upperEdgeR is working storage
+// of `capacity` values. The host, when given, may answer the user between quads. This is the
+// plain loop: every formula evaluated as written at every corner.
 bool SampleQuads(TDraw3D& draw3d, const TSurfaceFormulas& formulas, TSurfaceQuad* quads,
                  double* upperEdgeR, int32_t capacity, int32_t& quadCount, std::string& errorText,
                  RunHost* host = nullptr);
+
+// Storage that the faster sampling below reuses from run to run, reserved once.
+class TSamplingWorkspace {
+ public:
+  // Room for up to `bandCount` bands of rows sampled at once.
+  explicit TSamplingWorkspace(int32_t bandCount);
+  ~TSamplingWorkspace();
+  TSamplingWorkspace(const TSamplingWorkspace&) = delete;
+  TSamplingWorkspace& operator=(const TSamplingWorkspace&) = delete;
+
+  struct TState;
+  TState& State() { return *state_; }
+
+ private:
+  std::unique_ptr<TState> state_;
+};
+
+// The same quads, quad count, error text or fault, R and S as the plain loop, with what the
+// formulas repeat left out (expr/hoisting.h) and, when the runner has several threads, the rows
+// shared out in bands that run at once. Only the records past a failing quad may differ: a band
+// of later rows may have stored some. The host is called on the calling thread only.
+bool SampleQuads(TDraw3D& draw3d, const TSurfaceFormulas& formulas, TSurfaceQuad* quads,
+                 double* upperEdgeR, int32_t capacity, int32_t& quadCount, std::string& errorText,
+                 TSamplingWorkspace& workspace, const TBandRunner& runner, RunHost* host = nullptr);
