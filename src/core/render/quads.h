@@ -1,6 +1,7 @@
 // The quad store: one record per cell of the parameter grid.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -24,6 +25,51 @@ inline bool SameCorner(const TVector3& a, const TVector3& b) {
 // guess for other stores, for the passes that take a corner from a neighbour when the two are
 // the same point.
 int32_t FirstRowLength(const TSurfaceQuad* quads, int32_t count);
+
+// The pixels of the corners of quads[begin .. end - 1], four per record at pixels + 4 q, each by
+// pixelOf(point), taken from a neighbour where it is the same point: in a sampled grid a quad's
+// corners 0 and 3 are the corners 1 and 2 of the quad before it, and its corner 1 the corner 2
+// of the quad rowLength before. Only neighbours from begin on are used, so that bands of quads
+// may be projected at the same time.
+template <typename PixelOf>
+void ProjectCornersOnce(const TSurfaceQuad* quads, int32_t begin, int32_t end, int32_t rowLength,
+                        TScreenPoint* pixels, const PixelOf& pixelOf) {
+  const auto shared = [&](const TVector3& corner, int32_t neighbour, int neighbourCorner,
+                          TScreenPoint& pixel) {
+    if (neighbour < begin || !SameCorner(corner, quads[neighbour].V[neighbourCorner])) {
+      return false;
+    }
+    pixel = pixels[4 * neighbour + neighbourCorner];
+    return true;
+  };
+  for (int32_t q = begin; q < end; ++q) {
+    const TVector3* corner = quads[q].V;
+    TScreenPoint* pixel = pixels + 4 * q;
+    if (!shared(corner[0], q - 1, 1, pixel[0])) pixel[0] = pixelOf(corner[0]);
+    if (!shared(corner[1], q - rowLength, 2, pixel[1])) pixel[1] = pixelOf(corner[1]);
+    pixel[2] = pixelOf(corner[2]);
+    if (!shared(corner[3], q - 1, 2, pixel[3])) pixel[3] = pixelOf(corner[3]);
+  }
+}
+
+// The rows that a quad's corner pixels reach, first to last: the bands of rows that a pass fills
+// at the same time need only the quads whose rows meet them.
+struct TRowSpan {
+  int32_t first = 0;
+  int32_t last = -1;
+};
+
+inline TRowSpan RowSpanOf(const TScreenPoint* corners) {
+  const int32_t low =
+      std::min(std::min(corners[0].Y, corners[1].Y), std::min(corners[2].Y, corners[3].Y));
+  const int32_t high =
+      std::max(std::max(corners[0].Y, corners[1].Y), std::max(corners[2].Y, corners[3].Y));
+  return {low, high};
+}
+
+inline bool Meets(TRowSpan span, int32_t rowBegin, int32_t rowEnd) {
+  return span.first < rowEnd && span.last >= rowBegin;
+}
 
 // The store holds this many records, indices 0 to 200000.
 inline constexpr int32_t kQuadStoreSize = 200001;

@@ -44,6 +44,7 @@ inline void Paint(uint8_t* pixel, TPixelBytes colour) {
 template <typename TRows>
 void TraceSegment(uint8_t* bits, int32_t stride, TScreenPoint p1, TScreenPoint p2,
                   TPixelBytes colour, const TRows& rows) {
+  if (!rows.Meets(std::min(p1.Y, p2.Y), std::max(p1.Y, p2.Y))) return;
   if (p2.X < p1.X) std::swap(p1, p2);
   const int32_t dx = p2.X - p1.X;
   const int32_t dy = p2.Y - p1.Y;
@@ -221,6 +222,7 @@ constexpr int32_t kReachPastLastPixel = 64;
 struct TWholeCanvas {
   explicit TWholeCanvas(const TCanvas& canvas) : end(canvas.Height()) {}
   bool Holds(const uint8_t*) const { return true; }
+  bool Meets(int32_t, int32_t) const { return true; }
   // The scans and the blend may run on into the next row or the slack after the last row.
   bool KeepsToItsRow(int32_t, int32_t) const { return false; }
   int32_t begin = 0;
@@ -238,6 +240,8 @@ class TRowBand {
         stride_(canvas.Stride()),
         beforeLastCanvasRow_(end < canvas.Height()) {}
   bool Holds(const uint8_t* pixel) const { return pixel >= first_ && pixel < last_; }
+  // Whether any of the rows from low to high lies in the band.
+  bool Meets(int32_t low, int32_t high) const { return low < end && high >= begin; }
   // Whether row y, whose box ends at column xMax, must be filled within its own bytes: the row
   // after the band's last one belongs to another band, and the scans would read, and the blend
   // rewrite, the first bytes after the row.

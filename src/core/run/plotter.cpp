@@ -168,7 +168,7 @@ bool TPlotter::SampleSurface(RunHost& host) {
 
 void TPlotter::CastShadowAndFloor(RunHost& host) {
   ShadowAndFloor(Draw3D, Quads.data(), QuadCount, LightPoint, ShadeMap.data(), RightColor,
-                 WrongColor, host);
+                 WrongColor, host, Pool, {cornerPixels_.data(), rowSpans_.data()});
 }
 
 void TPlotter::PaintSurface(RunHost& host) {

@@ -77,7 +77,8 @@ class TPlotter {
   std::string encodedFormula_;      // the formula being compiled, encoded, reserved once
   std::string errorText_;           // the formula engine's error text, reserved once
   std::vector<double> upperEdgeR_;  // the sampling's record of the row before, one per column
-  std::vector<TScreenPoint> cornerPixels_;   // the painting's pixels, four per record
+  std::vector<TScreenPoint> cornerPixels_;  // the passes' pixels, four per record
+  std::vector<TRowSpan> rowSpans_ = std::vector<TRowSpan>(kQuadStoreSize);  // their rows
   std::vector<TQuadOrderEntry> paintOrder_;  // the painting's order, one entry per record
   std::vector<TSurfaceQuad> sortedQuads_;    // the painting's sorted records, swapped with Quads
 };

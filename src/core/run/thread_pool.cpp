@@ -5,6 +5,8 @@
 #include <oneapi/tbb/task_arena.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 struct TThreadPool::TArena {
@@ -21,8 +23,26 @@ int32_t ThreadsFor(int32_t requested) {
 
 }  // namespace
 
+// A worker allocates its own records (through operator new) the first time it joins the arena,
+// and never again: every worker joins once here, so that no run allocates. Each band waits for
+// the others, as long as there may be threads to come, but not forever.
+void TThreadPool::JoinEveryWorker() {
+  const int32_t threads = std::min(threadCount_, ThreadsFor(0));
+  std::atomic<int32_t> arrived{0};
+  ForEachBand(threadCount_, [&](int32_t) {
+    arrived.fetch_add(1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+    while (arrived.load() < threads && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::yield();
+    }
+  });
+}
+
 TThreadPool::TThreadPool(int32_t threadCount) : threadCount_(ThreadsFor(threadCount)) {
-  if (threadCount_ > 1) arena_ = std::make_unique<TArena>(threadCount_);
+  if (threadCount_ > 1) {
+    arena_ = std::make_unique<TArena>(threadCount_);
+    JoinEveryWorker();
+  }
 }
 
 TThreadPool::~TThreadPool() = default;

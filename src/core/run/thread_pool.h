@@ -24,6 +24,8 @@ class TThreadPool final : public TBandRunner {
   void RunBands(int32_t bandCount, TBandCall call) const override;
 
  private:
+  void JoinEveryWorker();
+
   struct TArena;  // the oneTBB arena, whose header stays out of this one
   int32_t threadCount_;
   std::unique_ptr<TArena> arena_;
