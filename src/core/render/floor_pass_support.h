@@ -9,8 +9,8 @@
 #include "base/band_runner.h"
 #include "base/run_host.h"
 #include "base/x87.h"
+#include "render/bands.h"
 #include "render/canvas.h"
-#include "render/row_bands.h"
 #include "render/shadow_floor.h"
 
 namespace floor_pass {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/band_runner.h"
 #include "base/types.h"
 
 // Corners V[0]..V[3] at (r, s), (r, s + ds), (r + dr, s + ds), (r + dr, s); Dist2 is the
@@ -120,18 +121,28 @@ int32_t SortDepthLimit(int32_t count);
 // inputs make, is finished in n log n time in the order of (Dist2, Index) instead.
 void SortQuadOrder(TQuadOrderEntry* order, int32_t l, int32_t r, const TSortHooks& hooks = {});
 
+// The same order, the work shared out over the runner's threads; the host, when given, is
+// called on the calling thread only.
+void SortQuadOrder(TQuadOrderEntry* order, int32_t l, int32_t r, const TBandRunner& bands,
+                   const TSortHooks& hooks = {});
+
 // Working storage of SortAndPaintQuads, allocated once by its owner, with room for every record
-// the store can hold: four pixels and one order entry per record, and the sorted records.
+// the store can hold: the pixels of each record's four corners, and by position in the painting
+// order an order entry, the quad's colour and rows, and the sorted record.
 struct TQuadPaintStore {
   TScreenPoint* cornerPixels;
   TQuadOrderEntry* order;
   TSurfaceQuad* sorted;
+  TRGB* colours;
+  TRowSpan* rowSpans;
 };
 
-// SortQuads over a copy of quads[0 .. count - 1] followed by PaintQuads, with the same picture
-// and repaints; the sorted records are left in store.sorted. The corners are projected once in
-// storage order, where neighbouring quads share them, and the keys are sorted with their
-// indices instead of whole records.
+// SortQuads over a copy of quads[0 .. count - 1] followed by PaintQuads, with the same picture,
+// repaints and working colour, also where a colour faults; the sorted records are left in
+// store.sorted. The corners are projected once, where neighbouring quads share them, the keys
+// are sorted with their indices instead of whole records, and the work is shared out over the
+// runner's threads; the host is called on the calling thread only, and the screen may show
+// the quads of a chunk band by band.
 void SortAndPaintQuads(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count,
                        const TRGB& rightColor, const TRGB& wrongColor, RunHost& host,
-                       const TQuadPaintStore& store);
+                       const TBandRunner& bands, const TQuadPaintStore& store);

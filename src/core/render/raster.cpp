@@ -273,10 +273,12 @@ inline bool LiesOn(const TCanvas& canvas, const TBox& box) {
 }
 
 // The outline in the marker colour, then every row of the box that `rows` holds from its first
-// to its last marker pixel.
+// to its last marker pixel. Kept out of line, so that the callers stay short for the tiny
+// triangles.
 template <typename TRows>
-void FillByOutline(TCanvas& canvas, const TBox& box, TScreenPoint p1, TScreenPoint p2,
-                   TScreenPoint p3, TRGB colour, const TRows& rows) {
+[[gnu::noinline]] void FillByOutline(TCanvas& canvas, const TBox& box, TScreenPoint p1,
+                                     TScreenPoint p2, TScreenPoint p3, TRGB colour,
+                                     const TRows& rows) {
   uint8_t* const bits = canvas.ScanLine(0);
   const int32_t stride = canvas.Stride();
   TraceSegment(bits, stride, p1, p2, kMarkerBytes, rows);
@@ -348,6 +350,26 @@ void FillTinyTriangle(TCanvas& canvas, const TBox& box, TScreenPoint p1, TScreen
   fillRow(box.yMax, 2);
 }
 
+// The filler: the shortcut for a tiny triangle, the outline and its rows for any other.
+template <typename TRows>
+[[gnu::always_inline]] inline void FillTriangleIn(TCanvas& canvas, TScreenPoint p1, TScreenPoint p2,
+                                                  TScreenPoint p3, TRGB colour, const TRows& rows) {
+  const TBox box = BoxOf(p1, p2, p3);
+  if (!LiesOn(canvas, box) || !rows.Meets(box.yMin, box.yMax)) return;
+  if (IsTiny(box)) {
+    FillTinyTriangle(canvas, box, p1, p2, p3, colour, rows);
+  } else {
+    FillByOutline(canvas, box, p1, p2, p3, colour, rows);
+  }
+}
+
+// Out of line, so that FillTriangleRows hands a whole-canvas band on at no cost.
+[[gnu::noinline]] void FillTriangleInBand(TCanvas& canvas, TScreenPoint p1, TScreenPoint p2,
+                                          TScreenPoint p3, TRGB colour, int32_t rowBegin,
+                                          int32_t rowEnd) {
+  FillTriangleIn(canvas, p1, p2, p3, colour, TRowBand(canvas, rowBegin, rowEnd));
+}
+
 }  // namespace
 
 void DrawLine(TCanvas& canvas, TScreenPoint p1, TScreenPoint p2, TRGB colour) {
@@ -359,23 +381,16 @@ void DrawLine(TCanvas& canvas, TScreenPoint p1, TScreenPoint p2, TRGB colour) {
 }
 
 void FillTriangle(TCanvas& canvas, TScreenPoint p1, TScreenPoint p2, TScreenPoint p3, TRGB colour) {
-  const TBox box = BoxOf(p1, p2, p3);
-  if (!IsTiny(box)) {
-    FillTriangleByOutline(canvas, p1, p2, p3, colour);
-  } else if (LiesOn(canvas, box)) {
-    FillTinyTriangle(canvas, box, p1, p2, p3, colour, TWholeCanvas(canvas));
-  }
+  FillTriangleIn(canvas, p1, p2, p3, colour, TWholeCanvas(canvas));
 }
 
 void FillTriangleRows(TCanvas& canvas, TScreenPoint p1, TScreenPoint p2, TScreenPoint p3,
                       TRGB colour, int32_t rowBegin, int32_t rowEnd) {
-  const TBox box = BoxOf(p1, p2, p3);
-  if (!LiesOn(canvas, box) || box.yMax < rowBegin || box.yMin >= rowEnd) return;
-  const TRowBand band(canvas, rowBegin, rowEnd);
-  if (IsTiny(box)) {
-    FillTinyTriangle(canvas, box, p1, p2, p3, colour, band);
+  // A band of the whole canvas, as on one thread, needs no look at the rows.
+  if (rowBegin <= 0 && rowEnd >= canvas.Height()) {
+    FillTriangle(canvas, p1, p2, p3, colour);
   } else {
-    FillByOutline(canvas, box, p1, p2, p3, colour, band);
+    FillTriangleInBand(canvas, p1, p2, p3, colour, rowBegin, rowEnd);
   }
 }
 

@@ -147,8 +147,6 @@ double SilhouetteVarT(const TCamera& camera, TVector3 lightPoint, const TSurface
 
 // --- The silhouette. ---
 
-// Quads in chunks of this many: the host answers the user between them.
-constexpr int32_t kSilhouetteChunk = 32768;
 // A band of quads to project takes at least this many.
 constexpr int32_t kMinQuadsPerBand = 512;
 // A band of canvas rows for the silhouette's triangles: few rows, so that the busy rows where
@@ -181,10 +179,12 @@ void DrawShadowSilhouette(TCanvas& canvas, const TCamera& camera, const TSurface
     return ShadowPixel(camera, lightPoint, point);
   };
   const int32_t height = canvas.Height();
-  // Once at least, for the white canvas, which the first chunk's bands lay down first.
+  // Once at least, for the white canvas, which the first chunk's bands lay down first; the host
+  // answers the user between chunks.
+  TTimedChunks chunks;
   int32_t chunk = 0;
   do {
-    const int32_t chunkEnd = std::min(count, chunk + kSilhouetteChunk);
+    const int32_t chunkEnd = chunk + chunks.Next(count - chunk);
     ForEachBandOf(bands, chunk, chunkEnd, BandSizeFor(bands, chunk, chunkEnd, 4, kMinQuadsPerBand),
                   [&](int32_t begin, int32_t end) {
                     ProjectCornersOnce(quads, begin, end, rowLength, store.cornerPixels, pixelOf);
@@ -203,6 +203,7 @@ void DrawShadowSilhouette(TCanvas& canvas, const TCamera& camera, const TSurface
                          rowEnd);
       }
     });
+    chunks.Done();
     host.answerUser();
     chunk = chunkEnd;
   } while (chunk < count);
@@ -291,6 +292,23 @@ TGradientTerm GradientTerm(long double factor, int32_t index) {
   return {exact, static_cast<double>(exact)};
 }
 
+// Rows begin .. end - 1 of the floor's lighting. The numbers come by value, so that they stay
+// in registers: the byte stores could otherwise be taken to change them.
+void LightRows(TCanvas& canvas, int32_t begin, int32_t end, int32_t w,
+               const TGradientTerm* columnTerm, long double cosTheta, long double span,
+               double inverseSpan) {
+  for (int32_t i = begin; i < end; ++i) {
+    const TGradientTerm rowTerm = GradientTerm(cosTheta, i);
+    uint8_t* pixel = canvas.ScanLine(i) + 3;
+    for (int32_t j = 1; j < w; ++j, pixel += 3) {
+      const double factor =
+          std::clamp(GradientFactor(columnTerm[j], rowTerm, span, inverseSpan), 0.0f, 1.0f);
+      // A byte times a single-precision factor is exact in double precision.
+      for (int k = 0; k < 3; ++k) pixel[k] = static_cast<uint8_t>(pixel[k] * factor);
+    }
+  }
+}
+
 // The floor's lighting: every pixel but those of row 0 and column 0 scaled by a gradient along
 // the light's angle, brighter towards the bottom rows for small angles.
 void LightFloor(TCanvas& canvas, long double sinTheta, long double cosTheta,
@@ -301,19 +319,9 @@ void LightFloor(TCanvas& canvas, long double sinTheta, long double cosTheta,
   const double inverseSpan = 1 / static_cast<double>(span);
   std::array<TGradientTerm, kShadeMapColumns> columnTerm;
   for (int32_t j = 1; j < w; ++j) columnTerm[j] = GradientTerm(sinTheta, j);
-  const auto lightRows = [&](int32_t begin, int32_t end) {
-    for (int32_t i = begin; i < end; ++i) {
-      const TGradientTerm rowTerm = GradientTerm(cosTheta, i);
-      uint8_t* pixel = canvas.ScanLine(i) + 3;
-      for (int32_t j = 1; j < w; ++j, pixel += 3) {
-        const double factor =
-            std::clamp(GradientFactor(columnTerm[j], rowTerm, span, inverseSpan), 0.0f, 1.0f);
-        // A byte times a single-precision factor is exact in double precision.
-        for (int k = 0; k < 3; ++k) pixel[k] = static_cast<uint8_t>(pixel[k] * factor);
-      }
-    }
-  };
-  ForRowBands(bands, 1, h, lightRows);
+  ForRowBands(bands, 1, h, [&](int32_t begin, int32_t end) {
+    LightRows(canvas, begin, end, w, columnTerm.data(), cosTheta, span, inverseSpan);
+  });
 }
 
 // A band of the compositing takes at least this many pixels.

@@ -79,6 +79,7 @@ class TPlotter {
   std::vector<double> upperEdgeR_;  // the sampling's record of the row before, one per column
   std::vector<TScreenPoint> cornerPixels_;  // the passes' pixels, four per record
   std::vector<TRowSpan> rowSpans_ = std::vector<TRowSpan>(kQuadStoreSize);  // their rows
+  std::vector<TRGB> quadColours_ = std::vector<TRGB>(kQuadStoreSize);  // the painting's colours
   std::vector<TQuadOrderEntry> paintOrder_;  // the painting's order, one entry per record
   std::vector<TSurfaceQuad> sortedQuads_;    // the painting's sorted records, swapped with Quads
 };
