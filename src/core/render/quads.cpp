@@ -101,22 +101,16 @@ void PaintPositions(TCanvas& canvas, const TSurfaceQuad* quads, const TQuadPaint
   const int32_t rowBands = (canvas.Height() + kRowsPerPaintBand - 1) / kRowsPerPaintBand;
   const int32_t copyBands = (high - low + kRecordsPerCopyBand) / kRecordsPerCopyBand;
   const auto paintRows = [&](int32_t rowBegin, int32_t rowEnd) {
-    for (int32_t i = high; i >= low; --i) {
-      if (!Meets(store.rowSpans[i], rowBegin, rowEnd)) continue;
+    ForEachMeetingRows(store.rowSpans, low, high, rowBegin, rowEnd, [&](int32_t i) {
       const TScreenPoint* pixel = store.cornerPixels + 4 * store.order[i].Index;
       const TRGB colour = store.colours[i];
       FillTriangleRows(canvas, pixel[0], pixel[1], pixel[2], colour, rowBegin, rowEnd);
       FillTriangleRows(canvas, pixel[2], pixel[3], pixel[0], colour, rowBegin, rowEnd);
-    }
+    });
   };
   const auto copyRecords = [&](int32_t begin, int32_t end) {
     for (int32_t i = begin; i < end; ++i) store.sorted[i] = quads[store.order[i].Index];
   };
-  if (bands.ThreadCount() == 1) {
-    paintRows(0, canvas.Height());
-    copyRecords(low, high + 1);
-    return;
-  }
   ForEachBandOf(bands, 0, rowBands + copyBands, 1, [&](int32_t band, int32_t) {
     if (band < rowBands) {
       paintRows(band * kRowsPerPaintBand,
@@ -128,6 +122,29 @@ void PaintPositions(TCanvas& canvas, const TSurfaceQuad* quads, const TQuadPaint
   });
 }
 
+// On one thread each quad is coloured, painted and copied while its record is at hand, as the
+// painting has always gone.
+void PaintOneByOne(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count,
+                   const TRGB& rightColor, const TRGB& wrongColor, RunHost& host,
+                   const TQuadPaintStore& store) {
+  for (int32_t i = count - 1; i >= 0; --i) {
+    // The records are read in the sorted order, far apart in a large store: fetched ahead.
+    if (i >= kPrefetchDistance) {
+      const int32_t ahead = store.order[i - kPrefetchDistance].Index;
+      __builtin_prefetch(&quads[ahead]);
+      __builtin_prefetch(&quads[ahead].V[3]);
+      __builtin_prefetch(&store.cornerPixels[4 * ahead]);
+    }
+    const int32_t index = store.order[i].Index;
+    PaintQuad(draw3d, quads[index], &store.cornerPixels[4 * index], rightColor, wrongColor);
+    // Copied while it is at hand: moving the records into place afterwards would fetch each
+    // one again.
+    store.sorted[i] = quads[index];
+    if (i % 100 == 0) host.repaint();
+    if (i % kAnswerUserEvery == 0) host.answerUser();
+  }
+}
+
 // The positions count - 1 down to 0 of the sorted order, chunk by chunk, with the repaints after
 // every position that is a multiple of 100 and the working colour of the last quad painted. A
 // colour that faults ends the painting there, as painting quad by quad would: the quads before
@@ -135,6 +152,10 @@ void PaintPositions(TCanvas& canvas, const TSurfaceQuad* quads, const TQuadPaint
 void PaintInOrder(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count, const TRGB& rightColor,
                   const TRGB& wrongColor, RunHost& host, const TBandRunner& bands,
                   const TQuadPaintStore& store) {
+  if (bands.ThreadCount() == 1) {
+    PaintOneByOne(draw3d, quads, count, rightColor, wrongColor, host, store);
+    return;
+  }
   TTimedChunks chunks;
   for (int32_t high = count - 1; high >= 0;) {
     const int32_t low = high + 1 - chunks.Next(high + 1);

@@ -1,7 +1,10 @@
 // The quad store: one record per cell of the parameter grid.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -68,8 +71,35 @@ inline TRowSpan RowSpanOf(const TScreenPoint* corners) {
   return {low, high};
 }
 
-inline bool Meets(TRowSpan span, int32_t rowBegin, int32_t rowEnd) {
-  return span.first < rowEnd && span.last >= rowBegin;
+// visit(i) for each i from high down to low whose span meets the rows rowBegin .. rowEnd - 1, in
+// that order. A band of rows meets few of a list's quads, so the spans are looked at four at a
+// time.
+template <typename Visit>
+void ForEachMeetingRows(const TRowSpan* spans, int32_t low, int32_t high, int32_t rowBegin,
+                        int32_t rowEnd, const Visit& visit) {
+  static_assert(sizeof(TRowSpan) == 2 * sizeof(int32_t));
+  int32_t i = high;
+  for (const int32_t single = high - (high - low + 1) % 4; i > single; --i) {
+    if (spans[i].first < rowEnd && spans[i].last >= rowBegin) visit(i);
+  }
+  const __m128i end = _mm_set1_epi32(rowEnd);
+  const __m128i beforeBegin = _mm_set1_epi32(rowBegin - 1);
+  for (; i >= low; i -= 4) {
+    // The spans i - 3 .. i, their first rows and their last rows.
+    const __m128 a =
+        _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(spans + i - 3)));
+    const __m128 b =
+        _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(spans + i - 1)));
+    const __m128i first = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i last = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+    const __m128i meets =
+        _mm_and_si128(_mm_cmplt_epi32(first, end), _mm_cmpgt_epi32(last, beforeBegin));
+    for (uint32_t bits = static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(meets))); bits;) {
+      const int k = 31 - std::countl_zero(bits);  // span i - 3 + k, the highest left
+      visit(i - 3 + k);
+      bits &= ~(1u << k);
+    }
+  }
 }
 
 // The store holds this many records, indices 0 to 200000.

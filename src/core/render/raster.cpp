@@ -217,16 +217,16 @@ void FillRowBetweenMarkersWithinBox(uint8_t* row, int32_t xMin, int32_t xMax, TP
 // The scans read at most this far past the start of a row's last box pixel, the blend less.
 constexpr int32_t kReachPastLastPixel = 64;
 
-// The rows a fill may touch: [begin, end) of the canvas, with the bytes of row y from its first
-// byte up to the first byte of row y + 1.
+// The rows a fill may touch: every row of the canvas, with the bytes of row y from its first
+// byte up to the first byte of row y + 1, and the slack after the last row.
 struct TWholeCanvas {
-  explicit TWholeCanvas(const TCanvas& canvas) : end(canvas.Height()) {}
   bool Holds(const uint8_t*) const { return true; }
   bool Meets(int32_t, int32_t) const { return true; }
+  // The rows of a box on the canvas that are filled.
+  int32_t FirstRow(int32_t yMin) const { return yMin; }
+  int32_t EndRow(int32_t yMax) const { return yMax + 1; }
   // The scans and the blend may run on into the next row or the slack after the last row.
   bool KeepsToItsRow(int32_t, int32_t) const { return false; }
-  int32_t begin = 0;
-  int32_t end;
 };
 
 // A band of rows, while other bands are filled at the same time: no byte outside it is touched.
@@ -242,6 +242,8 @@ class TRowBand {
   bool Holds(const uint8_t* pixel) const { return pixel >= first_ && pixel < last_; }
   // Whether any of the rows from low to high lies in the band.
   bool Meets(int32_t low, int32_t high) const { return low < end && high >= begin; }
+  int32_t FirstRow(int32_t yMin) const { return std::max(yMin, begin); }
+  int32_t EndRow(int32_t yMax) const { return std::min(yMax + 1, end); }
   // Whether row y, whose box ends at column xMax, must be filled within its own bytes: the row
   // after the band's last one belongs to another band, and the scans would read, and the blend
   // rewrite, the first bytes after the row.
@@ -273,12 +275,10 @@ inline bool LiesOn(const TCanvas& canvas, const TBox& box) {
 }
 
 // The outline in the marker colour, then every row of the box that `rows` holds from its first
-// to its last marker pixel. Kept out of line, so that the callers stay short for the tiny
-// triangles.
+// to its last marker pixel.
 template <typename TRows>
-[[gnu::noinline]] void FillByOutline(TCanvas& canvas, const TBox& box, TScreenPoint p1,
-                                     TScreenPoint p2, TScreenPoint p3, TRGB colour,
-                                     const TRows& rows) {
+void FillByOutline(TCanvas& canvas, const TBox& box, TScreenPoint p1, TScreenPoint p2,
+                   TScreenPoint p3, TRGB colour, const TRows& rows) {
   uint8_t* const bits = canvas.ScanLine(0);
   const int32_t stride = canvas.Stride();
   TraceSegment(bits, stride, p1, p2, kMarkerBytes, rows);
@@ -287,8 +287,8 @@ template <typename TRows>
 
   const TPixelBytes bytes = BytesOf(colour);
   const TColourPattern pattern(bytes);
-  const int32_t yEnd = std::min(box.yMax + 1, rows.end);
-  for (int32_t y = std::max(box.yMin, rows.begin); y < yEnd; ++y) {
+  const int32_t yEnd = rows.EndRow(box.yMax);
+  for (int32_t y = rows.FirstRow(box.yMin); y < yEnd; ++y) {
     uint8_t* const row = canvas.ScanLine(y);
     if (rows.KeepsToItsRow(y, box.xMax)) [[unlikely]] {
       FillRowBetweenMarkersWithinBox(row, box.xMin, box.xMax, bytes);
@@ -350,24 +350,19 @@ void FillTinyTriangle(TCanvas& canvas, const TBox& box, TScreenPoint p1, TScreen
   fillRow(box.yMax, 2);
 }
 
-// The filler: the shortcut for a tiny triangle, the outline and its rows for any other.
-template <typename TRows>
-[[gnu::always_inline]] inline void FillTriangleIn(TCanvas& canvas, TScreenPoint p1, TScreenPoint p2,
-                                                  TScreenPoint p3, TRGB colour, const TRows& rows) {
-  const TBox box = BoxOf(p1, p2, p3);
-  if (!LiesOn(canvas, box) || !rows.Meets(box.yMin, box.yMax)) return;
-  if (IsTiny(box)) {
-    FillTinyTriangle(canvas, box, p1, p2, p3, colour, rows);
-  } else {
-    FillByOutline(canvas, box, p1, p2, p3, colour, rows);
-  }
-}
-
-// Out of line, so that FillTriangleRows hands a whole-canvas band on at no cost.
+// A band's share of the filler, out of line so that FillTriangleRows hands a band of the whole
+// canvas on to FillTriangle at no cost.
 [[gnu::noinline]] void FillTriangleInBand(TCanvas& canvas, TScreenPoint p1, TScreenPoint p2,
                                           TScreenPoint p3, TRGB colour, int32_t rowBegin,
                                           int32_t rowEnd) {
-  FillTriangleIn(canvas, p1, p2, p3, colour, TRowBand(canvas, rowBegin, rowEnd));
+  const TBox box = BoxOf(p1, p2, p3);
+  if (!LiesOn(canvas, box) || box.yMax < rowBegin || box.yMin >= rowEnd) return;
+  const TRowBand band(canvas, rowBegin, rowEnd);
+  if (IsTiny(box)) {
+    FillTinyTriangle(canvas, box, p1, p2, p3, colour, band);
+  } else {
+    FillByOutline(canvas, box, p1, p2, p3, colour, band);
+  }
 }
 
 }  // namespace
@@ -377,11 +372,18 @@ void DrawLine(TCanvas& canvas, TScreenPoint p1, TScreenPoint p2, TRGB colour) {
     return p.X >= 0 && p.X < canvas.Width() && p.Y >= 0 && p.Y < canvas.Height();
   };
   if (!onCanvas(p1) || !onCanvas(p2)) return;
-  TraceSegment(canvas.ScanLine(0), canvas.Stride(), p1, p2, BytesOf(colour), TWholeCanvas(canvas));
+  TraceSegment(canvas.ScanLine(0), canvas.Stride(), p1, p2, BytesOf(colour), TWholeCanvas());
 }
 
+// The tiny triangles are filled here, the others by the general road, which is out of line so
+// that this stays short.
 void FillTriangle(TCanvas& canvas, TScreenPoint p1, TScreenPoint p2, TScreenPoint p3, TRGB colour) {
-  FillTriangleIn(canvas, p1, p2, p3, colour, TWholeCanvas(canvas));
+  const TBox box = BoxOf(p1, p2, p3);
+  if (!IsTiny(box)) {
+    FillTriangleByOutline(canvas, p1, p2, p3, colour);
+  } else if (LiesOn(canvas, box)) {
+    FillTinyTriangle(canvas, box, p1, p2, p3, colour, TWholeCanvas());
+  }
 }
 
 void FillTriangleRows(TCanvas& canvas, TScreenPoint p1, TScreenPoint p2, TScreenPoint p3,
@@ -397,5 +399,5 @@ void FillTriangleRows(TCanvas& canvas, TScreenPoint p1, TScreenPoint p2, TScreen
 [[gnu::noinline]] void FillTriangleByOutline(TCanvas& canvas, TScreenPoint p1, TScreenPoint p2,
                                              TScreenPoint p3, TRGB colour) {
   const TBox box = BoxOf(p1, p2, p3);
-  if (LiesOn(canvas, box)) FillByOutline(canvas, box, p1, p2, p3, colour, TWholeCanvas(canvas));
+  if (LiesOn(canvas, box)) FillByOutline(canvas, box, p1, p2, p3, colour, TWholeCanvas());
 }
