@@ -292,7 +292,8 @@ int CertainFloorTile(const TPixelCellPair& cells, int lane) {
 
 }  // namespace
 
-void TileFloor(TDraw3D& draw3d, const TRGB& rightColor, const TRGB& wrongColor, RunHost& host) {
+void TileFloor(TDraw3D& draw3d, const TRGB& rightColor, const TRGB& wrongColor, RunHost& host,
+               const TBandRunner& bands) {
   draw3d.RMin = kFloorLow;
   draw3d.RMax = kFloorHigh;
   draw3d.SMin = kFloorLow;
@@ -310,27 +311,31 @@ void TileFloor(TDraw3D& draw3d, const TRGB& rightColor, const TRGB& wrongColor, 
   const TRGB colours[2] = {wrongColor, rightColor};
   const double slope = FloorSlope(camera.Eye);
   const TVector3 eye = camera.Eye;
-  std::array<TPixelCellPair, kColumnPairs> cells;
-  for (int32_t i = 0; i < h; ++i) {
-    const TFloorTerms row = RowTerms(camera, camera.RowToWorld(i));
-    for (int32_t pair = 0; pair < (w + 1) / 2; ++pair) {
-      cells[pair] = FloorCellIntervals(columns[pair], row, eye, slope);
-    }
-    uint8_t* pixel = canvas.ScanLine(i);
-    for (int32_t j = 0; j < w; ++j, pixel += 3) {
-      int tile = CertainFloorTile(cells[j / 2], j % 2);
-      if (tile < 0) [[unlikely]] {
-        double r, s;
-        tile = FloorPixelIsRight(camera, j, i, r, s);
+  const auto tileRows = [&](int32_t begin, int32_t end) {
+    std::array<TPixelCellPair, kColumnPairs> cells;
+    for (int32_t i = begin; i < end; ++i) {
+      const TFloorTerms row = RowTerms(camera, camera.RowToWorld(i));
+      for (int32_t pair = 0; pair < (w + 1) / 2; ++pair) {
+        cells[pair] = FloorCellIntervals(columns[pair], row, eye, slope);
       }
-      // Chosen without a branch: far away the tiles change from pixel to pixel.
-      const TRGB& colour = colours[tile];
-      pixel[0] = colour.B;
-      pixel[1] = colour.G;
-      pixel[2] = colour.R;
+      uint8_t* pixel = canvas.ScanLine(i);
+      for (int32_t j = 0; j < w; ++j, pixel += 3) {
+        int tile = CertainFloorTile(cells[j / 2], j % 2);
+        if (tile < 0) [[unlikely]] {
+          double r, s;
+          tile = FloorPixelIsRight(camera, j, i, r, s);
+        }
+        // Chosen without a branch: far away the tiles change from pixel to pixel.
+        const TRGB& colour = colours[tile];
+        pixel[0] = colour.B;
+        pixel[1] = colour.G;
+        pixel[2] = colour.R;
+      }
     }
-    SetProgress(host, 5, i, h, 95);
-  }
+  };
+  ForRowsInChunks(
+      0, h, [&](int32_t begin, int32_t end) { ForRowBands(bands, begin, end, tileRows); },
+      [&](int32_t i) { SetProgress(host, 5, i, h, 95); });
   if (w > 0 && h > 0) {
     const bool right = FloorPixelIsRight(camera, w - 1, h - 1, draw3d.R, draw3d.S);
     draw3d.SetWorkingColour(colours[right]);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "base/band_runner.h"
 #include "base/types.h"
 #include "render/camera.h"
 
@@ -16,8 +17,10 @@ inline constexpr double kFloorHigh = 10;
 
 // Colours every pixel of the view state's canvas by its tile, seen through its camera, and
 // leaves behind the floor extent in RMin, RMax, SMin, SMax, the floor point of the last pixel in
-// R and S and its colour as the working colour. Progress 95 to 99.
-void TileFloor(TDraw3D& draw3d, const TRGB& rightColor, const TRGB& wrongColor, RunHost& host);
+// R and S and its colour as the working colour. Progress 95 to 99, on the calling thread; the
+// rows are tiled by bands on the runner's threads.
+void TileFloor(TDraw3D& draw3d, const TRGB& rightColor, const TRGB& wrongColor, RunHost& host,
+               const TBandRunner& bands);
 
 // Whether the floor point (r, s) lies in a right-colour tile of the floor extent (2 x 2 cells
 // of 0.2 in every 4 x 4, mirrored about -10); false also where a tile index does not fit 32 bits.

@@ -1,5 +1,6 @@
 // The painting order: a quicksort of the distances, guarded against its quadratic worst case.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <utility>
 
 #include "base/run_host.h"
+#include "render/bands.h"
 #include "render/quads.h"
 
 namespace {
@@ -117,6 +119,81 @@ void GuardedQuicksort(TQuadOrderEntry* order, int32_t l, int32_t r, int32_t dept
   }
 }
 
+// --- The same sort on several threads. ---
+//
+// The guarded quicksort of a part depends on nothing but the part and the levels it has left,
+// and its two parts are disjoint: each can be sorted by itself, in any order, on any thread. So
+// the first levels are partitioned a level at a time, every large part of a level at once, and
+// the parts left are then sorted at the same time, each with the levels it has left: the
+// partitions, and so the order, are the ones the sort on one thread makes.
+
+// At most this many parts are split off before they are sorted.
+constexpr int32_t kMaxSortParts = 256;
+// A part this small is sorted as it is, not split further for the threads.
+constexpr int32_t kMinSplitPart = 4096;
+
+struct TSortPart {
+  int32_t l = 0;
+  int32_t r = -1;
+  int32_t depthLeft = 0;
+  TPartition split{};
+  int64_t comparisons = 0;
+  int64_t guardedParts = 0;
+  int32_t Size() const { return r - l + 1; }
+};
+
+using TSortParts = std::array<TSortPart, kMaxSortParts>;
+
+// Splits the large parts level by level; returns how many parts there are then.
+int32_t SplitForThreads(TQuadOrderEntry* order, TSortParts& parts, const TBandRunner& bands,
+                        const TSortHooks& hooks) {
+  int32_t partCount = 1;
+  const int32_t splitAbove = std::max(kMinSplitPart, parts[0].Size() / (4 * bands.ThreadCount()));
+  for (;;) {
+    std::array<int32_t, kMaxSortParts> toSplit;
+    int32_t splitCount = 0;
+    for (int32_t p = 0; p < partCount; ++p) {
+      if (parts[p].Size() > splitAbove && parts[p].depthLeft > 0) toSplit[splitCount++] = p;
+    }
+    if (splitCount == 0 || partCount + splitCount > kMaxSortParts) return partCount;
+    if (hooks.host) hooks.host->answerUser();
+    ForEachBandOf(bands, 0, splitCount, 1, [&](int32_t begin, int32_t end) {
+      for (int32_t k = begin; k < end; ++k) {
+        TSortPart& part = parts[toSplit[k]];
+        part.split = Partition(order, part.l, part.r, &part.comparisons);
+      }
+    });
+    for (int32_t k = 0; k < splitCount; ++k) {
+      TSortPart& part = parts[toSplit[k]];
+      const int32_t depthLeft = part.depthLeft - 1;
+      parts[partCount++] = {.l = part.split.upperStart, .r = part.r, .depthLeft = depthLeft};
+      part.r = part.split.lowerEnd;
+      part.depthLeft = depthLeft;
+    }
+  }
+}
+
+void SortOnThreads(TQuadOrderEntry* order, int32_t l, int32_t r, int32_t depthLimit,
+                   const TBandRunner& bands, const TSortHooks& hooks) {
+  TSortParts parts;
+  parts[0] = {.l = l, .r = r, .depthLeft = depthLimit};
+  const int32_t partCount = SplitForThreads(order, parts, bands, hooks);
+  // The largest first, so that no thread is left with a large part at the end.
+  std::sort(parts.begin(), parts.begin() + partCount,
+            [](const TSortPart& a, const TSortPart& b) { return a.Size() > b.Size(); });
+  ForEachBandOf(bands, 0, partCount, 1, [&](int32_t begin, int32_t end) {
+    for (int32_t p = begin; p < end; ++p) {
+      TSortPart& part = parts[p];
+      GuardedQuicksort(order, part.l, part.r, part.depthLeft,
+                       {nullptr, &part.comparisons, &part.guardedParts});
+    }
+  });
+  for (int32_t p = 0; p < partCount; ++p) {
+    if (hooks.comparisons) *hooks.comparisons += parts[p].comparisons;
+    if (hooks.guardedParts) *hooks.guardedParts += parts[p].guardedParts;
+  }
+}
+
 }  // namespace
 
 // A single pivot on random keys goes as deep as a random search tree is high, about
@@ -133,4 +210,13 @@ void SortQuads(TSurfaceQuad* quads, int32_t l, int32_t r) {
 
 void SortQuadOrder(TQuadOrderEntry* order, int32_t l, int32_t r, const TSortHooks& hooks) {
   GuardedQuicksort(order, l, r, SortDepthLimit(r - l + 1), hooks);
+}
+
+void SortQuadOrder(TQuadOrderEntry* order, int32_t l, int32_t r, const TBandRunner& bands,
+                   const TSortHooks& hooks) {
+  if (bands.ThreadCount() == 1 || r - l < kMinSplitPart) {
+    SortQuadOrder(order, l, r, hooks);
+    return;
+  }
+  SortOnThreads(order, l, r, SortDepthLimit(r - l + 1), bands, hooks);
 }

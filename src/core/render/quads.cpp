@@ -1,10 +1,14 @@
 #include "render/quads.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "base/decimal.h"
+#include "base/fp_fault.h"
 #include "base/run_host.h"
 #include "base/x87.h"
+#include "render/bands.h"
 #include "render/draw3d.h"
 #include "render/raster.h"
 #include "render/vector.h"
@@ -32,43 +36,149 @@ void PaintQuad(TDraw3D& draw3d, const TSurfaceQuad& quad, const TScreenPoint* pi
   FillTriangle(draw3d.Canvas, pixel[2], pixel[3], pixel[0], colour);
 }
 
-// The pixel of a corner, taken from the corner of a neighbour that is the same point (the
-// projection depends on nothing but the point), otherwise projected.
-TScreenPoint CornerPixel(const TCamera& camera, const TVector3& corner,
-                         const TSurfaceQuad* neighbour, int neighbourCorner,
-                         const TScreenPoint* neighbourPixels) {
-  if (neighbour && SameCorner(corner, neighbour->V[neighbourCorner])) {
-    return neighbourPixels[neighbourCorner];
-  }
-  TScreenPoint pixel;
-  camera.ProjectToPixels(&corner, 1, &pixel);
-  return pixel;
-}
-
-// The pixels of every stored quad's corners, four per record in storage order. In a sampled
-// grid a quad's corners 0 and 3 are the corners 1 and 2 of the quad before it, and its corner 1
-// the corner 2 of the quad a row before.
-void ProjectStoredCorners(const TCamera& camera, const TSurfaceQuad* quads, int32_t count,
-                          TScreenPoint* pixels) {
-  const int32_t rowLength = FirstRowLength(quads, count);
-  for (int32_t q = 0; q < count; ++q) {
-    const TVector3* corner = quads[q].V;
-    const TSurfaceQuad* left = q > 0 ? &quads[q - 1] : nullptr;
-    const TSurfaceQuad* above = q >= rowLength ? &quads[q - rowLength] : nullptr;
-    // The neighbours' pixels are formed only where the neighbour exists: an address before the
-    // start of the array is undefined even when it is never read.
-    const TScreenPoint* leftPixels = left ? pixels + 4 * (q - 1) : nullptr;
-    const TScreenPoint* abovePixels = above ? pixels + 4 * (q - rowLength) : nullptr;
-    TScreenPoint* pixel = pixels + 4 * q;
-    pixel[0] = CornerPixel(camera, corner[0], left, 1, leftPixels);
-    pixel[1] = CornerPixel(camera, corner[1], above, 2, abovePixels);
-    pixel[2] = CornerPixel(camera, corner[2], nullptr, 0, nullptr);
-    pixel[3] = CornerPixel(camera, corner[3], left, 2, leftPixels);
-  }
-}
-
 // How many quads ahead the painting in sorted order fetches its records.
 constexpr int32_t kPrefetchDistance = 8;
+
+// --- The painting in sorted order, on the run's threads. ---
+//
+// The quads are painted farthest first. A row's bytes depend only on the triangles that cross
+// it, in that order, so bands of rows can be painted at the same time, each walking the whole
+// list and painting what crosses it. The list is taken in chunks: the colours of a chunk's
+// quads, then the chunk painted by bands of rows, then the host's repaints and its answer to
+// the user for the chunk's quads on the calling thread, as the painting quad by quad would make
+// them. The colours are read at the start of each chunk.
+
+// A band of the corner projection or of the colours takes at least this many quads.
+constexpr int32_t kMinQuadsPerBand = 256;
+// A band of canvas rows for the painting: few rows, so that the busy rows are shared out.
+constexpr int32_t kRowsPerPaintBand = 8;
+// A band of the copying of the sorted records.
+constexpr int32_t kRecordsPerCopyBand = 2048;
+
+// The first fault of the painting order in a chunk: the highest position whose colour faults,
+// with the kind of fault, packed so that the larger value is the higher position.
+class TFirstFault {
+ public:
+  void Record(int32_t position, TFaultKind kind) {
+    const int64_t packed = int64_t{position} << 8 | static_cast<int64_t>(kind);
+    int64_t seen = packed_.load();
+    while (seen < packed && !packed_.compare_exchange_weak(seen, packed)) {
+    }
+  }
+  // The position, or -1 when no colour faulted.
+  int32_t Position() const { return packed_.load() < 0 ? -1 : static_cast<int32_t>(packed_ >> 8); }
+  TFaultKind Kind() const { return static_cast<TFaultKind>(packed_.load() & 0xFF); }
+
+ private:
+  std::atomic<int64_t> packed_{-1};
+};
+
+// The colours and rows of the positions begin .. end - 1, the highest first as the painting
+// takes them; a colour that faults ends the band with its position recorded.
+void ColourPositions(const TDraw3D& draw3d, const TSurfaceQuad* quads, const TQuadPaintStore& store,
+                     int32_t begin, int32_t end, TRGB rightColor, TRGB wrongColor,
+                     TFirstFault& fault) {
+  for (int32_t i = end - 1; i >= begin; --i) {
+    if (i - kPrefetchDistance >= begin) {
+      __builtin_prefetch(&quads[store.order[i - kPrefetchDistance].Index]);
+    }
+    const int32_t index = store.order[i].Index;
+    try {
+      store.colours[i] =
+          QuadColour(quads[index], draw3d.Camera.Eye, draw3d.Light, rightColor, wrongColor);
+    } catch (const FloatingPointFault& failure) {
+      fault.Record(i, failure.kind());
+      return;
+    }
+    store.rowSpans[i] = RowSpanOf(store.cornerPixels + 4 * index);
+  }
+}
+
+// Positions from high down to low of the painting order, painted by bands of rows, while other
+// bands copy their records into place.
+void PaintPositions(TCanvas& canvas, const TSurfaceQuad* quads, const TQuadPaintStore& store,
+                    int32_t low, int32_t high, const TBandRunner& bands) {
+  const int32_t rowBands = (canvas.Height() + kRowsPerPaintBand - 1) / kRowsPerPaintBand;
+  const int32_t copyBands = (high - low + kRecordsPerCopyBand) / kRecordsPerCopyBand;
+  const auto paintRows = [&](int32_t rowBegin, int32_t rowEnd) {
+    ForEachMeetingRows(store.rowSpans, low, high, rowBegin, rowEnd, [&](int32_t i) {
+      const TScreenPoint* pixel = store.cornerPixels + 4 * store.order[i].Index;
+      const TRGB colour = store.colours[i];
+      FillTriangleRows(canvas, pixel[0], pixel[1], pixel[2], colour, rowBegin, rowEnd);
+      FillTriangleRows(canvas, pixel[2], pixel[3], pixel[0], colour, rowBegin, rowEnd);
+    });
+  };
+  const auto copyRecords = [&](int32_t begin, int32_t end) {
+    for (int32_t i = begin; i < end; ++i) store.sorted[i] = quads[store.order[i].Index];
+  };
+  ForEachBandOf(bands, 0, rowBands + copyBands, 1, [&](int32_t band, int32_t) {
+    if (band < rowBands) {
+      paintRows(band * kRowsPerPaintBand,
+                std::min(canvas.Height(), (band + 1) * kRowsPerPaintBand));
+    } else {
+      const int32_t begin = low + (band - rowBands) * kRecordsPerCopyBand;
+      copyRecords(begin, std::min(high + 1, begin + kRecordsPerCopyBand));
+    }
+  });
+}
+
+// On one thread each quad is coloured, painted and copied while its record is at hand, as the
+// painting has always gone.
+void PaintOneByOne(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count,
+                   const TRGB& rightColor, const TRGB& wrongColor, RunHost& host,
+                   const TQuadPaintStore& store) {
+  for (int32_t i = count - 1; i >= 0; --i) {
+    // The records are read in the sorted order, far apart in a large store: fetched ahead.
+    if (i >= kPrefetchDistance) {
+      const int32_t ahead = store.order[i - kPrefetchDistance].Index;
+      __builtin_prefetch(&quads[ahead]);
+      __builtin_prefetch(&quads[ahead].V[3]);
+      __builtin_prefetch(&store.cornerPixels[4 * ahead]);
+    }
+    const int32_t index = store.order[i].Index;
+    PaintQuad(draw3d, quads[index], &store.cornerPixels[4 * index], rightColor, wrongColor);
+    // Copied while it is at hand: moving the records into place afterwards would fetch each
+    // one again.
+    store.sorted[i] = quads[index];
+    if (i % 100 == 0) host.repaint();
+    if (i % kAnswerUserEvery == 0) host.answerUser();
+  }
+}
+
+// The positions count - 1 down to 0 of the sorted order, chunk by chunk, with the repaints after
+// every position that is a multiple of 100 and the working colour of the last quad painted. A
+// colour that faults ends the painting there, as painting quad by quad would: the quads before
+// it in the order are painted and copied, and the fault is raised.
+void PaintInOrder(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count, const TRGB& rightColor,
+                  const TRGB& wrongColor, RunHost& host, const TBandRunner& bands,
+                  const TQuadPaintStore& store) {
+  if (bands.ThreadCount() == 1) {
+    PaintOneByOne(draw3d, quads, count, rightColor, wrongColor, host, store);
+    return;
+  }
+  TTimedChunks chunks;
+  for (int32_t high = count - 1; high >= 0;) {
+    const int32_t low = high + 1 - chunks.Next(high + 1);
+    TFirstFault fault;
+    const TRGB right = rightColor, wrong = wrongColor;
+    ForEachBandOf(bands, low, high + 1, BandSizeFor(bands, low, high + 1, 4, kMinQuadsPerBand),
+                  [&](int32_t begin, int32_t end) {
+                    ColourPositions(draw3d, quads, store, begin, end, right, wrong, fault);
+                  });
+    const int32_t painted = std::max(low, fault.Position() + 1);
+    if (painted <= high) {
+      PaintPositions(draw3d.Canvas, quads, store, painted, high, bands);
+      draw3d.SetWorkingColour(store.colours[painted]);
+    }
+    for (int32_t i = high; i >= painted; --i) {
+      if (i % 100 == 0) host.repaint();
+    }
+    chunks.Done();
+    host.answerUser();
+    if (fault.Position() >= 0) throw FloatingPointFault(fault.Kind());
+    high = low - 1;
+  }
+}
 
 }  // namespace
 
@@ -106,24 +216,19 @@ void PaintQuads(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count, const
 
 void SortAndPaintQuads(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count,
                        const TRGB& rightColor, const TRGB& wrongColor, RunHost& host,
-                       const TQuadPaintStore& store) {
-  ProjectStoredCorners(draw3d.Camera, quads, count, store.cornerPixels);
-  for (int32_t i = 0; i < count; ++i) store.order[i] = {quads[i].Dist2, i};
-  SortQuadOrder(store.order, 0, count - 1, {&host, nullptr});
-  for (int32_t i = count - 1; i >= 0; --i) {
-    // The records are read in the sorted order, far apart in a large store: fetched ahead.
-    if (i >= kPrefetchDistance) {
-      const int32_t ahead = store.order[i - kPrefetchDistance].Index;
-      __builtin_prefetch(&quads[ahead]);
-      __builtin_prefetch(&quads[ahead].V[3]);
-      __builtin_prefetch(&store.cornerPixels[4 * ahead]);
-    }
-    const int32_t index = store.order[i].Index;
-    PaintQuad(draw3d, quads[index], &store.cornerPixels[4 * index], rightColor, wrongColor);
-    // Copied while it is at hand: moving the records into place afterwards would fetch each
-    // one again.
-    store.sorted[i] = quads[index];
-    if (i % 100 == 0) host.repaint();
-    if (i % kAnswerUserEvery == 0) host.answerUser();
-  }
+                       const TBandRunner& bands, const TQuadPaintStore& store) {
+  const int32_t rowLength = FirstRowLength(quads, count);
+  const TCamera& camera = draw3d.Camera;
+  const auto pixelOf = [&camera](const TVector3& corner) {
+    TScreenPoint pixel;
+    camera.ProjectToPixels(&corner, 1, &pixel);
+    return pixel;
+  };
+  ForEachBandOf(bands, 0, count, BandSizeFor(bands, 0, count, 4, kMinQuadsPerBand),
+                [&](int32_t begin, int32_t end) {
+                  ProjectCornersOnce(quads, begin, end, rowLength, store.cornerPixels, pixelOf);
+                  for (int32_t i = begin; i < end; ++i) store.order[i] = {quads[i].Dist2, i};
+                });
+  SortQuadOrder(store.order, 0, count - 1, bands, {&host, nullptr});
+  PaintInOrder(draw3d, quads, count, rightColor, wrongColor, host, bands, store);
 }

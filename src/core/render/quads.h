@@ -1,9 +1,14 @@
 // The quad store: one record per cell of the parameter grid.
 #pragma once
 
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
+#include "base/band_runner.h"
 #include "base/types.h"
 
 // Corners V[0]..V[3] at (r, s), (r, s + ds), (r + dr, s + ds), (r + dr, s); Dist2 is the
@@ -24,6 +29,78 @@ inline bool SameCorner(const TVector3& a, const TVector3& b) {
 // guess for other stores, for the passes that take a corner from a neighbour when the two are
 // the same point.
 int32_t FirstRowLength(const TSurfaceQuad* quads, int32_t count);
+
+// The pixels of the corners of quads[begin .. end - 1], four per record at pixels + 4 q, each by
+// pixelOf(point), taken from a neighbour where it is the same point: in a sampled grid a quad's
+// corners 0 and 3 are the corners 1 and 2 of the quad before it, and its corner 1 the corner 2
+// of the quad rowLength before. Only neighbours from begin on are used, so that bands of quads
+// may be projected at the same time.
+template <typename PixelOf>
+void ProjectCornersOnce(const TSurfaceQuad* quads, int32_t begin, int32_t end, int32_t rowLength,
+                        TScreenPoint* pixels, const PixelOf& pixelOf) {
+  const auto shared = [&](const TVector3& corner, int32_t neighbour, int neighbourCorner,
+                          TScreenPoint& pixel) {
+    if (neighbour < begin || !SameCorner(corner, quads[neighbour].V[neighbourCorner])) {
+      return false;
+    }
+    pixel = pixels[4 * neighbour + neighbourCorner];
+    return true;
+  };
+  for (int32_t q = begin; q < end; ++q) {
+    const TVector3* corner = quads[q].V;
+    TScreenPoint* pixel = pixels + 4 * q;
+    if (!shared(corner[0], q - 1, 1, pixel[0])) pixel[0] = pixelOf(corner[0]);
+    if (!shared(corner[1], q - rowLength, 2, pixel[1])) pixel[1] = pixelOf(corner[1]);
+    pixel[2] = pixelOf(corner[2]);
+    if (!shared(corner[3], q - 1, 2, pixel[3])) pixel[3] = pixelOf(corner[3]);
+  }
+}
+
+// The rows that a quad's corner pixels reach, first to last: the bands of rows that a pass fills
+// at the same time need only the quads whose rows meet them.
+struct TRowSpan {
+  int32_t first = 0;
+  int32_t last = -1;
+};
+
+inline TRowSpan RowSpanOf(const TScreenPoint* corners) {
+  const int32_t low =
+      std::min(std::min(corners[0].Y, corners[1].Y), std::min(corners[2].Y, corners[3].Y));
+  const int32_t high =
+      std::max(std::max(corners[0].Y, corners[1].Y), std::max(corners[2].Y, corners[3].Y));
+  return {low, high};
+}
+
+// visit(i) for each i from high down to low whose span meets the rows rowBegin .. rowEnd - 1, in
+// that order. A band of rows meets few of a list's quads, so the spans are looked at four at a
+// time.
+template <typename Visit>
+void ForEachMeetingRows(const TRowSpan* spans, int32_t low, int32_t high, int32_t rowBegin,
+                        int32_t rowEnd, const Visit& visit) {
+  static_assert(sizeof(TRowSpan) == 2 * sizeof(int32_t));
+  int32_t i = high;
+  for (const int32_t single = high - (high - low + 1) % 4; i > single; --i) {
+    if (spans[i].first < rowEnd && spans[i].last >= rowBegin) visit(i);
+  }
+  const __m128i end = _mm_set1_epi32(rowEnd);
+  const __m128i beforeBegin = _mm_set1_epi32(rowBegin - 1);
+  for (; i >= low; i -= 4) {
+    // The spans i - 3 .. i, their first rows and their last rows.
+    const __m128 a =
+        _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(spans + i - 3)));
+    const __m128 b =
+        _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(spans + i - 1)));
+    const __m128i first = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i last = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+    const __m128i meets =
+        _mm_and_si128(_mm_cmplt_epi32(first, end), _mm_cmpgt_epi32(last, beforeBegin));
+    for (uint32_t bits = static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(meets))); bits;) {
+      const int k = 31 - std::countl_zero(bits);  // span i - 3 + k, the highest left
+      visit(i - 3 + k);
+      bits &= ~(1u << k);
+    }
+  }
+}
 
 // The store holds this many records, indices 0 to 200000.
 inline constexpr int32_t kQuadStoreSize = 200001;
@@ -74,18 +151,28 @@ int32_t SortDepthLimit(int32_t count);
 // inputs make, is finished in n log n time in the order of (Dist2, Index) instead.
 void SortQuadOrder(TQuadOrderEntry* order, int32_t l, int32_t r, const TSortHooks& hooks = {});
 
+// The same order, the work shared out over the runner's threads; the host, when given, is
+// called on the calling thread only.
+void SortQuadOrder(TQuadOrderEntry* order, int32_t l, int32_t r, const TBandRunner& bands,
+                   const TSortHooks& hooks = {});
+
 // Working storage of SortAndPaintQuads, allocated once by its owner, with room for every record
-// the store can hold: four pixels and one order entry per record, and the sorted records.
+// the store can hold: the pixels of each record's four corners, and by position in the painting
+// order an order entry, the quad's colour and rows, and the sorted record.
 struct TQuadPaintStore {
   TScreenPoint* cornerPixels;
   TQuadOrderEntry* order;
   TSurfaceQuad* sorted;
+  TRGB* colours;
+  TRowSpan* rowSpans;
 };
 
-// SortQuads over a copy of quads[0 .. count - 1] followed by PaintQuads, with the same picture
-// and repaints; the sorted records are left in store.sorted. The corners are projected once in
-// storage order, where neighbouring quads share them, and the keys are sorted with their
-// indices instead of whole records.
+// SortQuads over a copy of quads[0 .. count - 1] followed by PaintQuads, with the same picture,
+// repaints and working colour, also where a colour faults; the sorted records are left in
+// store.sorted. The corners are projected once, where neighbouring quads share them, the keys
+// are sorted with their indices instead of whole records, and the work is shared out over the
+// runner's threads; the host is called on the calling thread only, and the screen may show
+// the quads of a chunk band by band.
 void SortAndPaintQuads(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count,
                        const TRGB& rightColor, const TRGB& wrongColor, RunHost& host,
-                       const TQuadPaintStore& store);
+                       const TBandRunner& bands, const TQuadPaintStore& store);

@@ -40,9 +40,11 @@ inline void Paint(uint8_t* pixel, TPixelBytes colour) {
 // step and a diagonal one (minor = major) always does, exactly as their own loops would. So one
 // loop serves them all, and it decides without branching, which keeps short segments of random
 // slopes from stalling on mispredicted jumps. Rows are reached by moving the pixel address by
-// whole strides, never by looking a row up again.
+// whole strides, never by looking a row up again. Only the pixels that `rows` holds are painted.
+template <typename TRows>
 void TraceSegment(uint8_t* bits, int32_t stride, TScreenPoint p1, TScreenPoint p2,
-                  TPixelBytes colour) {
+                  TPixelBytes colour, const TRows& rows) {
+  if (!rows.Meets(std::min(p1.Y, p2.Y), std::max(p1.Y, p2.Y))) return;
   if (p2.X < p1.X) std::swap(p1, p2);
   const int32_t dx = p2.X - p1.X;
   const int32_t dy = p2.Y - p1.Y;
@@ -55,14 +57,14 @@ void TraceSegment(uint8_t* bits, int32_t stride, TScreenPoint p1, TScreenPoint p
   const ptrdiff_t minorStep = steep ? 3 : rowStep;
 
   uint8_t* pixel = bits + static_cast<ptrdiff_t>(p1.Y) * stride + 3 * p1.X;
-  Paint(pixel, colour);
+  if (rows.Holds(pixel)) Paint(pixel, colour);
   // On a tie (decision 0) the minor coordinate stays.
   int32_t decision = 2 * minor - major;
   for (int32_t k = major; k > 0; --k) {
     const ptrdiff_t takeMinor = -static_cast<ptrdiff_t>(decision > 0);  // all ones or zero
     pixel += majorStep + (minorStep & takeMinor);
     decision += 2 * minor - (2 * major & static_cast<int32_t>(takeMinor));
-    Paint(pixel, colour);
+    if (rows.Holds(pixel)) Paint(pixel, colour);
   }
 }
 
@@ -197,6 +199,172 @@ inline void FillRowBetweenMarkers(uint8_t* row, int32_t xMin, int32_t xMax,
   PaintSpan(row + 3 * first, last - first + 1, pattern);
 }
 
+inline bool IsMarker(const uint8_t* pixel) {
+  return (pixel[0] == kMarkerBytes.blue) & (pixel[1] == kMarkerBytes.green) &
+         (pixel[2] == kMarkerBytes.red);
+}
+
+// The same row fill pixel by pixel, reading and writing nothing but the box's own pixels.
+void FillRowBetweenMarkersWithinBox(uint8_t* row, int32_t xMin, int32_t xMax, TPixelBytes colour) {
+  int32_t first = xMin;
+  while (first <= xMax && !IsMarker(row + 3 * first)) ++first;
+  if (first > xMax) return;
+  int32_t last = xMax;
+  while (!IsMarker(row + 3 * last)) --last;
+  for (int32_t x = first; x <= last; ++x) Paint(row + 3 * x, colour);
+}
+
+// The scans read at most this far past the start of a row's last box pixel, the blend less.
+constexpr int32_t kReachPastLastPixel = 64;
+
+// The rows a fill may touch: every row of the canvas, with the bytes of row y from its first
+// byte up to the first byte of row y + 1, and the slack after the last row.
+struct TWholeCanvas {
+  bool Holds(const uint8_t*) const { return true; }
+  bool Meets(int32_t, int32_t) const { return true; }
+  // The rows of a box on the canvas that are filled.
+  int32_t FirstRow(int32_t yMin) const { return yMin; }
+  int32_t EndRow(int32_t yMax) const { return yMax + 1; }
+  // The scans and the blend may run on into the next row or the slack after the last row.
+  bool KeepsToItsRow(int32_t, int32_t) const { return false; }
+};
+
+// A band of rows, while other bands are filled at the same time: no byte outside it is touched.
+class TRowBand {
+ public:
+  TRowBand(TCanvas& canvas, int32_t rowBegin, int32_t rowEnd)
+      : begin(std::max(rowBegin, 0)),
+        end(std::min(rowEnd, canvas.Height())),
+        first_(canvas.ScanLine(0) + static_cast<ptrdiff_t>(begin) * canvas.Stride()),
+        last_(canvas.ScanLine(0) + static_cast<ptrdiff_t>(std::max(begin, end)) * canvas.Stride()),
+        stride_(canvas.Stride()),
+        beforeLastCanvasRow_(end < canvas.Height()) {}
+  bool Holds(const uint8_t* pixel) const { return pixel >= first_ && pixel < last_; }
+  // Whether any of the rows from low to high lies in the band.
+  bool Meets(int32_t low, int32_t high) const { return low < end && high >= begin; }
+  int32_t FirstRow(int32_t yMin) const { return std::max(yMin, begin); }
+  int32_t EndRow(int32_t yMax) const { return std::min(yMax + 1, end); }
+  // Whether row y, whose box ends at column xMax, must be filled within its own bytes: the row
+  // after the band's last one belongs to another band, and the scans would read, and the blend
+  // rewrite, the first bytes after the row.
+  bool KeepsToItsRow(int32_t y, int32_t xMax) const {
+    return y == end - 1 && beforeLastCanvasRow_ && 3 * xMax + kReachPastLastPixel > stride_;
+  }
+  int32_t begin;
+  int32_t end;
+
+ private:
+  const uint8_t* first_;
+  const uint8_t* last_;
+  int32_t stride_;
+  bool beforeLastCanvasRow_;
+};
+
+struct TBox {
+  int32_t xMin, xMax, yMin, yMax;
+};
+
+inline TBox BoxOf(TScreenPoint p1, TScreenPoint p2, TScreenPoint p3) {
+  return {std::min(std::min(p1.X, p2.X), p3.X), std::max(std::max(p1.X, p2.X), p3.X),
+          std::min(std::min(p1.Y, p2.Y), p3.Y), std::max(std::max(p1.Y, p2.Y), p3.Y)};
+}
+
+// A triangle is drawn only where its whole box lies on the canvas.
+inline bool LiesOn(const TCanvas& canvas, const TBox& box) {
+  return box.xMin >= 0 && box.xMax < canvas.Width() && box.yMin >= 0 && box.yMax < canvas.Height();
+}
+
+// The outline in the marker colour, then every row of the box that `rows` holds from its first
+// to its last marker pixel.
+template <typename TRows>
+void FillByOutline(TCanvas& canvas, const TBox& box, TScreenPoint p1, TScreenPoint p2,
+                   TScreenPoint p3, TRGB colour, const TRows& rows) {
+  uint8_t* const bits = canvas.ScanLine(0);
+  const int32_t stride = canvas.Stride();
+  TraceSegment(bits, stride, p1, p2, kMarkerBytes, rows);
+  TraceSegment(bits, stride, p2, p3, kMarkerBytes, rows);
+  TraceSegment(bits, stride, p1, p3, kMarkerBytes, rows);
+
+  const TPixelBytes bytes = BytesOf(colour);
+  const TColourPattern pattern(bytes);
+  const int32_t yEnd = rows.EndRow(box.yMax);
+  for (int32_t y = rows.FirstRow(box.yMin); y < yEnd; ++y) {
+    uint8_t* const row = canvas.ScanLine(y);
+    if (rows.KeepsToItsRow(y, box.xMax)) [[unlikely]] {
+      FillRowBetweenMarkersWithinBox(row, box.xMin, box.xMax, bytes);
+    } else {
+      FillRowBetweenMarkers(row, box.xMin, box.xMax, pattern);
+    }
+  }
+}
+
+// A triangle whose box is at most 2 x 2 pixels, as nearly all are on a finely divided surface.
+// Its edges join pixels at most one apart in either direction, so each segment has a major count
+// of at most 1 and is its two ends: the outline is the three vertices. A row of the box is at
+// most two pixels wide, so the span from its first to its last marker pixel holds no other
+// pixel. The fill therefore gives the colour to exactly those pixels of the box that are a
+// vertex or already hold the marker, and leaves the others as they are.
+bool IsTiny(const TBox& box) {
+  return box.xMax - box.xMin <= 1 && box.yMax - box.yMin <= 1;
+}
+
+// A pixel's three bytes as one number, blue in the low byte, and back.
+inline uint32_t PixelValue(const uint8_t* pixel) {
+  return pixel[0] | static_cast<uint32_t>(pixel[1]) << 8 | static_cast<uint32_t>(pixel[2]) << 16;
+}
+inline void StorePixelValue(uint8_t* pixel, uint32_t value) {
+  pixel[0] = static_cast<uint8_t>(value);
+  pixel[1] = static_cast<uint8_t>(value >> 8);
+  pixel[2] = static_cast<uint8_t>(value >> 16);
+}
+constexpr uint32_t ValueOf(TPixelBytes bytes) {
+  return bytes.blue | static_cast<uint32_t>(bytes.green) << 8 |
+         static_cast<uint32_t>(bytes.red) << 16;
+}
+
+// The four corners of the box, numbered 2 (y - yMin) + (x - xMin); a narrower box visits a
+// pixel twice, the second time under a number no vertex has: a pixel taken once keeps the
+// colour or is taken again, so that changes nothing. Decided without branches, since which
+// pixels are vertices changes from triangle to triangle.
+template <typename TRows>
+void FillTinyTriangle(TCanvas& canvas, const TBox& box, TScreenPoint p1, TScreenPoint p2,
+                      TScreenPoint p3, TRGB colour, const TRows& rows) {
+  const uint32_t colourValue = ValueOf(BytesOf(colour));
+  const auto cornerBit = [&box](TScreenPoint p) {
+    return 1u << (2 * (p.Y - box.yMin) + (p.X - box.xMin));
+  };
+  const uint32_t vertices = cornerBit(p1) | cornerBit(p2) | cornerBit(p3);
+  const auto fillPixel = [&](uint8_t* pixel, int32_t corner) {
+    const uint32_t value = PixelValue(pixel);
+    const uint32_t take = ((vertices >> corner) & 1) | (value == ValueOf(kMarkerBytes));
+    const uint32_t taken = -take;  // all ones or zero
+    StorePixelValue(pixel, (value & ~taken) | (colourValue & taken));
+  };
+  const auto fillRow = [&](int32_t y, int32_t firstCorner) {
+    uint8_t* const row = canvas.ScanLine(y);
+    if (!rows.Holds(row)) return;
+    fillPixel(row + 3 * box.xMin, firstCorner);
+    fillPixel(row + 3 * box.xMax, firstCorner + 1);
+  };
+  fillRow(box.yMin, 0);
+  fillRow(box.yMax, 2);
+}
+
+// A band's share of the filler, out of line so that FillTriangleRows hands a band of the whole
+// canvas on to FillTriangle at no cost.
+[[gnu::noinline]] void FillTriangleInBand(TCanvas& canvas, TScreenPoint p1, TScreenPoint p2,
+                                          TScreenPoint p3, TRGB colour, int32_t rowBegin,
+                                          int32_t rowEnd) {
+  const TBox box = BoxOf(p1, p2, p3);
+  if (!LiesOn(canvas, box) || box.yMax < rowBegin || box.yMin >= rowEnd) return;
+  const TRowBand band(canvas, rowBegin, rowEnd);
+  if (IsTiny(box)) {
+    FillTinyTriangle(canvas, box, p1, p2, p3, colour, band);
+  } else {
+    FillByOutline(canvas, box, p1, p2, p3, colour, band);
+  }
+}
+
 }  // namespace
 
 void DrawLine(TCanvas& canvas, TScreenPoint p1, TScreenPoint p2, TRGB colour) {
@@ -204,25 +372,32 @@ void DrawLine(TCanvas& canvas, TScreenPoint p1, TScreenPoint p2, TRGB colour) {
     return p.X >= 0 && p.X < canvas.Width() && p.Y >= 0 && p.Y < canvas.Height();
   };
   if (!onCanvas(p1) || !onCanvas(p2)) return;
-  TraceSegment(canvas.ScanLine(0), canvas.Stride(), p1, p2, BytesOf(colour));
+  TraceSegment(canvas.ScanLine(0), canvas.Stride(), p1, p2, BytesOf(colour), TWholeCanvas());
 }
 
+// The tiny triangles are filled here, the others by the general road, which is out of line so
+// that this stays short.
 void FillTriangle(TCanvas& canvas, TScreenPoint p1, TScreenPoint p2, TScreenPoint p3, TRGB colour) {
-  const int32_t xMin = std::min({p1.X, p2.X, p3.X});
-  const int32_t xMax = std::max({p1.X, p2.X, p3.X});
-  const int32_t yMin = std::min({p1.Y, p2.Y, p3.Y});
-  const int32_t yMax = std::max({p1.Y, p2.Y, p3.Y});
-  if (xMin < 0 || xMax >= canvas.Width() || yMin < 0 || yMax >= canvas.Height()) return;
-
-  uint8_t* const bits = canvas.ScanLine(0);
-  const int32_t stride = canvas.Stride();
-  TraceSegment(bits, stride, p1, p2, kMarkerBytes);
-  TraceSegment(bits, stride, p2, p3, kMarkerBytes);
-  TraceSegment(bits, stride, p1, p3, kMarkerBytes);
-
-  const TColourPattern pattern(BytesOf(colour));
-  uint8_t* row = canvas.ScanLine(yMin);
-  for (int32_t y = yMin; y <= yMax; ++y, row += stride) {
-    FillRowBetweenMarkers(row, xMin, xMax, pattern);
+  const TBox box = BoxOf(p1, p2, p3);
+  if (!IsTiny(box)) {
+    FillTriangleByOutline(canvas, p1, p2, p3, colour);
+  } else if (LiesOn(canvas, box)) {
+    FillTinyTriangle(canvas, box, p1, p2, p3, colour, TWholeCanvas());
   }
+}
+
+void FillTriangleRows(TCanvas& canvas, TScreenPoint p1, TScreenPoint p2, TScreenPoint p3,
+                      TRGB colour, int32_t rowBegin, int32_t rowEnd) {
+  // A band of the whole canvas, as on one thread, needs no look at the rows.
+  if (rowBegin <= 0 && rowEnd >= canvas.Height()) {
+    FillTriangle(canvas, p1, p2, p3, colour);
+  } else {
+    FillTriangleInBand(canvas, p1, p2, p3, colour, rowBegin, rowEnd);
+  }
+}
+
+[[gnu::noinline]] void FillTriangleByOutline(TCanvas& canvas, TScreenPoint p1, TScreenPoint p2,
+                                             TScreenPoint p3, TRGB colour) {
+  const TBox box = BoxOf(p1, p2, p3);
+  if (LiesOn(canvas, box)) FillByOutline(canvas, box, p1, p2, p3, colour, TWholeCanvas());
 }

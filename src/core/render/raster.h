@@ -13,5 +13,17 @@ inline constexpr TRGB kOutlineMarker{254, 254, 254};
 void DrawLine(TCanvas& canvas, TScreenPoint p1, TScreenPoint p2, TRGB colour);
 
 // The outline in kOutlineMarker, then each row of the bounding box from its first to its last
-// marker pixel in the colour.
+// marker pixel in the colour. A row's result depends on nothing but that row's pixels and the
+// outline pixels in it.
 void FillTriangle(TCanvas& canvas, TScreenPoint p1, TScreenPoint p2, TScreenPoint p3, TRGB colour);
+
+// The rows rowBegin .. rowEnd - 1 of what FillTriangle leaves, each exactly as it would leave
+// it; no byte of another row (from a row's first byte up to the next row's first byte) is read
+// or written, so bands of rows may be filled at the same time.
+void FillTriangleRows(TCanvas& canvas, TScreenPoint p1, TScreenPoint p2, TScreenPoint p3,
+                      TRGB colour, int32_t rowBegin, int32_t rowEnd);
+
+// FillTriangle by its definition alone, outline and rows, for every size: the plain twin of the
+// shortcut FillTriangle takes for triangles that fit a 2 x 2 box.
+void FillTriangleByOutline(TCanvas& canvas, TScreenPoint p1, TScreenPoint p2, TScreenPoint p3,
+                           TRGB colour);

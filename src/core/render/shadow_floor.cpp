@@ -74,67 +74,139 @@ TShadowStatus ProjectShadow(const TCamera& camera, TVector3 light, TVector3 p, T
   return TShadowStatus::Projected;
 }
 
-// A corner of a quad with the pixel of its shadow image (off the canvas when it has none), and
-// the VarT its projection left.
-struct TShadowCorner {
-  TVector3 point;
-  TScreenPoint pixel;
-  double varT = 0.0;
-};
-
-// The shadow corner of a quad's corner, taken from a neighbour's corner that is the same point,
-// whose image, pixel and VarT are then the same, otherwise projected. varT is the working
-// variable of the projections, which a projection that fails early leaves as it was.
-TShadowCorner ShadowCorner(const TCamera& camera, TVector3 lightPoint, const TVector3& point,
-                           const TShadowCorner* neighbour, double& varT) {
-  if (neighbour && SameCorner(point, neighbour->point)) return *neighbour;
-  TShadowCorner corner;
-  corner.point = point;
+// The pixel of the shadow image of a point, off the canvas when it has none.
+TScreenPoint ShadowPixel(const TCamera& camera, TVector3 lightPoint, const TVector3& point) {
   TVector3 image;
-  if (TryShadowPoint(camera, lightPoint, point, image, varT)) {
-    camera.ProjectToPixels(&image, 1, &corner.pixel);
-  } else {
-    corner.pixel = TCamera::kOffCanvas;
-  }
-  corner.varT = varT;
-  return corner;
+  double varT;
+  if (!TryShadowPoint(camera, lightPoint, point, image, varT)) return TCamera::kOffCanvas;
+  TScreenPoint pixel;
+  camera.ProjectToPixels(&image, 1, &pixel);
+  return pixel;
 }
 
-// Rows up to this many quads keep their corners 2 for the row after them.
+// --- What the silhouette leaves in VarT. ---
+//
+// VarT is what projecting the corners one after the other, quad by quad, leaves, where a corner
+// that is the same point as a neighbour's is taken from it instead: corner 0 from corner 1 of
+// the quad before, corner 1 from corner 2 of the quad a row before (in rows of up to
+// kSharedRowLength quads), corner 3 from corner 2 of the quad before. Each projection stores its
+// parameters in VarT as far as it gets, each corner keeps the VarT of the projection it came
+// from, and the pass leaves that of the last quad's corner 3. The corners are projected in
+// bands at the same time, so VarT is found afterwards: the projection that corner came from,
+// and the last one at or before it that stored a parameter.
+
 constexpr int32_t kSharedRowLength = 512;
+
+// Whether the projections in order took corner k of quad q from a neighbour.
+bool TakenFromNeighbour(const TSurfaceQuad* quads, int32_t q, int k, int32_t rowLength) {
+  switch (k) {
+    case 0:
+      return q > 0 && SameCorner(quads[q].V[0], quads[q - 1].V[1]);
+    case 1:
+      return rowLength <= kSharedRowLength && q >= rowLength &&
+             SameCorner(quads[q].V[1], quads[q - rowLength].V[2]);
+    case 3:
+      return q > 0 && SameCorner(quads[q].V[3], quads[q - 1].V[2]);
+    default:
+      return false;
+  }
+}
+
+// The parameter a projection of the point leaves in VarT, or nothing when it stores none.
+// A stored parameter is never a NaN (the store refuses one), so a NaN shows that none was.
+std::optional<double> StoredParameter(const TCamera& camera, TVector3 lightPoint,
+                                      const TVector3& point) {
+  double varT = std::numeric_limits<double>::quiet_NaN();
+  TVector3 image;
+  TryShadowPoint(camera, lightPoint, point, image, varT);
+  if (std::isnan(varT)) return std::nullopt;
+  return varT;
+}
+
+// VarT after the projections of quads[0 .. count - 1], count > 0, from the value before them.
+double SilhouetteVarT(const TCamera& camera, TVector3 lightPoint, const TSurfaceQuad* quads,
+                      int32_t count, double varTBefore) {
+  const int32_t rowLength = FirstRowLength(quads, count);
+  // The last corner is its own projection or that of corner 2 of the quad before.
+  int32_t q = count - 1;
+  int k = 3;
+  if (TakenFromNeighbour(quads, q, k, rowLength)) {
+    --q;
+    k = 2;
+  }
+  for (; q >= 0; --q, k = 3) {
+    for (; k >= 0; --k) {
+      if (TakenFromNeighbour(quads, q, k, rowLength)) continue;
+      if (const std::optional<double> t = StoredParameter(camera, lightPoint, quads[q].V[k])) {
+        return *t;
+      }
+    }
+  }
+  return varTBefore;
+}
+
+// --- The silhouette. ---
+
+// A band of quads to project takes at least this many.
+constexpr int32_t kMinQuadsPerBand = 512;
+// A band of canvas rows for the silhouette's triangles: few rows, so that the busy rows where
+// the shadow lies are shared out.
+constexpr int32_t kRowsPerTriangleBand = 8;
+
+// Rows begin .. end - 1 of the canvas in the colour.
+void FillRows(TCanvas& canvas, int32_t begin, int32_t end, TRGB colour) {
+  for (int32_t y = begin; y < end; ++y) {
+    uint8_t* pixel = canvas.ScanLine(y);
+    for (int32_t x = 0; x < canvas.Width(); ++x, pixel += 3) {
+      pixel[0] = colour.B;
+      pixel[1] = colour.G;
+      pixel[2] = colour.R;
+    }
+  }
+}
 
 // The grey silhouette of every stored quad's shadow on white. A triangle with a corner that
 // cannot be projected is left out (its pixel lies off the canvas, so the filler drops it); the
-// other triangle of its quad may still be drawn. In a sampled grid a quad's corners 0 and 3 are
-// the corners 1 and 2 of the quad before it, and its corner 1 the corner 2 of the quad a row
-// before: each point is projected once. varT is left as the projection of the last corner
-// leaves it (untouched without quads).
+// other triangle of its quad may still be drawn. All triangles are the same grey on white and a
+// row's fill depends on that row alone, so the silhouette is the union of the triangles in any
+// order, and bands of rows are filled at the same time, each walking all triangles. varT is
+// left as the projections in order leave it (untouched without quads).
 void DrawShadowSilhouette(TCanvas& canvas, const TCamera& camera, const TSurfaceQuad* quads,
-                          int32_t count, TVector3 lightPoint, double& varT, RunHost& host) {
-  canvas.Fill(kWhite);
-  double projectionT = varT;
+                          int32_t count, TVector3 lightPoint, double& varT, RunHost& host,
+                          const TBandRunner& bands, const TShadowStore& store) {
   const int32_t rowLength = FirstRowLength(quads, count);
-  // Corner 2 of each quad of the last rowLength quads, at its index modulo the row length.
-  std::array<TShadowCorner, kSharedRowLength> rowBefore;
-  const bool shareRows = rowLength <= kSharedRowLength;
-  TShadowCorner previous[4];
-  for (int32_t q = 0; q < count; ++q) {
-    const TVector3* point = quads[q].V;
-    const TShadowCorner* left = q > 0 ? previous : nullptr;
-    TShadowCorner* above = shareRows ? &rowBefore[q % rowLength] : nullptr;
-    TShadowCorner corner[4];
-    corner[0] = ShadowCorner(camera, lightPoint, point[0], left ? &left[1] : nullptr, projectionT);
-    corner[1] =
-        ShadowCorner(camera, lightPoint, point[1], q >= rowLength ? above : nullptr, projectionT);
-    corner[2] = ShadowCorner(camera, lightPoint, point[2], nullptr, projectionT);
-    corner[3] = ShadowCorner(camera, lightPoint, point[3], left ? &left[2] : nullptr, projectionT);
-    FillTriangle(canvas, corner[0].pixel, corner[1].pixel, corner[2].pixel, kSilhouetteGrey);
-    FillTriangle(canvas, corner[2].pixel, corner[3].pixel, corner[0].pixel, kSilhouetteGrey);
-    std::copy(corner, corner + 4, previous);
-    if (above) *above = corner[2];
-    if (q % kAnswerUserEvery == 0) host.answerUser();
-  }
-  if (count > 0) varT = previous[3].varT;
+  const auto pixelOf = [&](const TVector3& point) {
+    return ShadowPixel(camera, lightPoint, point);
+  };
+  const int32_t height = canvas.Height();
+  // Once at least, for the white canvas, which the first chunk's bands lay down first; the host
+  // answers the user between chunks.
+  TTimedChunks chunks;
+  int32_t chunk = 0;
+  do {
+    const int32_t chunkEnd = chunk + chunks.Next(count - chunk);
+    ForEachBandOf(bands, chunk, chunkEnd, BandSizeFor(bands, chunk, chunkEnd, 4, kMinQuadsPerBand),
+                  [&](int32_t begin, int32_t end) {
+                    ProjectCornersOnce(quads, begin, end, rowLength, store.cornerPixels, pixelOf);
+                    for (int32_t q = begin; q < end; ++q) {
+                      store.rowSpans[q] = RowSpanOf(store.cornerPixels + 4 * q);
+                    }
+                  });
+    ForEachBandOf(bands, 0, height, kRowsPerTriangleBand, [&](int32_t rowBegin, int32_t rowEnd) {
+      if (chunk == 0) FillRows(canvas, rowBegin, rowEnd, kWhite);
+      ForEachMeetingRows(store.rowSpans, chunk, chunkEnd - 1, rowBegin, rowEnd, [&](int32_t q) {
+        const TScreenPoint* corner = store.cornerPixels + 4 * q;
+        FillTriangleRows(canvas, corner[0], corner[1], corner[2], kSilhouetteGrey, rowBegin,
+                         rowEnd);
+        FillTriangleRows(canvas, corner[2], corner[3], corner[0], kSilhouetteGrey, rowBegin,
+                         rowEnd);
+      });
+    });
+    chunks.Done();
+    host.answerUser();
+    chunk = chunkEnd;
+  } while (chunk < count);
+  if (count > 0) varT = SilhouetteVarT(camera, lightPoint, quads, count, varT);
 }
 
 // g := arctan(5 * sum / size) * (1/pi) + 0.2 in single precision. The processor's arctangent
@@ -161,24 +233,40 @@ uint8_t FadedBlue(float g, uint8_t blue) {
   return static_cast<uint8_t>(TruncNonNegative((1 - static_cast<long double>(g)) * 2 * blue));
 }
 
+// A column of a chunk of the blur is some hundred pixels: a band takes at least this many.
+constexpr int32_t kMinColumnsPerBand = 8;
+
 // The shade: the 3 x 3 mean of the faded blue bytes, rounded to the nearest (halves cannot
-// occur).
-void BlurShadow(const TCanvas& canvas, uint8_t* shadeMap, RunHost& host) {
+// occur). The shade map holds a column after the other, so a chunk of rows is shared out by
+// bands of columns: each band writes its own stretches of the map, where bands of rows would
+// all write into the same cache lines.
+void BlurShadow(const TCanvas& canvas, uint8_t* shadeMap, RunHost& host, const TBandRunner& bands) {
   static const auto kNinths =
       ByteTable<9 * 255 + 1>([](int32_t sum) { return RoundToInt32(sum * kOneNinth); });
   const int32_t w = PassWidth(canvas);
   const int32_t h = PassHeight(canvas);
-  std::array<int32_t, kShadeMapColumns> columnSum;
-  for (int32_t y = 1; y <= h - 2; ++y) {
-    const uint8_t* above = canvas.ScanLine(y - 1);
-    const uint8_t* row = canvas.ScanLine(y);
-    const uint8_t* below = canvas.ScanLine(y + 1);
-    for (int32_t x = 0; x < w; ++x) columnSum[x] = above[3 * x] + row[3 * x] + below[3 * x];
-    for (int32_t x = 1; x <= w - 2; ++x) {
-      shadeMap[x * kShadeMapRows + y] = kNinths[columnSum[x - 1] + columnSum[x] + columnSum[x + 1]];
-    }
-    SetProgress(host, 25, y, h, 70);
-  }
+  const int32_t stride = canvas.Stride();
+  const auto blurChunk = [&](int32_t rowBegin, int32_t rowEnd) {
+    const auto blurColumns = [&](int32_t begin, int32_t end) {
+      for (int32_t x = begin; x < end; ++x) {
+        // The sum of the pixels x - 1, x and x + 1 of a row, for the rows y - 1, y and y + 1.
+        const uint8_t* pixel = canvas.ScanLine(rowBegin - 1) + 3 * x;
+        const auto across = [](const uint8_t* at) { return at[-3] + at[0] + at[3]; };
+        int32_t above = across(pixel);
+        int32_t row = across(pixel + stride);
+        pixel += 2 * stride;
+        for (int32_t y = rowBegin; y < rowEnd; ++y, pixel += stride) {
+          const int32_t below = across(pixel);
+          shadeMap[x * kShadeMapRows + y] = kNinths[above + row + below];
+          above = row;
+          row = below;
+        }
+      }
+    };
+    ForEachBandOf(bands, 1, w - 1, BandSizeFor(bands, 1, w - 1, 2, kMinColumnsPerBand),
+                  blurColumns);
+  };
+  ForRowsInChunks(1, h - 1, blurChunk, [&](int32_t y) { SetProgress(host, 25, y, h, 70); });
 }
 
 // The two terms of the gradient, sin theta * j and cos theta * i, in extended precision and
@@ -203,16 +291,12 @@ TGradientTerm GradientTerm(long double factor, int32_t index) {
   return {exact, static_cast<double>(exact)};
 }
 
-// The floor's lighting: every pixel but those of row 0 and column 0 scaled by a gradient along
-// the light's angle, brighter towards the bottom rows for small angles.
-void LightFloor(TCanvas& canvas, long double sinTheta, long double cosTheta) {
-  const int32_t w = PassWidth(canvas);
-  const int32_t h = PassHeight(canvas);
-  const long double span = static_cast<long double>(canvas.Width()) + canvas.Height();
-  const double inverseSpan = 1 / static_cast<double>(span);
-  std::array<TGradientTerm, kShadeMapColumns> columnTerm;
-  for (int32_t j = 1; j < w; ++j) columnTerm[j] = GradientTerm(sinTheta, j);
-  for (int32_t i = 1; i < h; ++i) {
+// Rows begin .. end - 1 of the floor's lighting. The numbers come by value, so that they stay
+// in registers: the byte stores could otherwise be taken to change them.
+void LightRows(TCanvas& canvas, int32_t begin, int32_t end, int32_t w,
+               const TGradientTerm* columnTerm, long double cosTheta, long double span,
+               double inverseSpan) {
+  for (int32_t i = begin; i < end; ++i) {
     const TGradientTerm rowTerm = GradientTerm(cosTheta, i);
     uint8_t* pixel = canvas.ScanLine(i) + 3;
     for (int32_t j = 1; j < w; ++j, pixel += 3) {
@@ -224,10 +308,30 @@ void LightFloor(TCanvas& canvas, long double sinTheta, long double cosTheta) {
   }
 }
 
-// The compositing: every pixel scaled by its shade. The screen follows every 100 columns, and
-// the user's clicks are let through there. Returns the colour the last pixel had before it was
-// shaded (nothing on an empty canvas).
-std::optional<TRGB> CompositeShade(TCanvas& canvas, const uint8_t* shadeMap, RunHost& host) {
+// The floor's lighting: every pixel but those of row 0 and column 0 scaled by a gradient along
+// the light's angle, brighter towards the bottom rows for small angles.
+void LightFloor(TCanvas& canvas, long double sinTheta, long double cosTheta,
+                const TBandRunner& bands) {
+  const int32_t w = PassWidth(canvas);
+  const int32_t h = PassHeight(canvas);
+  const long double span = static_cast<long double>(canvas.Width()) + canvas.Height();
+  const double inverseSpan = 1 / static_cast<double>(span);
+  std::array<TGradientTerm, kShadeMapColumns> columnTerm;
+  for (int32_t j = 1; j < w; ++j) columnTerm[j] = GradientTerm(sinTheta, j);
+  ForRowBands(bands, 1, h, [&](int32_t begin, int32_t end) {
+    LightRows(canvas, begin, end, w, columnTerm.data(), cosTheta, span, inverseSpan);
+  });
+}
+
+// A band of the compositing takes at least this many pixels.
+constexpr int32_t kMinCompositePixels = 4096;
+
+// The compositing: every pixel scaled by its shade, column after column. The screen follows
+// every 100 columns, and the user's clicks are let through there: the columns up to each of
+// those are shaded at once, by bands of rows. Returns the colour the last pixel had before it
+// was shaded (nothing on an empty canvas).
+std::optional<TRGB> CompositeShade(TCanvas& canvas, const uint8_t* shadeMap, RunHost& host,
+                                   const TBandRunner& bands) {
   static const auto kShaded =
       ByteTable<255 * 255 + 1>([](int32_t product) { return TruncToInt32(product * kOneOver255); });
   const int32_t w = PassWidth(canvas);
@@ -235,14 +339,21 @@ std::optional<TRGB> CompositeShade(TCanvas& canvas, const uint8_t* shadeMap, Run
   // The last pixel is shaded last: nothing changes it before.
   std::optional<TRGB> last;
   if (w > 0 && h > 0) last = canvas.GetPixel({w - 1, h - 1});
-  for (int32_t x = 0; x < w; ++x) {
-    const uint8_t* shade = shadeMap + x * kShadeMapRows;
-    for (int32_t y = 0; y < h; ++y) {
-      uint8_t* pixel = canvas.ScanLine(y) + 3 * x;
-      const int32_t s = shade[y];
-      for (int k = 0; k < 3; ++k) pixel[k] = kShaded[s * pixel[k]];
-    }
-    if (x % 100 == 0) {
+  for (int32_t first = 0; first < w;) {
+    const int32_t end = std::min(w, (first + 99) / 100 * 100 + 1);
+    const auto shadeRows = [&](int32_t rowBegin, int32_t rowEnd) {
+      for (int32_t y = rowBegin; y < rowEnd; ++y) {
+        uint8_t* pixel = canvas.ScanLine(y) + 3 * first;
+        for (int32_t x = first; x < end; ++x, pixel += 3) {
+          const int32_t s = shadeMap[x * kShadeMapRows + y];
+          for (int k = 0; k < 3; ++k) pixel[k] = kShaded[s * pixel[k]];
+        }
+      }
+    };
+    const int32_t minRows = std::max(kMinRowsPerBand, kMinCompositePixels / (end - first));
+    ForEachBandOf(bands, 0, h, BandSizeFor(bands, 0, h, 2, minRows), shadeRows);
+    first = end;
+    if ((end - 1) % 100 == 0) {
       host.repaint();
       host.dispatchPendingEvents();
     }
@@ -273,31 +384,70 @@ TVector3 ShadowPoint(const TCamera& camera, TVector3 lightPoint, TVector3 p, dou
   return image;
 }
 
-TShadowBox FindShadowBox(const TCanvas& canvas, RunHost& host) {
+namespace {
+
+// The first and the last column from 1 to w - 1 whose pixel is not white; first > last in a row
+// without one.
+struct TRowExtent {
+  int32_t first, last;
+};
+
+TRowExtent NonWhiteExtent(const uint8_t* row, int32_t w) {
+  int32_t first = 1;
+  while (first <= w - 1 && IsWhite(row + 3 * first)) ++first;
+  if (first > w - 1) return {first, 0};
+  int32_t last = w - 1;
+  while (IsWhite(row + 3 * last)) --last;
+  return {first, last};
+}
+
+// The box rule for one pixel on one axis.
+void ApplyBoxRule(int32_t at, int32_t& low, int32_t& high) {
+  if (at > high) {
+    high = at;
+  } else if (at < low) {
+    low = at;
+  }
+}
+
+// The box takes the pixels row after row, each row from left to right. A row acts on it as its
+// first and its last non-white pixel do, so only those two need to be found, and that can be
+// done for all rows at once. Across a row, the column only grows. If the row's first pixel
+// raises MaxX, each later one is right of the new maximum and raises it again; otherwise MinX
+// ends at most at that first column, which no later one can lower. Either way, of the later
+// pixels only the largest column, the last, leaves a mark on the columns. The row index stays
+// the same across the row: after the first pixel every later one finds it equal to MaxY, and
+// lowers MinY to it as the last does.
+void AddRowToBox(TShadowBox& box, int32_t row, TRowExtent extent) {
+  if (extent.first > extent.last) return;
+  ApplyBoxRule(extent.first, box.MinX, box.MaxX);
+  ApplyBoxRule(row, box.MinY, box.MaxY);
+  if (extent.last == extent.first) return;
+  ApplyBoxRule(extent.last, box.MinX, box.MaxX);
+  ApplyBoxRule(row, box.MinY, box.MaxY);
+}
+
+}  // namespace
+
+TShadowBox FindShadowBox(const TCanvas& canvas, RunHost& host, const TBandRunner& bands) {
   const int32_t w = PassWidth(canvas);
   const int32_t h = PassHeight(canvas);
+  std::array<TRowExtent, kShadeMapRows> extents;
   TShadowBox box{w, 0, h, 0};
-  for (int32_t i = 1; i <= h - 1; ++i) {
-    const uint8_t* pixel = canvas.ScanLine(i) + 3;
-    for (int32_t j = 1; j <= w - 1; ++j, pixel += 3) {
-      if (IsWhite(pixel)) continue;
-      if (j > box.MaxX) {
-        box.MaxX = j;
-      } else if (j < box.MinX) {
-        box.MinX = j;
-      }
-      if (i > box.MaxY) {
-        box.MaxY = i;
-      } else if (i < box.MinY) {
-        box.MinY = i;
-      }
-    }
-    SetProgress(host, 25, i, h, 35);
-  }
+  const auto findExtents = [&](int32_t begin, int32_t end) {
+    for (int32_t i = begin; i < end; ++i) extents[i] = NonWhiteExtent(canvas.ScanLine(i), w);
+  };
+  ForRowsInChunks(
+      1, h, [&](int32_t begin, int32_t end) { ForRowBands(bands, begin, end, findExtents); },
+      [&](int32_t i) {
+        AddRowToBox(box, i, extents[i]);
+        SetProgress(host, 25, i, h, 35);
+      });
   return box;
 }
 
-void FadeShadow(TCanvas& canvas, const TShadowBox& box, double lightAngle, RunHost& host) {
+void FadeShadow(TCanvas& canvas, const TShadowBox& box, double lightAngle, RunHost& host,
+                const TBandRunner& bands) {
   // The light's angle in radians is taken as degrees once more.
   const long double theta = DegreesToRadians(lightAngle);
   const long double sinTheta = ProcessorSin(theta);
@@ -311,31 +461,36 @@ void FadeShadow(TCanvas& canvas, const TShadowBox& box, double lightAngle, RunHo
   const int32_t h = PassHeight(canvas);
   std::array<long double, kShadeMapColumns> columnTerm;
   for (int32_t j = 1; j < w; ++j) columnTerm[j] = sinTheta * (j - static_cast<long double>(cx));
-  for (int32_t i = 1; i <= h - 1; ++i) {
-    const long double rowTerm = cosTheta * (i - static_cast<long double>(cy));
-    uint8_t* pixel = canvas.ScanLine(i) + 3;
-    for (int32_t j = 1; j <= w - 1; ++j, pixel += 3) {
-      if (IsWhite(pixel)) continue;
-      const float g = std::clamp(FadeFactor(columnTerm[j] + rowTerm, size), 0.0f, 1.0f);
-      pixel[0] = FadedBlue(g, pixel[0]);
+  const auto fadeRows = [&](int32_t begin, int32_t end) {
+    for (int32_t i = begin; i < end; ++i) {
+      const long double rowTerm = cosTheta * (i - static_cast<long double>(cy));
+      uint8_t* pixel = canvas.ScanLine(i) + 3;
+      for (int32_t j = 1; j <= w - 1; ++j, pixel += 3) {
+        if (IsWhite(pixel)) continue;
+        const float g = std::clamp(FadeFactor(columnTerm[j] + rowTerm, size), 0.0f, 1.0f);
+        pixel[0] = FadedBlue(g, pixel[0]);
+      }
     }
-    SetProgress(host, 10, i, h, 60);
-  }
+  };
+  ForRowsInChunks(
+      1, h, [&](int32_t begin, int32_t end) { ForRowBands(bands, begin, end, fadeRows); },
+      [&](int32_t i) { SetProgress(host, 10, i, h, 60); });
 }
 
 void ShadowAndFloor(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count, TVector3 lightPoint,
                     uint8_t* shadeMap, const TRGB& rightColor, const TRGB& wrongColor,
-                    RunHost& host) {
+                    RunHost& host, const TBandRunner& bands, const TShadowStore& store) {
   TCanvas& canvas = draw3d.Canvas;
-  DrawShadowSilhouette(canvas, draw3d.Camera, quads, count, lightPoint, draw3d.VarT, host);
-  FadeShadow(canvas, FindShadowBox(canvas, host), draw3d.AlfaLight, host);
-  BlurShadow(canvas, shadeMap, host);
-  TileFloor(draw3d, rightColor, wrongColor, host);
+  DrawShadowSilhouette(canvas, draw3d.Camera, quads, count, lightPoint, draw3d.VarT, host, bands,
+                       store);
+  FadeShadow(canvas, FindShadowBox(canvas, host, bands), draw3d.AlfaLight, host, bands);
+  BlurShadow(canvas, shadeMap, host, bands);
+  TileFloor(draw3d, rightColor, wrongColor, host, bands);
   host.repaint();
   host.showProgress(false);
   const long double theta = DegreesToRadians(draw3d.AlfaLight);
-  LightFloor(canvas, ProcessorSin(theta), ProcessorCos(theta));
-  if (const std::optional<TRGB> last = CompositeShade(canvas, shadeMap, host)) {
+  LightFloor(canvas, ProcessorSin(theta), ProcessorCos(theta), bands);
+  if (const std::optional<TRGB> last = CompositeShade(canvas, shadeMap, host, bands)) {
     draw3d.SetWorkingColour(*last);
   }
 }

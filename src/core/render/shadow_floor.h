@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "base/band_runner.h"
 #include "base/types.h"
 #include "render/camera.h"
 #include "render/canvas.h"
@@ -30,16 +31,25 @@ TVector3 ShadowPoint(const TCamera& camera, TVector3 lightPoint, TVector3 p, dou
 bool TryShadowPoint(const TCamera& camera, TVector3 lightPoint, TVector3 p, TVector3& image,
                     double& varT);
 
+// Working storage of the silhouette, allocated once by its owner with room for every record the
+// store can hold: the pixels of the shadows of each record's four corners, and their rows.
+struct TShadowStore {
+  TScreenPoint* cornerPixels;
+  TRowSpan* rowSpans;
+};
+
 // The whole pass over quads[0 .. count - 1] on the view state's canvas, through its camera, with
-// shadeMap of kShadeMapColumns x kShadeMapRows entries. Drives the host's progress (35 to 99),
-// hides it, repaints and dispatches events. It leaves behind what the program keeps of it:
-// VarT as the shadow projection of the last corner leaves it, the floor's extent and the floor
-// point of its last pixel in RMin .. SMax, R and S, and the working colour. A shadow triangle
-// with a corner that cannot be projected is left out, and a floor pixel whose floor point is not
-// finite or whose tile index does not fit 32 bits gets the wrong colour: the pass never faults.
+// shadeMap of kShadeMapColumns x kShadeMapRows entries, its work split over the runner's threads
+// with the same result for every thread count. Drives the host's progress (35 to 99), hides it,
+// repaints and dispatches events, always on the calling thread. It leaves behind what the program
+// keeps of it: VarT as the shadow projection of the last corner leaves it, the floor's extent and
+// the floor point of its last pixel in RMin .. SMax, R and S, and the working colour. A shadow
+// triangle with a corner that cannot be projected is left out, and a floor pixel whose floor point
+// is not finite or whose tile index does not fit 32 bits gets the wrong colour: the pass never
+// faults.
 void ShadowAndFloor(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count, TVector3 lightPoint,
                     uint8_t* shadeMap, const TRGB& rightColor, const TRGB& wrongColor,
-                    RunHost& host);
+                    RunHost& host, const TBandRunner& bands, const TShadowStore& store);
 
 // Two steps of the pass on their own, for tests that start from a prepared canvas.
 // The box of the pixels that are not white (blue byte below 255), found as the pass does it: a
@@ -47,8 +57,9 @@ void ShadowAndFloor(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count, T
 struct TShadowBox {
   int32_t MinX = 0, MaxX = 0, MinY = 0, MaxY = 0;
 };
-TShadowBox FindShadowBox(const TCanvas& canvas, RunHost& host);
+TShadowBox FindShadowBox(const TCanvas& canvas, RunHost& host, const TBandRunner& bands);
 // Fades the blue bytes of the silhouette across the box, along the light's angle (AlfaLight,
 // which the pass takes as degrees once more); a box whose size (width plus height, which the
 // way the box is found can make cancel) is 0 is faded as if its size were 1.
-void FadeShadow(TCanvas& canvas, const TShadowBox& box, double lightAngle, RunHost& host);
+void FadeShadow(TCanvas& canvas, const TShadowBox& box, double lightAngle, RunHost& host,
+                const TBandRunner& bands);

@@ -169,12 +169,13 @@ bool TPlotter::SampleSurface(RunHost& host) {
 
 void TPlotter::CastShadowAndFloor(RunHost& host) {
   ShadowAndFloor(Draw3D, Quads.data(), QuadCount, LightPoint, ShadeMap.data(), RightColor,
-                 WrongColor, host);
+                 WrongColor, host, Pool, {cornerPixels_.data(), rowSpans_.data()});
 }
 
 void TPlotter::PaintSurface(RunHost& host) {
-  SortAndPaintQuads(Draw3D, Quads.data(), QuadCount, RightColor, WrongColor, host,
-                    {cornerPixels_.data(), paintOrder_.data(), sortedQuads_.data()});
+  SortAndPaintQuads(Draw3D, Quads.data(), QuadCount, RightColor, WrongColor, host, Pool,
+                    {cornerPixels_.data(), paintOrder_.data(), sortedQuads_.data(),
+                     quadColours_.data(), rowSpans_.data()});
   // The sorted records become the store, as if they had been sorted in place.
   Quads.swap(sortedQuads_);
 }

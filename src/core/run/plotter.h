@@ -81,8 +81,10 @@ class TPlotter {
   std::string encodedFormula_;         // the formula being compiled, encoded, reserved once
   std::string errorText_;              // the formula engine's error text, reserved once
   TReservedStore<double> upperEdgeR_;  // the sampling's record of the row before, one per column
-  TSamplingWorkspace sampling_{Pool.ThreadCount()};  // one band per thread of the pool
-  TReservedStore<TScreenPoint> cornerPixels_;        // the painting's pixels, four per record
-  TReservedStore<TQuadOrderEntry> paintOrder_;       // the painting's order, one entry per record
+  TSamplingWorkspace sampling_{Pool.ThreadCount()};    // one band per thread of the pool
+  TReservedStore<TScreenPoint> cornerPixels_;          // the passes' pixels, four per record
+  TReservedStore<TRowSpan> rowSpans_{kQuadStoreSize};  // the passes' rows of each record
+  TReservedStore<TRGB> quadColours_{kQuadStoreSize};   // the painting's colours
+  TReservedStore<TQuadOrderEntry> paintOrder_;         // the painting's order, one entry per record
   TReservedStore<TSurfaceQuad> sortedQuads_;  // the painting's sorted records, swapped with Quads
 };

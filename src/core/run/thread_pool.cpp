@@ -23,25 +23,26 @@ int32_t ThreadsFor(int32_t requested) {
 
 }  // namespace
 
+// A worker allocates its own records (through operator new) the first time it joins the arena,
+// and never again: every worker joins once here, so that no run allocates. Each band waits for
+// the others, as long as there may be threads to come, but not forever.
+void TThreadPool::JoinEveryWorker() {
+  const int32_t threads = std::min(threadCount_, ThreadsFor(0));
+  std::atomic<int32_t> arrived{0};
+  ForEachBand(threadCount_, [&](int32_t) {
+    arrived.fetch_add(1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+    while (arrived.load() < threads && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::yield();
+    }
+  });
+}
+
 TThreadPool::TThreadPool(int32_t threadCount) : threadCount_(ThreadsFor(threadCount)) {
   if (threadCount_ > 1) {
     arena_ = std::make_unique<TArena>(threadCount_);
-    StartEveryThread();
+    JoinEveryWorker();
   }
-}
-
-// oneTBB allocates the arena's state at its first use and each worker's as the worker starts
-// (measured: 15 allocations of operator new[] on 15 cores, none after). A run allocates
-// nothing, so every thread takes part in one set of bands now, each band waiting a moment for
-// the others; a thread the system does not give in time starts later.
-void TThreadPool::StartEveryThread() {
-  std::atomic<int32_t> started{0};
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
-  ForEachBand(threadCount_, [&](int32_t) {
-    ++started;
-    while (started.load() < threadCount_ && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::yield();
-  });
 }
 
 TThreadPool::~TThreadPool() = default;

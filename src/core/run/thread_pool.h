@@ -24,7 +24,7 @@ class TThreadPool final : public TBandRunner {
   void RunBands(int32_t bandCount, TBandCall call) const override;
 
  private:
-  void StartEveryThread();
+  void JoinEveryWorker();
 
   struct TArena;  // the oneTBB arena, whose header stays out of this one
   int32_t threadCount_;

@@ -7,16 +7,21 @@
 #include <bit>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <numeric>
+#include <optional>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "base/fp_fault.h"
 #include "base/types.h"
 #include "canvas_support.h"
 #include "recording_host.h"
 #include "render/draw3d.h"
+#include "threaded_bands.h"
 
 namespace {
 
@@ -234,6 +239,59 @@ TEST(SortQuadOrder, GivesThePlainOrderOnInputsThatDoNotReachTheGuard) {
   }
 }
 
+// The runners the painting order and the painting are checked on: one thread, and several whose
+// bands run at the same time in no fixed order.
+const std::array<const TBandRunner*, 4>& Runners() {
+  static const TSequentialBands one;
+  static const TThreadedBands two(2), three(3), eight(8);
+  static const std::array<const TBandRunner*, 4> runners{&one, &two, &three, &eight};
+  return runners;
+}
+
+TEST(SortQuadOrder, EveryThreadCountGivesTheOrderAndTheCountsOfOneThread) {
+  std::mt19937 random(31337);
+  std::uniform_real_distribution<float> anyKey(0.0f, 1e6f);
+  std::uniform_int_distribution<int> fewKeys(0, 9);
+  for (int32_t n : {4097, 30000, 200001}) {
+    const std::vector<std::pair<const char*, std::vector<float>>> shapes = {
+        {"random",
+         [&] {
+           std::vector<float> keys(n);
+           for (float& key : keys) key = anyKey(random);
+           return keys;
+         }()},
+        {"few distinct, not numbers among them",
+         [&] {
+           std::vector<float> keys(n);
+           for (float& key : keys) {
+             const int k = fewKeys(random);
+             key = k == 0 ? NAN : static_cast<float>(k);
+           }
+           return keys;
+         }()},
+        {"organ pipe, finished by the guard", OrganPipeKeys(n)},
+        {"adversary", AdversaryKeys(std::min(n, 30000))},
+    };
+    for (const auto& [shape, keys] : shapes) {
+      const TGuardedSort expected = SortGuarded(keys);
+      for (const TBandRunner* bands : Runners()) {
+        TGuardedSort sort;
+        for (size_t i = 0; i < keys.size(); ++i) {
+          sort.order.push_back({keys[i], static_cast<int32_t>(i)});
+        }
+        SortQuadOrder(sort.order.data(), 0, static_cast<int32_t>(keys.size()) - 1, *bands,
+                      {nullptr, &sort.comparisons, &sort.guardedParts});
+        ASSERT_EQ(std::memcmp(sort.order.data(), expected.order.data(),
+                              keys.size() * sizeof(TQuadOrderEntry)),
+                  0)
+            << shape << ", " << n << " keys, " << bands->ThreadCount() << " threads";
+        EXPECT_EQ(sort.comparisons, expected.comparisons) << shape;
+        EXPECT_EQ(sort.guardedParts, expected.guardedParts) << shape;
+      }
+    }
+  }
+}
+
 TEST(SortQuads, KeysThreeOneTwoUseTheMiddleKeyAsPivot) {
   std::vector<TSurfaceQuad> quads = QuadsWithKeys({3, 1, 2});
   SortQuads(quads.data(), 0, 2);
@@ -380,11 +438,10 @@ TEST_F(PaintQuadsTest, RepaintsAfterEveryHundredthIndexAndTheLast) {
   }
 }
 
-// The run's sort and painting against SortQuads followed by PaintQuads, in perspective: a grid
-// of a wavy surface whose neighbours share corners as the sampling leaves them (bit for bit,
-// and one of them off by a rounding), keys with ties, a quad with a corner in the plane of the
-// eye (it cannot be projected) and quads reaching off the canvas.
-TEST(SortAndPaintQuads, GivesThePictureRepaintsAndRecordsOfSortingThenPainting) {
+// A grid of a wavy surface whose neighbours share corners as the sampling leaves them (bit for
+// bit, and one of them off by a rounding), keys with ties, a quad with a corner in the plane of
+// the eye (it cannot be projected) and quads reaching off the canvas.
+std::vector<TSurfaceQuad> WavyGrid(TVector3 eye) {
   constexpr int32_t kColumns = 37, kRows = 29;
   std::vector<TSurfaceQuad> quads;
   const auto surface = [](double r, double s) { return TVector3{r, s, std::sin(r) * std::cos(s)}; };
@@ -402,33 +459,150 @@ TEST(SortAndPaintQuads, GivesThePictureRepaintsAndRecordsOfSortingThenPainting) 
     }
   }
   quads[40].V[0].x = std::nextafter(quads[40].V[0].x, 0.0);
-  TDraw3D reference, draw3d;
-  for (TDraw3D* d : {&reference, &draw3d}) {
-    d->Canvas.SetSize(kTestCanvasWidth, kTestCanvasHeight);
-    d->Camera.SetWindow(-12, 7, -7, 6.3, kTestCanvasWidth, kTestCanvasHeight);
-    d->Camera.SetView(10, 30, 25);
-    d->Light = {0.6, 0.0, 0.8};
+  quads[500].V[2] = eye;
+  return quads;
+}
+
+// What SortAndPaintQuads leaves, or SortQuads and PaintQuads: the canvas, the host's calls, the
+// sorted records, the working colour and the fault that ended the painting, if one did.
+struct TPainting {
+  std::vector<uint8_t> canvas;
+  std::vector<TRunEvent> events;
+  std::vector<TSurfaceQuad> sorted;
+  TRGB workingColour;
+  std::optional<TFaultKind> fault;
+};
+
+void ExpectSamePainting(const TPainting& painting, const TPainting& reference,
+                        const std::string& what) {
+  EXPECT_TRUE(painting.canvas == reference.canvas) << what;
+  EXPECT_EQ(painting.events, reference.events) << what;
+  ASSERT_EQ(painting.sorted.size(), reference.sorted.size()) << what;
+  for (size_t i = 0; i < reference.sorted.size(); ++i) {
+    const TSurfaceQuad& a = painting.sorted[i];
+    const TSurfaceQuad& b = reference.sorted[i];
+    ASSERT_TRUE(std::memcmp(a.V, b.V, sizeof(a.V)) == 0 &&
+                std::bit_cast<uint32_t>(a.Dist2) == std::bit_cast<uint32_t>(b.Dist2))
+        << what << ": record " << i;
   }
-  quads[500].V[2] = reference.Camera.Eye;
+  EXPECT_EQ(painting.workingColour, reference.workingColour) << what;
+  EXPECT_EQ(painting.fault, reference.fault) << what;
+}
 
-  const int32_t count = static_cast<int32_t>(quads.size());
-  std::vector<TSurfaceQuad> sorted = quads;
-  TRecordingHost referenceHost;
-  SortQuads(sorted.data(), 0, count - 1);
-  PaintQuads(reference, sorted.data(), count, kRight, kWrong, referenceHost);
+class SortAndPaintTest : public ::testing::Test {
+ protected:
+  SortAndPaintTest() {
+    for (TDraw3D* d : {&reference, &draw3d}) {
+      d->Canvas.SetSize(kTestCanvasWidth, kTestCanvasHeight);
+      d->Camera.SetWindow(-12, 7, -7, 6.3, kTestCanvasWidth, kTestCanvasHeight);
+      d->Camera.SetView(10, 30, 25);
+      d->Light = {0.6, 0.0, 0.8};
+    }
+  }
 
-  std::vector<TScreenPoint> pixels(4 * quads.size());
-  std::vector<TQuadOrderEntry> order(quads.size());
-  std::vector<TSurfaceQuad> sortedByRun(quads.size());
-  TRecordingHost host;
-  SortAndPaintQuads(draw3d, quads.data(), count, kRight, kWrong, host,
-                    {pixels.data(), order.data(), sortedByRun.data()});
+  static std::vector<uint8_t> Bytes(const TCanvas& canvas) {
+    return {canvas.Bits(), canvas.Bits() + static_cast<size_t>(canvas.Stride()) * canvas.Height()};
+  }
 
-  const size_t canvasBytes = static_cast<size_t>(draw3d.Canvas.Stride()) * draw3d.Canvas.Height();
-  EXPECT_EQ(std::memcmp(draw3d.Canvas.Bits(), reference.Canvas.Bits(), canvasBytes), 0);
-  EXPECT_EQ(host.events, referenceHost.events);
-  EXPECT_EQ(std::memcmp(sortedByRun.data(), sorted.data(), sizeof(TSurfaceQuad) * quads.size()), 0);
-  EXPECT_EQ(draw3d.WorkingColour(), reference.WorkingColour());
+  // SortQuads over a copy, then PaintQuads; the sorted copy as far as the painting got: from
+  // the first position in the painting's order whose colour faults down, the records the store
+  // had.
+  TPainting SortThenPaint(const std::vector<TSurfaceQuad>& quads, const TSurfaceQuad& untouched) {
+    std::vector<TSurfaceQuad> sorted = quads;
+    const int32_t count = static_cast<int32_t>(quads.size());
+    SortQuads(sorted.data(), 0, count - 1);
+    TPainting painting;
+    TRecordingHost host;
+    reference.Canvas.Fill(kWhite);
+    reference.SetWorkingColour(kStartColour);
+    try {
+      PaintQuads(reference, sorted.data(), count, kRight, kWrong, host);
+    } catch (const FloatingPointFault& fault) {
+      painting.fault = fault.kind();
+    }
+    painting.sorted = sorted;
+    int32_t fault = count - 1;
+    while (painting.fault && !ColourFaults(sorted[fault])) --fault;
+    for (int32_t i = 0; painting.fault && i <= fault; ++i) painting.sorted[i] = untouched;
+    painting.canvas = Bytes(reference.Canvas);
+    painting.events = host.events;
+    painting.workingColour = reference.WorkingColour();
+    return painting;
+  }
+
+  bool ColourFaults(const TSurfaceQuad& quad) const {
+    try {
+      QuadColour(quad, reference.Camera.Eye, reference.Light, kRight, kWrong);
+    } catch (const FloatingPointFault&) {
+      return true;
+    }
+    return false;
+  }
+
+  TPainting SortAndPaint(const std::vector<TSurfaceQuad>& quads, const TBandRunner& bands,
+                         const TSurfaceQuad& untouched) {
+    const size_t n = quads.size();
+    std::vector<TScreenPoint> pixels(4 * n);
+    std::vector<TQuadOrderEntry> order(n);
+    std::vector<TRGB> colours(n);
+    std::vector<TRowSpan> rows(n);
+    TPainting painting;
+    painting.sorted.assign(n, untouched);
+    TRecordingHost host;
+    draw3d.Canvas.Fill(kWhite);
+    draw3d.SetWorkingColour(kStartColour);
+    try {
+      SortAndPaintQuads(
+          draw3d, quads.data(), static_cast<int32_t>(n), kRight, kWrong, host, bands,
+          {pixels.data(), order.data(), painting.sorted.data(), colours.data(), rows.data()});
+    } catch (const FloatingPointFault& fault) {
+      painting.fault = fault.kind();
+    }
+    painting.canvas = Bytes(draw3d.Canvas);
+    painting.events = host.events;
+    painting.workingColour = draw3d.WorkingColour();
+    return painting;
+  }
+
+  static constexpr TRGB kStartColour{1, 2, 3};
+  TDraw3D reference, draw3d;
+};
+
+// The run's sort and painting against SortQuads followed by PaintQuads, in perspective, on one
+// thread and on several.
+TEST_F(SortAndPaintTest, GivesThePictureRepaintsAndRecordsOfSortingThenPainting) {
+  const std::vector<TSurfaceQuad> quads = WavyGrid(reference.Camera.Eye);
+  const TPainting expected = SortThenPaint(quads, {});
+  ASSERT_FALSE(expected.fault);
+  for (const TBandRunner* bands : Runners()) {
+    ExpectSamePainting(SortAndPaint(quads, *bands, {}), expected,
+                       std::to_string(bands->ThreadCount()) + " threads");
+  }
+}
+
+// A colour that faults ends the painting where painting in order meets it: the quads before it
+// are painted, copied and repainted after, the working colour is the last one painted, and the
+// records from the fault down are not copied.
+TEST_F(SortAndPaintTest, AColourThatFaultsEndsThePaintingWhereTheOrderMeetsIt) {
+  std::vector<TSurfaceQuad> quads = WavyGrid(reference.Camera.Eye);
+  // Corners so far apart that their difference overflows: the colour faults, the pixels are off
+  // the canvas. Keys among the others, and once the farthest of all.
+  for (const int32_t q : {77, 640, 901}) {
+    quads[q].V[1] = {1e308, 0, 0};
+    quads[q].V[2] = {-1e308, 0, 0};
+  }
+  TSurfaceQuad untouched;
+  untouched.Dist2 = -1;
+  for (const bool farthest : {false, true}) {
+    quads[901].Dist2 = farthest ? 1e30f : quads[900].Dist2;
+    const TPainting expected = SortThenPaint(quads, untouched);
+    ASSERT_EQ(expected.fault, TFaultKind::Overflow);
+    for (const TBandRunner* bands : Runners()) {
+      ExpectSamePainting(SortAndPaint(quads, *bands, untouched), expected,
+                         std::to_string(bands->ThreadCount()) + " threads, the farthest " +
+                             (farthest ? "faults" : "paints"));
+    }
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -198,6 +199,112 @@ TEST(RasterProperty, RandomTrianglesFillExactlyBetweenTheirOutlinePixels) {
         << "trial " << trial << ": (" << p1.X << ", " << p1.Y << "), (" << p2.X << ", " << p2.Y
         << "), (" << p3.X << ", " << p3.Y << ")";
     ASSERT_TRUE(PixelsOf(picture, kOutlineMarker).empty()) << "trial " << trial;
+  }
+}
+
+// Canvases of random bytes where a good part of the pixels hold the marker, so that the fill's
+// treatment of earlier marker pixels is exercised; the width leaves one byte of padding per row.
+class RandomCanvasTest : public ::testing::Test {
+ protected:
+  static constexpr int32_t kWidth = 61;
+  static constexpr int32_t kHeight = 43;
+
+  void Scribble(TCanvas& canvas, int32_t rowBegin, int32_t rowEnd) {
+    std::uniform_int_distribution<int32_t> byte(0, 255), kind(0, 3);
+    for (int32_t y = rowBegin; y < rowEnd; ++y) {
+      uint8_t* row = canvas.ScanLine(y);
+      for (int32_t k = 0; k < canvas.Stride(); k += 3) {
+        const bool marker = kind(random) == 0;
+        for (int32_t b = k; b < std::min(k + 3, canvas.Stride()); ++b)
+          row[b] = static_cast<uint8_t>(marker ? kOutlineMarker.B : byte(random));
+      }
+    }
+  }
+
+  TScreenPoint AnyPoint() {
+    std::uniform_int_distribution<int32_t> column(-1, kWidth), row(-1, kHeight);
+    return {column(random), row(random)};
+  }
+  TScreenPoint Near(TScreenPoint p, int32_t reach) {
+    std::uniform_int_distribution<int32_t> offset(0, reach);
+    return {p.X + offset(random), p.Y + offset(random)};
+  }
+  // Tiny, small and large triangles, also reaching off the canvas, and an ink that now and then
+  // is the marker itself.
+  std::array<TScreenPoint, 3> AnyTriangle(int trial) {
+    const TScreenPoint p = AnyPoint();
+    const int32_t reach = std::array<int32_t, 4>{1, 2, 6, kWidth}[trial % 4];
+    return {Near(p, reach), Near(p, reach), Near(p, reach)};
+  }
+  TRGB AnyInk(int trial) {
+    std::uniform_int_distribution<int32_t> byte(0, 255);
+    if (trial % 11 == 0) return kOutlineMarker;
+    return {static_cast<uint8_t>(byte(random)), static_cast<uint8_t>(byte(random)),
+            static_cast<uint8_t>(byte(random))};
+  }
+
+  static size_t Bytes(const TCanvas& canvas) {
+    return static_cast<size_t>(canvas.Stride()) * canvas.Height() + TCanvas::kSlackBytes;
+  }
+  static bool SameRows(const TCanvas& a, const TCanvas& b, int32_t rowBegin, int32_t rowEnd) {
+    rowBegin = std::clamp(rowBegin, 0, a.Height());
+    rowEnd = std::clamp(rowEnd, rowBegin, a.Height());
+    return std::memcmp(a.ScanLine(rowBegin), b.ScanLine(rowBegin),
+                       static_cast<size_t>(a.Stride()) * (rowEnd - rowBegin)) == 0;
+  }
+
+  std::mt19937 random{4711};
+};
+
+// The shortcut for triangles within a 2 x 2 box against the filler's general road, on canvases
+// full of marker pixels; the larger triangles check that the shortcut is taken for no other.
+TEST_F(RandomCanvasTest, TheTinyTriangleShortcutFillsAsTheOutlineDoes) {
+  TCanvas shortcut = CanvasOfSize(kWidth, kHeight);
+  for (int trial = 0; trial < 20000; ++trial) {
+    if (trial % 50 == 0) Scribble(shortcut, 0, kHeight);
+    TCanvas plain = shortcut;
+    const auto [p1, p2, p3] = AnyTriangle(trial % 8 < 6 ? 0 : trial);
+    const TRGB ink = AnyInk(trial);
+    FillTriangle(shortcut, p1, p2, p3, ink);
+    FillTriangleByOutline(plain, p1, p2, p3, ink);
+    ASSERT_EQ(std::memcmp(shortcut.Bits(), plain.Bits(), Bytes(plain)), 0)
+        << "trial " << trial << ": (" << p1.X << ", " << p1.Y << "), (" << p2.X << ", " << p2.Y
+        << "), (" << p3.X << ", " << p3.Y << ")";
+  }
+}
+
+// A band of rows filled by itself holds exactly what the whole fill leaves in those rows, and
+// what it leaves depends on nothing outside them: the rows around the band are scribbled over
+// differently first, and must come back untouched (padding and slack included).
+TEST_F(RandomCanvasTest, ABandOfRowsIsFilledAsTheWholeTriangleFillsItAndNothingElse) {
+  TCanvas original = CanvasOfSize(kWidth, kHeight);
+  std::uniform_int_distribution<int32_t> edge(-2, kHeight + 2);
+  for (int trial = 0; trial < 20000; ++trial) {
+    if (trial % 50 == 0) Scribble(original, 0, kHeight);
+    int32_t rowBegin = edge(random), rowEnd = edge(random);
+    if (rowEnd < rowBegin) std::swap(rowBegin, rowEnd);
+    const auto [p1, p2, p3] = AnyTriangle(trial);
+    const TRGB ink = AnyInk(trial);
+
+    TCanvas whole = original;
+    FillTriangle(whole, p1, p2, p3, ink);
+    TCanvas band = original;
+    Scribble(band, 0, std::clamp(rowBegin, 0, kHeight));
+    Scribble(band, std::clamp(rowEnd, 0, kHeight), kHeight);
+    const TCanvas around = band;
+    FillTriangleRows(band, p1, p2, p3, ink, rowBegin, rowEnd);
+
+    const auto where = [&] {
+      return testing::Message() << "trial " << trial << ", rows " << rowBegin << ".." << rowEnd
+                                << ": (" << p1.X << ", " << p1.Y << "), (" << p2.X << ", " << p2.Y
+                                << "), (" << p3.X << ", " << p3.Y << ")";
+    };
+    ASSERT_TRUE(SameRows(band, whole, rowBegin, rowEnd)) << where();
+    ASSERT_TRUE(SameRows(band, around, 0, rowBegin)) << where();
+    ASSERT_TRUE(SameRows(band, around, rowEnd, kHeight)) << where();
+    ASSERT_EQ(std::memcmp(band.ScanLine(kHeight), around.ScanLine(kHeight), TCanvas::kSlackBytes),
+              0)
+        << where();
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "recording_host.h"
 #include "render/draw3d.h"
 #include "render/quads.h"
+#include "threaded_bands.h"
 
 namespace {
 
@@ -64,8 +66,11 @@ class ShadowFloorTest : public ::testing::Test {
   }
 
   void Run(const std::vector<TSurfaceQuad>& quads = {}) {
+    cornerPixels.resize(4 * quads.size());
+    rowSpans.resize(quads.size());
     ShadowAndFloor(draw3d, quads.data(), static_cast<int32_t>(quads.size()), kLightPoint,
-                   shadeMap.data(), kRight, kWrong, host);
+                   shadeMap.data(), kRight, kWrong, host, *bands,
+                   {cornerPixels.data(), rowSpans.data()});
   }
 
   // The canvas as the tiling left it, before the lighting and the shade.
@@ -120,6 +125,10 @@ class ShadowFloorTest : public ::testing::Test {
   TRecordingHost host;
   std::vector<uint8_t> shadeMap;
   std::optional<TPicture> tiling;
+  const TBandRunner* bands = &sequential;
+  std::vector<TScreenPoint> cornerPixels;
+  std::vector<TRowSpan> rowSpans;
+  static inline const TSequentialBands sequential;
 };
 
 // The tile of pixel (j, i) under LookDown: a = trunc(|(R + 10) * 5|) and
@@ -436,17 +445,17 @@ TEST(ShadowBox, APixelThatRaisesAMaximumDoesNotLowerTheMinimum) {
   canvas.SetSize(12, 8);
   TRecordingHost host;
   canvas.PutPixel({5, 4}, kGrey);
-  TShadowBox box = FindShadowBox(canvas, host);
+  TShadowBox box = FindShadowBox(canvas, host, TSequentialBands());
   EXPECT_EQ((std::vector<int32_t>{box.MinX, box.MaxX, box.MinY, box.MaxY}),
             (std::vector<int32_t>{12, 5, 8, 4}));
   canvas.PutPixel({3, 4}, kGrey);
   canvas.PutPixel({2, 6}, kGrey);
-  box = FindShadowBox(canvas, host);
+  box = FindShadowBox(canvas, host, TSequentialBands());
   EXPECT_EQ((std::vector<int32_t>{box.MinX, box.MaxX, box.MinY, box.MaxY}),
             (std::vector<int32_t>{2, 5, 4, 6}));
   // Only the blue byte decides what is white.
   canvas.Fill({0, 0, 255});
-  box = FindShadowBox(canvas, host);
+  box = FindShadowBox(canvas, host, TSequentialBands());
   EXPECT_EQ((std::vector<int32_t>{box.MinX, box.MaxX, box.MinY, box.MaxY}),
             (std::vector<int32_t>{12, 0, 8, 0}));
 }
@@ -459,10 +468,10 @@ TEST(FadeShadow, ABoxOfSizeZeroIsFadedAsIfItsSizeWereOne) {
   // column, so the box is 12..11 by 2..3 and its size (11 - 12) + (3 - 2) is 0.
   for (int32_t x = 3; x <= 10; ++x) canvas.PutPixel({x, 2}, kGrey);
   canvas.PutPixel({11, 3}, kGrey);
-  const TShadowBox box = FindShadowBox(canvas, host);
+  const TShadowBox box = FindShadowBox(canvas, host, TSequentialBands());
   ASSERT_EQ((box.MaxX - box.MinX) + (box.MaxY - box.MinY), 0);
   // At the light's angle 0 the fading runs down the rows: g = arctan(5 (row - 2.5)) / pi + 0.2.
-  FadeShadow(canvas, box, 0, host);
+  FadeShadow(canvas, box, 0, host, TSequentialBands());
   auto faded = [](long double rowOffset) {
     float g = static_cast<float>(std::atan(5 * rowOffset) / kPiExtended + 0.2L);
     g = std::max(0.0f, std::min(1.0f, g));
@@ -473,6 +482,171 @@ TEST(FadeShadow, ABoxOfSizeZeroIsFadedAsIfItsSizeWereOne) {
   EXPECT_EQ(canvas.GetPixel({11, 3}), (TRGB{127, 127, faded(0.5L)}));
   EXPECT_EQ(canvas.GetPixel({2, 2}), kWhite);
   EXPECT_EQ(host.Count(TRunEvent::Progress), 7 + 7);
+}
+
+// VarT as the silhouette's projections in order leave it: each corner projected in turn, or
+// taken with its VarT from the neighbour that is the same point (corner 0 from corner 1 of the
+// quad before, corner 1 from corner 2 of the quad a row before in rows of up to 512 quads,
+// corner 3 from corner 2 of the quad before); the last quad's corner 3 keeps the VarT left.
+double VarTOfProjectionsInOrder(const TCamera& camera, TVector3 light,
+                                const std::vector<TSurfaceQuad>& quads, double varT) {
+  struct TCorner {
+    TVector3 point;
+    double varT;
+  };
+  const int32_t count = static_cast<int32_t>(quads.size());
+  const int32_t rowLength = FirstRowLength(quads.data(), count);
+  std::vector<std::array<TCorner, 4>> corners(count);
+  const auto project = [&](const TVector3& point) {
+    TVector3 image;
+    TryShadowPoint(camera, light, point, image, varT);
+    return TCorner{point, varT};
+  };
+  const auto takeOrProject = [&](const TVector3& point, const TCorner* neighbour) {
+    return neighbour && SameCorner(point, neighbour->point) ? *neighbour : project(point);
+  };
+  for (int32_t q = 0; q < count; ++q) {
+    const TVector3* v = quads[q].V;
+    const std::array<TCorner, 4>* left = q > 0 ? &corners[q - 1] : nullptr;
+    const bool above = rowLength <= 512 && q >= rowLength;
+    corners[q][0] = takeOrProject(v[0], left ? &(*left)[1] : nullptr);
+    corners[q][1] = takeOrProject(v[1], above ? &corners[q - rowLength][2] : nullptr);
+    corners[q][2] = project(v[2]);
+    corners[q][3] = takeOrProject(v[3], left ? &(*left)[2] : nullptr);
+  }
+  return count > 0 ? corners.back()[3].varT : varT;
+}
+
+// Everything the pass leaves behind, and everything it asks of the host.
+struct TPassResult {
+  std::vector<uint8_t> canvas;
+  std::vector<uint8_t> shadeMap;
+  std::vector<double> fields;  // VarT, R, S and the floor's extent
+  TRGB workingColour;
+  std::vector<TRunEvent> events;
+  bool operator==(const TPassResult&) const = default;
+};
+
+// A grid of a random wavy surface whose neighbours share their corners as the sampling leaves
+// them, with some corners at the light's height (their shadow cannot be projected), some off
+// by a rounding from their neighbour, and the grid's last corners among them now and then.
+std::vector<TSurfaceQuad> RandomGrid(std::mt19937& random, double lightHeight) {
+  std::uniform_int_distribution<int> rows(1, 30), columns(1, 40), chance(0, 15);
+  std::uniform_real_distribution<double> wave(0.1, 2.5);
+  const int32_t rowCount = rows(random), columnCount = columns(random);
+  const double a = wave(random), b = wave(random), c = wave(random);
+  std::vector<std::vector<TVector3>> point(rowCount + 1, std::vector<TVector3>(columnCount + 1));
+  for (int32_t r = 0; r <= rowCount; ++r) {
+    for (int32_t k = 0; k <= columnCount; ++k) {
+      const double u = -4 + 8.0 * r / rowCount, v = -5 + 10.0 * k / columnCount;
+      point[r][k] = {u, v, c * std::sin(a * u) * std::cos(b * v)};
+      if (chance(random) == 0) point[r][k].z = lightHeight;
+    }
+  }
+  std::vector<TSurfaceQuad> quads;
+  for (int32_t r = 0; r < rowCount; ++r) {
+    for (int32_t k = 0; k < columnCount; ++k) {
+      TSurfaceQuad quad;
+      quad.V[0] = point[r][k];
+      quad.V[1] = point[r][k + 1];
+      quad.V[2] = point[r + 1][k + 1];
+      quad.V[3] = point[r + 1][k];
+      if (chance(random) == 0) quad.V[chance(random) % 4].x += 1e-12;
+      quads.push_back(quad);
+    }
+  }
+  if (chance(random) < 4) quads.back().V[3].z = quads.back().V[2].z = lightHeight;
+  return quads;
+}
+
+// The whole pass on random grids under random views and lights, on one thread and on several
+// at once: everything it leaves and every call to the host are the same, and VarT is what the
+// projections in order leave.
+TEST(ShadowAndFloorBands, EveryThreadCountGivesTheSamePassAsOneThread) {
+  std::mt19937 random(8086);
+  std::uniform_real_distribution<double> alfa(0, 360), beta(-80, 85), dist(12, 40);
+  std::uniform_real_distribution<double> lightAngle(0.2, 1.4);
+  const TThreadedBands two(2), three(3), eight(8);
+  for (int trial = 0; trial < 40; ++trial) {
+    // Radians, as the run leaves the light's angles.
+    const double lightAlfa = 4 * lightAngle(random), lightBeta = lightAngle(random);
+    const TVector3 lightPoint{30 * std::cos(lightBeta) * std::cos(lightAlfa),
+                              30 * std::cos(lightBeta) * std::sin(lightAlfa),
+                              30 * std::sin(lightBeta)};
+    const std::vector<TSurfaceQuad> quads = RandomGrid(random, lightPoint.z);
+    const double viewAlfa = alfa(random), viewBeta = beta(random), viewDist = dist(random);
+    const auto run = [&](const TBandRunner& bands) {
+      TDraw3D draw3d;
+      UseCanvas(draw3d, 128 + trial % 5, 96 + trial % 3, -12, 7, -7, 6.3);
+      draw3d.Camera.SetView(viewAlfa, viewBeta, viewDist);
+      draw3d.AlfaLight = lightAlfa;
+      draw3d.VarT = 0.25;
+      std::vector<uint8_t> shadeMap(kShadeMapColumns * kShadeMapRows, 0);
+      std::vector<TScreenPoint> pixels(4 * quads.size());
+      std::vector<TRowSpan> spans(quads.size());
+      TRecordingHost host;
+      ShadowAndFloor(draw3d, quads.data(), static_cast<int32_t>(quads.size()), lightPoint,
+                     shadeMap.data(), kRight, kWrong, host, bands, {pixels.data(), spans.data()});
+      const TCanvas& canvas = draw3d.Canvas;
+      TPassResult result{
+          {canvas.Bits(), canvas.Bits() + static_cast<size_t>(canvas.Stride()) * canvas.Height()},
+          shadeMap,
+          {draw3d.VarT, draw3d.R, draw3d.S, draw3d.RMin, draw3d.RMax, draw3d.SMin, draw3d.SMax},
+          draw3d.WorkingColour(),
+          host.events};
+      EXPECT_EQ(draw3d.VarT, VarTOfProjectionsInOrder(draw3d.Camera, lightPoint, quads, 0.25))
+          << "trial " << trial;
+      return result;
+    };
+    const TPassResult one = run(TSequentialBands());
+    ASSERT_LT(*std::min_element(one.shadeMap.begin() + kShadeMapRows, one.shadeMap.end()), 255)
+        << "trial " << trial << ": a shadow";
+    for (const TBandRunner* bands : std::array<const TBandRunner*, 3>{&two, &three, &eight}) {
+      ASSERT_TRUE(run(*bands) == one)
+          << "trial " << trial << ", " << bands->ThreadCount() << " threads";
+    }
+  }
+}
+
+// The box of the non-white pixels against the rule applied pixel by pixel in scan order, on
+// random scatterings of pixels, and on one thread and several.
+TEST(ShadowBox, RowsSharedOutGiveTheBoxOfTheRulePixelByPixel) {
+  std::mt19937 random(1999);
+  std::uniform_int_distribution<int32_t> width(1, 60), height(1, 40), density(0, 60);
+  const TSequentialBands one;
+  const TThreadedBands three(3);
+  for (int trial = 0; trial < 400; ++trial) {
+    TCanvas canvas;
+    canvas.SetSize(width(random), height(random));
+    const int32_t w = canvas.Width(), h = canvas.Height();
+    const int32_t percent = density(random) / (trial % 3 + 1);
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x)
+        if (static_cast<int32_t>(random() % 100) < percent) canvas.PutPixel({x, y}, kGrey);
+    TShadowBox expected{w, 0, h, 0};
+    for (int32_t i = 1; i <= h - 1; ++i) {
+      for (int32_t j = 1; j <= w - 1; ++j) {
+        if (canvas.GetPixel({j, i}).B == 255) continue;
+        if (j > expected.MaxX) {
+          expected.MaxX = j;
+        } else if (j < expected.MinX) {
+          expected.MinX = j;
+        }
+        if (i > expected.MaxY) {
+          expected.MaxY = i;
+        } else if (i < expected.MinY) {
+          expected.MinY = i;
+        }
+      }
+    }
+    TRecordingHost host;
+    for (const TBandRunner* bands : std::array<const TBandRunner*, 2>{&one, &three}) {
+      const TShadowBox box = FindShadowBox(canvas, host, *bands);
+      ASSERT_EQ((std::vector<int32_t>{box.MinX, box.MaxX, box.MinY, box.MaxY}),
+                (std::vector<int32_t>{expected.MinX, expected.MaxX, expected.MinY, expected.MaxY}))
+          << "trial " << trial;
+    }
+  }
 }
 
 }  // namespace

@@ -37,4 +37,16 @@ TEST_F(RunTest, AWholeRunAllocatesNothing) {
   EXPECT_EQ(plotter->QuadCount, 25);
 }
 
+// The run's threads keep their own records, which oneTBB allocates through operator new the
+// first time each worker joins the pool: the pool has them join once when it is made.
+TEST(RunAllocations, AWholeRunOnAnyNumberOfThreadsAllocatesNothing) {
+  TQuietRunHost silent;
+  const TPanelModel panel;
+  for (const int32_t threads : {1, 2, 3, 8, 0}) {
+    TPlotter plotter(threads);
+    EXPECT_EQ(AllocationsDuring([&] { plotter.Plocha(panel, silent); }), 0) << threads;
+    EXPECT_EQ(plotter.QuadCount, 10000);
+  }
+}
+
 }  // namespace
