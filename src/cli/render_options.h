@@ -17,6 +17,7 @@ struct TRenderOptions {
   std::optional<TRGB> WrongColor;
   std::string OutputPath;  // empty: the picture is made but not written
   TPictureFormat OutputFormat = kDefaultPictureFormat;
+  bool Fit = false;  // the picture window is fitted to the surface and its shadow
   bool ShowHelp = false;
   bool ShowVersion = false;
 };
@@ -31,6 +32,9 @@ TParsedOptions ParseRenderOptions(const std::vector<std::string_view>& arguments
 
 // "#rrggbb" or "R,G,B" with each channel 0..255.
 std::optional<TRGB> ParseColor(std::string_view text);
+
+// The window's limits as the options that give them: "--x1 A --x2 B --y1 C".
+std::string WindowLimitOptions(const TPanelModel& panel);
 
 // The text of --help, with every option's default.
 std::string RenderUsage();
