@@ -11,6 +11,7 @@
 #include "base/safe_file.h"
 #include "render/picture_writer.h"
 #include "render_options.h"
+#include "run/fit.h"
 #include "run/plotter.h"
 #include "run/quiet_run_host.h"
 
@@ -38,13 +39,20 @@ int Render(const TRenderOptions& options) {
   TPanelModel panel = options.Panel;
   if (options.RightColor) plotter.RightColor = *options.RightColor;
   if (options.WrongColor) plotter.WrongColor = *options.WrongColor;
-  try {
-    plotter.SetY2(panel, kClientWidth, kClientHeight);
-  } catch (const FloatingPointFault& fault) {
-    PrintError(fault.what());
-    return kExitRunError;
-  }
   TQuietRunHost host;
+  if (options.Fit) {
+    if (!FitPictureWindow(plotter, panel, kClientWidth, kClientHeight, host)) {
+      PrintError(host.error());
+      return kExitRunError;
+    }
+  } else {
+    try {
+      plotter.SetY2(panel, kClientWidth, kClientHeight);
+    } catch (const FloatingPointFault& fault) {
+      PrintError(fault.what());
+      return kExitRunError;
+    }
+  }
   plotter.Plocha(panel, host);
   if (!host.error().empty()) {
     PrintError(host.error());
@@ -56,6 +64,8 @@ int Render(const TRenderOptions& options) {
       return kExitUsageError;
     }
   }
+  // The fitted limits as options, which draw the same picture without --fit.
+  if (options.Fit) std::printf("%s\n", WindowLimitOptions(panel).c_str());
   // Every quad of the grid is counted, also those the picture does not show.
   std::printf("%d quads sampled\n", plotter.QuadCount);
   return 0;

@@ -1,5 +1,6 @@
 #include "render_options.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -11,6 +12,11 @@ constexpr std::string_view kWrongColorOption = "--wrong-color";
 constexpr std::string_view kOutputOption = "-o";
 constexpr std::string_view kOutputLongOption = "--output";
 constexpr std::string_view kThreadsOption = "--threads";
+constexpr std::string_view kFitOption = "--fit";
+
+// The limits --fit chooses, which no option may give as well.
+constexpr std::array<std::string TPanelModel::*, 3> kFittedLimits{
+    &TPanelModel::EditX1, &TPanelModel::EditX2, &TPanelModel::EditY1};
 
 std::string OptionError(std::string_view option, std::string_view problem) {
   return "option '" + std::string(option) + "': " + std::string(problem);
@@ -70,6 +76,11 @@ const TEditBoxInfo* FindEditOption(std::string_view name) {
     if (box.option != nullptr && name == box.option) return &box;
   }
   return nullptr;
+}
+
+bool IsFittedLimit(const TEditBoxInfo* box) {
+  return box &&
+         std::find(kFittedLimits.begin(), kFittedLimits.end(), box->field) != kFittedLimits.end();
 }
 
 bool TakesValue(std::string_view name) {
@@ -133,10 +144,15 @@ std::optional<TRGB> ParseColor(std::string_view text) {
 
 TParsedOptions ParseRenderOptions(const std::vector<std::string_view>& arguments) {
   TRenderOptions options;
+  std::string_view givenLimit;  // the first option that gives a limit --fit chooses
   for (size_t i = 0; i < arguments.size(); ++i) {
     std::string_view name = arguments[i];
     if (name == "--help" || name == "-h") {
       options.ShowHelp = true;
+      continue;
+    }
+    if (name == kFitOption) {
+      options.Fit = true;
       continue;
     }
     if (name == "--version") {
@@ -160,8 +176,21 @@ TParsedOptions ParseRenderOptions(const std::vector<std::string_view>& arguments
     }
     std::string error = ApplyOption(name, *value, options);
     if (!error.empty()) return {std::nullopt, std::move(error)};
+    if (givenLimit.empty() && IsFittedLimit(FindEditOption(name))) givenLimit = name;
+  }
+  if (options.Fit && !givenLimit.empty()) {
+    return {std::nullopt, OptionError(givenLimit, "cannot be given with --fit, which chooses it")};
   }
   return {std::move(options), {}};
+}
+
+std::string WindowLimitOptions(const TPanelModel& panel) {
+  std::string line;
+  for (const auto field : kFittedLimits) {
+    if (!line.empty()) line += ' ';
+    line += std::string(kEditBoxes[EditBoxIndex(field)].option) + ' ' + panel.*field;
+  }
+  return line;
 }
 
 std::string RenderUsage() {
@@ -189,6 +218,8 @@ std::string RenderUsage() {
            std::to_string(kMaxThreadCount) +
            " [one per core]\n"
            "                             (the picture is the same for every N)\n"
+           "      --fit                  choose --x1, --x2 and --y1 so that the surface and its\n"
+           "                             shadow fill the picture, and print them\n"
            "  -h, --help                 show this text\n"
            "      --version              show the version\n"
            "\n"

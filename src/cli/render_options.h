@@ -19,6 +19,7 @@ struct TRenderOptions {
   std::string OutputPath;  // empty: the picture is made but not written
   TPictureFormat OutputFormat = kDefaultPictureFormat;
   int32_t ThreadCount = 0;  // the run's threads; 0: one per core
+  bool Fit = false;         // the picture window is fitted to the surface and its shadow
   bool ShowHelp = false;
   bool ShowVersion = false;
 };
@@ -36,6 +37,9 @@ inline constexpr int32_t kMaxThreadCount = 1024;
 
 // "#rrggbb" or "R,G,B" with each channel 0..255.
 std::optional<TRGB> ParseColor(std::string_view text);
+
+// The window's limits as the options that give them: "--x1 A --x2 B --y1 C".
+std::string WindowLimitOptions(const TPanelModel& panel);
 
 // The text of --help, with every option's default.
 std::string RenderUsage();

@@ -19,6 +19,8 @@
 
 #include "base/fp_fault.h"
 #include "gui_run_host.h"
+#include "panel_keyboard.h"
+#include "run/fit.h"
 #include "run/picture_defaults.h"
 #include "run/plotter.h"
 #include "view_window.h"
@@ -112,6 +114,9 @@ constexpr TButtonInfo kWrongColorButton{"Button2", "Wrong Color", {200, 254, 113
 constexpr std::array<TButtonInfo, 4> kButtons{kStartButton, kExitButton, kRightColorButton,
                                               kWrongColorButton};
 constexpr size_t kFocusStops = kEditBoxes.size() + kButtons.size();
+// Fit stands above Start and Exit, in the room the form leaves there, and outside the focus
+// order.
+constexpr TButtonInfo kFitButton{"Fit_Button", "Fit", {326, 202, 39, 20}, kFocusStops};
 
 // Each place in the focus order is taken by exactly one control.
 constexpr bool FocusOrderIsComplete() {
@@ -223,6 +228,7 @@ TControl_Panel::TControl_Panel(QWidget* parent)
   CreateButtonsAndSwatches();
   SetFocusOrder();
   SetDraw3D();
+  InstallKeyboard(*this);
 }
 
 TControl_Panel::~TControl_Panel() = default;
@@ -268,6 +274,12 @@ void TControl_Panel::CreateButtonsAndSwatches() {
   exitButton = makeButton(kExitButton);
   rightColorButton = makeButton(kRightColorButton);
   wrongColorButton = makeButton(kWrongColorButton);
+  fitButton = makeButton(kFitButton);
+  fitButton->setFocusPolicy(Qt::NoFocus);
+  fitButton->setToolTip(
+      QStringLiteral("Set the picture window so that the surface and its shadow fill it, "
+                     "then draw"));
+  connect(fitButton, &QPushButton::clicked, this, &TControl_Panel::Fit);
   connect(startButton, &QPushButton::clicked, this, &TControl_Panel::Plocha);
   connect(exitButton, &QPushButton::clicked, this, &TControl_Panel::Exit);
   connect(rightColorButton, &QPushButton::clicked, this, &TControl_Panel::SetRightColor);
@@ -405,20 +417,24 @@ void TControl_Panel::Exit() {
   endProcess_(0);
 }
 
-void TControl_Panel::Plocha() {
-  // The run dispatches pending events during the floor pass; a Start among them is ignored.
-  if (plotter_->IsRunning()) return;
+// The run dispatches pending events; a Start or Fit among them is ignored. A box whose text was
+// cut is shown instead of running.
+bool TControl_Panel::ReadyToRun() {
+  if (plotter_->IsRunning()) return false;
   if (const std::optional<size_t> cut = FirstCutBox()) {
     presentError_(CutTextWarning(*cut));
-    return;
+    return false;
   }
-  const TPanelModel panel = ReadPanel();
+  return true;
+}
+
+void TControl_Panel::RunWithHost(const std::function<void(RunHost&)>& work) {
   TGuiRunHost host(
       *gauge, *viewWindow_, [this](const QString& text) { presentError_(text); },
       repaintInterval_.value_or(DisplayFrameInterval(*viewWindow_)));
   std::optional<QString> escaped;
   try {
-    plotter_->Plocha(panel, host);
+    work(host);
   } catch (const std::exception& fault) {
     // The run reports its own arithmetic faults; anything else that escapes it is shown in the
     // same box rather than let through the event loop.
@@ -427,6 +443,39 @@ void TControl_Panel::Plocha() {
   // However the run ended, the screen shows the canvas and the gauge as the run left them.
   host.ShowNow();
   if (escaped) presentError_(*escaped);
+}
+
+void TControl_Panel::Plocha() {
+  if (!ReadyToRun()) return;
+  const TPanelModel panel = ReadPanel();
+  RunWithHost([this, &panel](RunHost& host) { plotter_->Plocha(panel, host); });
+}
+
+// Fit then draws, so that the user sees what the new limits show.
+void TControl_Panel::Fit() {
+  if (!ReadyToRun()) return;
+  TPanelModel panel = ReadPanel();
+  bool fitted = false;
+  RunWithHost([this, &panel, &fitted](RunHost& host) {
+    fitted = FitPictureWindow(*plotter_, panel, viewWindow_->width(), viewWindow_->height(), host);
+  });
+  if (!fitted) return;
+  for (const auto field :
+       {&TPanelModel::EditX1, &TPanelModel::EditX2, &TPanelModel::EditY1, &TPanelModel::EditY2}) {
+    QLineEdit* box = EditBox(field);
+    box->setText(QString::fromStdString(panel.*field));
+    box->setCursorPosition(0);
+  }
+  Plocha();
+}
+
+void TControl_Panel::StartFromKeyboard() {
+  if (plotter_->IsRunning()) return;
+  const QWidget* focused = focusWidget();
+  for (size_t i = 0; i < kEditBoxes.size(); ++i) {
+    if (editBoxes_[i] == focused && kEditBoxPlaces[i].leavingSetsTopLimit) SetY2();
+  }
+  Plocha();
 }
 
 bool TControl_Panel::eventFilter(QObject* watched, QEvent* event) {

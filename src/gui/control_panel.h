@@ -1,5 +1,5 @@
 // The control panel, the program's main window: every input of the program as the text of an
-// edit box, the colour buttons with their swatches, the progress gauge, Start and Exit.
+// edit box, the colour buttons with their swatches, the progress gauge, Fit, Start and Exit.
 #pragma once
 
 #include <QColor>
@@ -17,6 +17,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class RunHost;
 class TPlotter;
 class TViewWindow;
 
@@ -50,8 +51,8 @@ class TControl_Panel : public QWidget {
   ~TControl_Panel() override;
 
   // The components by role; their object names are the form's (Start_Button, Exit_Button,
-  // Button1, Button2, RightImage, WrongImage, Gauge1, Label1 to Label17).
-  QPushButton *startButton, *exitButton;
+  // Button1, Button2, RightImage, WrongImage, Gauge1, Label1 to Label17; Fit_Button).
+  QPushButton *startButton, *exitButton, *fitButton;
   QPushButton *rightColorButton, *wrongColorButton;
   TSwatch *rightSwatch, *wrongSwatch;
   QProgressBar* gauge;
@@ -77,6 +78,11 @@ class TControl_Panel : public QWidget {
   void SetWrongColor();
   void Exit();
   void Plocha();
+  // Fits the picture window to the surface and its shadow, shows the limits and draws.
+  void Fit();
+  // Start from the keyboard: as a click on Start would, leaving the box that has the focus
+  // first. Ignored while a run is in progress.
+  void StartFromKeyboard();
 
   // The texts of every edit box.
   TPanelModel ReadPanel() const;
@@ -99,6 +105,8 @@ class TControl_Panel : public QWidget {
   bool IsCut(std::string TPanelModel::*field) const;
   std::optional<size_t> FirstCutBox() const;
   QString CutTextWarning(size_t box) const;
+  bool ReadyToRun();
+  void RunWithHost(const std::function<void(RunHost&)>& work);
 
   std::unique_ptr<TPlotter> plotter_;
   std::unique_ptr<TViewWindow> viewWindow_;

@@ -66,8 +66,8 @@ TEST_F(CliTest, HelpListsTheOtherOptionsWithTheDefaultColours) {
               EndsWith(BracketedColour(kDefaultRightColor)));
   EXPECT_THAT(LineStartingWith(result.out, "  --wrong-color COLOUR "),
               EndsWith(BracketedColour(kDefaultWrongColor)));
-  for (const char* text :
-       {"  -o, --output FILE ", "      --threads N ", "  -h, --help ", "      --version "}) {
+  for (const char* text : {"  -o, --output FILE ", "      --threads N ", "      --fit ",
+                           "  -h, --help ", "      --version "}) {
     EXPECT_THAT(result.out, HasSubstr(text));
   }
   EXPECT_THAT(result.out, HasSubstr(std::to_string(kCanvasWidth) + " x " +
@@ -143,7 +143,11 @@ INSTANTIATE_TEST_SUITE_P(
         UsageErrorCase{"NoSuffix", {"-o", "picture"}, "'-o'"},
         UsageErrorCase{"SuffixOfAFolder", {"--output", "folder.png/picture"}, "'--output'"},
         UsageErrorCase{"NoThreads", {"--threads", "0"}, "'--threads': cannot read"},
-        UsageErrorCase{"ThreadsNotANumber", {"--threads=many"}, "'--threads': cannot read"}),
+        UsageErrorCase{"ThreadsNotANumber", {"--threads=many"}, "'--threads': cannot read"},
+        // Fit chooses these limits itself, whichever comes first.
+        UsageErrorCase{"FitWithLeftLimit", {"--fit", "--x1", "-3"}, "'--x1'"},
+        UsageErrorCase{"RightLimitWithFit", {"--x2=4", "--fit"}, "'--x2'"},
+        UsageErrorCase{"FitWithBottomLimit", {"--fit", "--y1", "0"}, "'--y1'"}),
     [](const testing::TestParamInfo<UsageErrorCase>& info) {
       return std::string(info.param.name);
     });
@@ -188,7 +192,11 @@ INSTANTIATE_TEST_SUITE_P(
         RunErrorCase{"LimitBeyondDouble", {"--x1", "1e400"}, "Floating point overflow"},
         RunErrorCase{
             "NoSegments", {"--segm", "0"}, "The number of segments must be between 1 and 446"},
-        RunErrorCase{"EqualLimitsOfR", {"--r1", "3", "--r2", "3"}, "The limits of r are equal"}),
+        RunErrorCase{"EqualLimitsOfR", {"--r1", "3", "--r2", "3"}, "The limits of r are equal"},
+        RunErrorCase{"FitOfABrokenFormula", {"--fit", "--z", "2*sin(s"}, "Chybny vyraz"},
+        RunErrorCase{"FitWithNoSegments",
+                     {"--fit", "--segm", "0"},
+                     "The number of segments must be between 1 and 446"}),
     [](const testing::TestParamInfo<RunErrorCase>& info) { return std::string(info.param.name); });
 
 // A standard output that takes no bytes: what is printed is lost, and the exit status says so.
@@ -257,6 +265,47 @@ TEST_F(CliTest, EveryThreadCountWritesTheSameFile) {
     const std::string path = PathOf(std::string("threads-") + threads + ".png");
     ASSERT_EQ(Run({"--threads", threads, "-o", path}).exitCode, 0);
     EXPECT_EQ(ReadWholeFile(path), ReadWholeFile(PathOf("every-core.png"))) << threads;
+  }
+}
+
+// The limits --fit prints, given as options, draw the same picture again; the fitted picture is
+// another than the one of the given limits.
+TEST_F(CliTest, FitPrintsTheLimitsThatDrawItsPicture) {
+  const std::vector<std::vector<std::string>> scenes = {
+      {},
+      {"--x", "6+2*cos(r)*cos(s)", "--y", "-4+2*sin(r)*cos(s)", "--z", "3+2*sin(s)", "--r1",
+       "-3.14", "--r2", "3.14", "--s1", "-1.57", "--s2", "1.57", "--alfa-view", "35"},
+  };
+  for (const std::vector<std::string>& scene : scenes) {
+    std::vector<std::string> fitted = Quick(scene);
+    fitted.insert(fitted.end(), {"--fit", "-o", PathOf("fitted.png")});
+    const TCliResult fit = Run(fitted);
+    ASSERT_EQ(fit.exitCode, 0) << fit.err;
+    std::istringstream lines(fit.out);
+    std::string limitsLine, countLine, rest;
+    std::getline(lines, limitsLine);
+    std::getline(lines, countLine);
+    EXPECT_FALSE(std::getline(lines, rest)) << rest;
+
+    std::istringstream words(limitsLine);
+    std::vector<std::string> limits;
+    for (std::string word; words >> word;) limits.push_back(word);
+    ASSERT_EQ(limits.size(), 6u) << limitsLine;
+    for (const auto& [index, option] : {std::pair{0, "--x1"}, {2, "--x2"}, {4, "--y1"}}) {
+      EXPECT_EQ(limits[index], option);
+    }
+    std::vector<std::string> again = Quick(scene);
+    again.insert(again.end(), limits.begin(), limits.end());
+    again.insert(again.end(), {"-o", PathOf("again.png")});
+    const TCliResult drawnAgain = Run(again);
+    ASSERT_EQ(drawnAgain.exitCode, 0) << drawnAgain.err;
+    // Then comes the usual line.
+    EXPECT_EQ(drawnAgain.out, countLine + "\n");
+    std::vector<std::string> given = Quick(scene);
+    given.insert(given.end(), {"-o", PathOf("given.png")});
+    ASSERT_EQ(Run(given).exitCode, 0);
+    EXPECT_EQ(ReadWholeFile(PathOf("fitted.png")), ReadWholeFile(PathOf("again.png")));
+    EXPECT_NE(ReadWholeFile(PathOf("fitted.png")), ReadWholeFile(PathOf("given.png")));
   }
 }
 

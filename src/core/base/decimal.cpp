@@ -90,19 +90,40 @@ double TextToNumber(std::string_view text) {
   return StoreDouble(TextToExtended(text));
 }
 
-double RoundToLimit(long double value) {
+namespace {
+
+enum class TLimitRounding { Nearest, Down, Up };
+
+double RoundToLimitBits(long double value, TLimitRounding rounding) {
   constexpr int kLimitBits = 40;
   if (std::isnan(value)) RaiseInvalidOperation();
   if (std::isinf(value)) RaiseOverflow();
   if (value == 0.0L) return 0.0;
   int exponent = 0;
   const long double fraction = std::frexp(value, &exponent);  // 0.5 <= |fraction| < 1
+  const long double scaled = std::ldexp(fraction, kLimitBits);
   // roundl takes halves away from zero, which is the rule for limits.
-  const long double significand = std::round(std::ldexp(fraction, kLimitBits));
+  const long double significand = rounding == TLimitRounding::Nearest ? std::round(scaled)
+                                  : rounding == TLimitRounding::Down  ? std::floor(scaled)
+                                                                      : std::ceil(scaled);
   const long double rounded = std::ldexp(significand, exponent - kLimitBits);
   if (std::fabs(rounded) >= 0x1p127L) RaiseOverflow();
   if (std::fabs(rounded) < 0x1p-128L) return 0.0;
   return static_cast<double>(rounded);  // 40 bits in the double's range: exact
+}
+
+}  // namespace
+
+double RoundToLimit(long double value) {
+  return RoundToLimitBits(value, TLimitRounding::Nearest);
+}
+
+double RoundLimitDown(long double value) {
+  return RoundToLimitBits(value, TLimitRounding::Down);
+}
+
+double RoundLimitUp(long double value) {
+  return RoundToLimitBits(value, TLimitRounding::Up);
 }
 
 double TextToLimit(std::string_view text) {
@@ -122,6 +143,12 @@ int32_t TextToWholeNumber(std::string_view text) {
   const int64_t value = negative ? -magnitude : magnitude;
   if (value > std::numeric_limits<int32_t>::max()) return 0;
   return static_cast<int32_t>(value);
+}
+
+std::string FormatShortest(double value) {
+  char buffer[32];  // the longest shortest double, "-2.2250738585072014e-308", fits
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value + 0.0);
+  return std::string(buffer, result.ptr);
 }
 
 std::string FormatFixed2(double value) {

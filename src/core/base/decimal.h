@@ -19,11 +19,18 @@ double TextToNumber(std::string_view text);
 // zero). A rounded magnitude below 2^-128 gives 0; 2^127 or more raises the overflow fault.
 double RoundToLimit(long double value);
 double TextToLimit(std::string_view text);
+// The limit at or below (at or above) the value, with the range rules of RoundToLimit: for
+// choosing a window whose limits, read back, hold everything the value was to hold.
+double RoundLimitDown(long double value);
+double RoundLimitUp(long double value);
 
 // "whole number": a signed 32-bit integer (leading blanks and an optional sign). A malformed
 // text gives the value of its well-formed beginning, 0 when there is none; a value outside the
 // 32-bit range gives 0.
 int32_t TextToWholeNumber(std::string_view text);
+
+// The shortest text that reads back as the value, "-8.5" or "1e-05"; 0 for either zero.
+std::string FormatShortest(double value);
 
 // Fixed-point text with exactly two decimals and a minimum width of 4, as "6.30" or "-4.30".
 std::string FormatFixed2(double value);

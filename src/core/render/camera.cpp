@@ -163,8 +163,12 @@ TVector3 TCamera::SphereProject(TVector3 point) const {
   return StorePoint(PointOnRay(Eye, point, StoreDouble(CheckedDivide(t.dividend, t.divisor))));
 }
 
-bool TCamera::ProjectToPixel(TVector3 point, long double centralDividend,
-                             TScreenPoint& pixel) const {
+bool TCamera::TryProjectToPicture(TVector3 point, double& u, double& v) const {
+  return ProjectToPicture(point, CentralDividend(Eye, ViewDir), u, v);
+}
+
+bool TCamera::ProjectToPicture(TVector3 point, long double centralDividend, double& u,
+                               double& v) const {
   TVector3 q = point;
   if (ProjMode == TProjection::Central) {
     const TRayParameter t{centralDividend, CentralDivisor(Eye, ViewDir, point)};
@@ -174,8 +178,13 @@ bool TCamera::ProjectToPixel(TVector3 point, long double centralDividend,
     return false;
   long double extendedU, extendedV;
   PictureCoordinates(*this, q, extendedU, extendedV);
+  return TryStore(extendedU, u) && TryStore(extendedV, v);
+}
+
+bool TCamera::ProjectToPixel(TVector3 point, long double centralDividend,
+                             TScreenPoint& pixel) const {
   double u, v;
-  return TryStore(extendedU, u) && TryStore(extendedV, v) &&
+  return ProjectToPicture(point, centralDividend, u, v) &&
          TryRoundToPixel(ColumnPosition(u), pixel.X) && TryRoundToPixel(RowPosition(v), pixel.Y);
 }
 

@@ -56,6 +56,9 @@ class TCamera {
   // triangle that does not fit.
   void ProjectToPixels(const TVector3* points, int32_t count, TScreenPoint* pixels) const;
   static constexpr TScreenPoint kOffCanvas{-1, -1};
+  // The picture coordinates of a point of space on the way to those pixels; false, leaving u
+  // and v undefined, when a step gives no finite value.
+  bool TryProjectToPicture(TVector3 point, double& u, double& v) const;
 
  private:
   // The unrounded pixel column and row of picture coordinates, in extended precision.
@@ -66,4 +69,5 @@ class TCamera {
   // One point of ProjectToPixels; false when a step gives no finite value or the pixel does not
   // fit 32 bits. centralDividend is the eye's side of the plane equation of the projection.
   bool ProjectToPixel(TVector3 point, long double centralDividend, TScreenPoint& pixel) const;
+  bool ProjectToPicture(TVector3 point, long double centralDividend, double& u, double& v) const;
 };

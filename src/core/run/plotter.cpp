@@ -70,6 +70,17 @@ void TPlotter::Plocha(const TPanelModel& panel, RunHost& host) {
   }
 }
 
+bool TPlotter::SampleWithoutPicture(const TPanelModel& panel, RunHost& host) {
+  if (running_) return false;
+  TRunInProgress inProgress(running_);
+  try {
+    return PrepareSurface(ReadParameters(panel), host) && SampleSurface(host);
+  } catch (const FloatingPointFault& fault) {
+    host.showError(fault.what());
+    return false;
+  }
+}
+
 void TPlotter::SetY2(TPanelModel& panel, int32_t clientWidth, int32_t clientHeight) {
   TDraw3D& d = Draw3D;
   d.XMin = TextToNumber(panel.EditX1);
@@ -113,6 +124,11 @@ bool TPlotter::PrepareRun(const TPanelModel& panel, RunHost& host) {
   d.Canvas.Fill(kWhite);
   host.showViewWindow();
   d.Camera.SetWindow(d.XMin, d.XMax, d.YMin, d.YMax, d.Canvas.Width(), d.Canvas.Height());
+  return PrepareSurface(formulas, host);
+}
+
+bool TPlotter::PrepareSurface(const TFormulaTexts& formulas, RunHost& host) {
+  TDraw3D& d = Draw3D;
   d.Camera.SetView(d.AlfaView, d.BetaView, d.CenterDist);
   SetLight();
   // Checked before the steps are divided out, so that 0 segments is not a division by zero.

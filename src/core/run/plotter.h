@@ -44,6 +44,13 @@ class TPlotter {
   void Plocha(const TPanelModel& panel, RunHost& host);
   bool IsRunning() const { return running_; }
 
+  // The run's preparation and sampling without its picture: Quads hold the surface of the
+  // panel's texts under the run's view and light, while the canvas, the gauge and the view
+  // window stay as they are. The picture window is not set up, so that an empty one does not
+  // stop it. Errors are shown as the run shows them and give false, as does a call while a run
+  // is in progress.
+  bool SampleWithoutPicture(const TPanelModel& panel, RunHost& host);
+
   // The top-limit rule: stores XMin, XMax and YMin from the panel's texts, computes YMax so that
   // the picture window keeps the aspect of a view window's client area of the given size, and
   // writes it with two decimals into EditY2. A client width of 0 raises the division-by-zero
@@ -63,6 +70,9 @@ class TPlotter {
   // Everything up to the sampling: gauge, parameters, white canvas, window, camera, light,
   // steps, the grid check and the three compilations. False when an error has been shown.
   bool PrepareRun(const TPanelModel& panel, RunHost& host);
+  // The part of it that the surface depends on: camera, light, steps, the grid check and the
+  // compilations.
+  bool PrepareSurface(const TFormulaTexts& formulas, RunHost& host);
   // Samples the grid into Quads; false when an evaluation error has been shown.
   bool SampleSurface(RunHost& host);
   // The shadow and floor pass over the stored quads.

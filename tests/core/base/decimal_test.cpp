@@ -92,6 +92,23 @@ TEST(TextToLimit, HalvesGoAwayFromZero) {
   EXPECT_EQ(RoundToLimit(1.0L + 3 * 0x1p-40L), 1.0 + 2 * 0x1p-39);  // not to even
 }
 
+TEST(TextToLimit, DirectedRoundingStaysOnItsSide) {
+  const struct {
+    long double value;
+    double down, up;
+  } cases[] = {
+      {1.0L + 0x1p-41L, 1.0, 1.0 + 0x1p-39},
+      {-(1.0L + 0x1p-41L), -(1.0 + 0x1p-39), -1.0},
+      {1.0L + 0x1p-39L, 1.0 + 0x1p-39, 1.0 + 0x1p-39},  // already a limit
+      {0.0L, 0.0, 0.0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RoundLimitDown(c.value), c.down) << static_cast<double>(c.value);
+    EXPECT_EQ(RoundLimitUp(c.value), c.up) << static_cast<double>(c.value);
+  }
+  EXPECT_EQ(FaultOf([] { RoundLimitUp(0x1p127L * (1 - 0x1p-42L)); }), TFaultKind::Overflow);
+}
+
 TEST(TextToLimit, TinyMagnitudesBecomeZeroAndHugeOnesOverflow) {
   EXPECT_EQ(TextToLimit("1e-39"), 0.0);
   EXPECT_EQ(TextToLimit("-2.9e-39"), 0.0);
@@ -151,6 +168,29 @@ TEST(FormatFixed2, RoundsHalvesAwayFromZeroAndNeverShowsMinusZero) {
       {1e6, "1000000.00"}, {-123.456, "-123.46"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatFixed2(c.value), c.expected) << c.value;
+}
+
+// The texts Fit writes into the boxes: each reads back as its value, as a number and, for a
+// value with 40 significant bits, as a limit.
+TEST(FormatShortest, ReadsBackAsTheValue) {
+  const struct {
+    double value;
+    const char* expected;
+  } cases[] = {
+      {-8.5, "-8.5"},
+      {0.1, "0.1"},
+      {-0.0, "0"},
+      {1e-5, "1e-05"},
+      {RoundLimitDown(-8.123456789012345L), "-8.123456789020565"},
+      {0x1p127 * (1 - 0x1p-40), "1.7014118346031449e+38"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FormatShortest(c.value), c.expected) << c.value;
+    EXPECT_EQ(TextToNumber(FormatShortest(c.value)), c.value) << c.value;
+    if (c.value == RoundToLimit(c.value)) {
+      EXPECT_EQ(TextToLimit(FormatShortest(c.value)), c.value) << c.value;
+    }
+  }
 }
 
 TEST(RoundToInt32, RoundsToNearestWithTiesToEven) {

@@ -287,6 +287,33 @@ TEST_F(ProjectionTest, DrawTriangle3DSkipsTrianglesThatCannotBeProjected) {
   EXPECT_FALSE(PixelsOtherThan(canvas, kWhite).empty());
 }
 
+// The picture coordinates on the drawing path are those of the raising projections, and a point
+// the drawing path skips has none.
+TEST_F(ProjectionTest, PictureCoordinatesFollowTheDrawingPath) {
+  using enum TProjection;
+  for (const TProjection mode : {None, Central, Sphere}) {
+    camera.ProjMode = mode;
+    for (const TVector3 p : {TVector3{0, 0, 0}, TVector3{1, 2, 0}, TVector3{-1, 1, 3}}) {
+      const TVector3 q = mode == Central  ? camera.CentralProject(p)
+                         : mode == Sphere ? camera.SphereProject(p)
+                                          : p;
+      double expectedU, expectedV, u, v;
+      camera.ProjectPoint(q, expectedU, expectedV);
+      ASSERT_TRUE(camera.TryProjectToPicture(p, u, v));
+      EXPECT_EQ(u, expectedU);
+      EXPECT_EQ(v, expectedV);
+    }
+  }
+  camera.SetView(0, 0, 25);
+  double u, v;
+  EXPECT_FALSE(camera.TryProjectToPicture({25, 3, 1}, u, v)) << "in the eye's plane";
+  camera.ProjMode = Sphere;
+  EXPECT_FALSE(camera.TryProjectToPicture({25, 0, 0}, u, v)) << "at the eye";
+  camera.SetView(10, 30, 25);
+  camera.ProjMode = None;
+  EXPECT_FALSE(camera.TryProjectToPicture({-1.7e308, 1.7e308, 0}, u, v)) << "beyond a double";
+}
+
 TEST(Vectors, OperationsTakeTheirOperandsInTheStatedOrder) {
   ExpectNear(VecSub({1, 2, 3}, {4, 6, 8}), {3, 4, 5}, 0, "VecSub(from, to) gives to - from");
   ExpectNear(VecCross({1, 0, 0}, {0, 1, 0}), {0, 0, 1}, 0, "x cross y");
