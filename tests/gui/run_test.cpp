@@ -261,6 +261,14 @@ void RunTests::exitDuringRunEndsWithZero() {
   QVERIFY(viewHidden);
 }
 
+// The longest the run may go without letting events through. The host lets them through every
+// 50 ms; under the sanitizers every step between two chances takes several times as long.
+#ifdef PENUMBRIX_SANITIZED
+constexpr qint64 kLongestDispatchGapMs = 300;
+#else
+constexpr qint64 kLongestDispatchGapMs = 100;
+#endif
+
 // A surface of large triangles that takes about a second: sampling, the shadow, the sort and
 // the painting each take long enough for the window to freeze if they let no event through.
 void RunTests::longRunLetsEventsThroughInEveryPhase() {
@@ -299,9 +307,10 @@ void RunTests::longRunLetsEventsThroughInEveryPhase() {
   panel_->startButton->click();
   ticker.stop();
   QVERIFY2(clock.elapsed() > kExitAfterMs, "the run was too short to show anything");
-  QVERIFY2(longestGap < 100, qPrintable(QStringLiteral("a gap of %1 ms").arg(longestGap)));
+  QVERIFY2(longestGap < kLongestDispatchGapMs,
+           qPrintable(QStringLiteral("a gap of %1 ms").arg(longestGap)));
   QCOMPARE(exitCodes_, std::vector<int>{0});
-  QVERIFY2(exitLateBy >= 0 && exitLateBy < 100,
+  QVERIFY2(exitLateBy >= 0 && exitLateBy < kLongestDispatchGapMs,
            qPrintable(QStringLiteral("Exit took effect %1 ms late").arg(exitLateBy)));
 }
 
