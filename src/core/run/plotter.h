@@ -80,6 +80,8 @@ class TPlotter {
   std::vector<TScreenPoint> cornerPixels_;  // the passes' pixels, four per record
   std::vector<TRowSpan> rowSpans_ = std::vector<TRowSpan>(kQuadStoreSize);  // their rows
   std::vector<TRGB> quadColours_ = std::vector<TRGB>(kQuadStoreSize);  // the painting's colours
+  std::vector<TScreenPoint> orderedPixels_ =                           // and pixels, in its order
+      std::vector<TScreenPoint>(4 * static_cast<size_t>(kQuadStoreSize));
   std::vector<TQuadOrderEntry> paintOrder_;  // the painting's order, one entry per record
   std::vector<TSurfaceQuad> sortedQuads_;    // the painting's sorted records, swapped with Quads
 };
