@@ -40,6 +40,15 @@ inline int32_t BandSizeFor(const TBandRunner& runner, int32_t begin, int32_t end
   return std::max(minimum, (end - begin + bands - 1) / bands);
 }
 
+// The rows of a band of triangles that threads fill at the same time, each walking the whole
+// list: a few bands for each thread, so that the busy rows are shared out, and no more, since
+// each band looks at every triangle.
+inline int32_t TriangleBandRows(const TBandRunner& runner, int32_t height) {
+  constexpr int32_t kBandsPerThread = 3;
+  constexpr int32_t kFewestRows = 4;
+  return BandSizeFor(runner, 0, height, kBandsPerThread, kFewestRows);
+}
+
 // Chunks of a list that take about kChunkTime each, whatever its items cost (a quad may cover a
 // few pixels or the whole picture): the first chunk is small, and each next one is sized from
 // the time the one before took per item. How a list is cut changes nothing but when the host

@@ -23,29 +23,18 @@ inline int32_t PassHeight(const TCanvas& canvas) {
   return std::min(canvas.Height(), kShadeMapRows);
 }
 
-// Called once per row of each per-pixel step, which also lets the host answer the user.
+// Called once per row of each per-pixel step, which also lets the host answer the user. A step's
+// rows are done at once, by bands on the runner's threads, and then reported one by one on the
+// calling thread, in order: the host hears the same calls in the same order as when the rows
+// were done one after the other. A step over the pass's at most kShadeMapRows rows takes a few
+// milliseconds even on one thread, well within the time the host may go unanswered.
 inline void SetProgress(RunHost& host, int32_t scale, int32_t row, int32_t height, int32_t base) {
   host.answerUser();
   host.setProgress(TruncToInt32(static_cast<long double>(scale) * row / height) + base);
 }
 
-// The rows of a per-pixel step are taken in chunks: each chunk by bands of rows on the runner's
-// threads, then its rows are reported one by one on the calling thread, in order, as the step
-// has always reported them; the host hears the same calls in the same order.
-inline constexpr int32_t kRowsPerChunk = 128;
 // A row of a per-pixel step is a few microseconds of work: a band takes at least this many.
 inline constexpr int32_t kMinRowsPerBand = 2;
-
-// chunk(chunkBegin, chunkEnd) for the chunks of [begin, end), and after each chunk
-// afterRow(row) for each of its rows.
-template <typename ChunkTask, typename AfterRow>
-void ForRowsInChunks(int32_t begin, int32_t end, const ChunkTask& chunk, const AfterRow& afterRow) {
-  for (int32_t first = begin; first < end; first += kRowsPerChunk) {
-    const int32_t chunkEnd = std::min(end, first + kRowsPerChunk);
-    chunk(first, chunkEnd);
-    for (int32_t row = first; row < chunkEnd; ++row) afterRow(row);
-  }
-}
 
 // rows(bandBegin, bandEnd) over [begin, end) by bands of rows on the runner's threads.
 template <typename RowsTask>

@@ -333,9 +333,8 @@ void TileFloor(TDraw3D& draw3d, const TRGB& rightColor, const TRGB& wrongColor, 
       }
     }
   };
-  ForRowsInChunks(
-      0, h, [&](int32_t begin, int32_t end) { ForRowBands(bands, begin, end, tileRows); },
-      [&](int32_t i) { SetProgress(host, 5, i, h, 95); });
+  ForRowBands(bands, 0, h, tileRows);
+  for (int32_t i = 0; i < h; ++i) SetProgress(host, 5, i, h, 95);
   if (w > 0 && h > 0) {
     const bool right = FloorPixelIsRight(camera, w - 1, h - 1, draw3d.R, draw3d.S);
     draw3d.SetWorkingColour(colours[right]);

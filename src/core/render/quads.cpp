@@ -50,8 +50,6 @@ constexpr int32_t kPrefetchDistance = 8;
 
 // A band of the corner projection or of the colours takes at least this many quads.
 constexpr int32_t kMinQuadsPerBand = 256;
-// A band of canvas rows for the painting: few rows, so that the busy rows are shared out.
-constexpr int32_t kRowsPerPaintBand = 8;
 // A band of the copying of the sorted records.
 constexpr int32_t kRecordsPerCopyBand = 2048;
 
@@ -79,8 +77,12 @@ void ColourPositions(const TDraw3D& draw3d, const TSurfaceQuad* quads, const TQu
                      int32_t begin, int32_t end, TRGB rightColor, TRGB wrongColor,
                      TFirstFault& fault) {
   for (int32_t i = end - 1; i >= begin; --i) {
+    // The records are read in the sorted order, far apart in a large store: fetched ahead.
     if (i - kPrefetchDistance >= begin) {
-      __builtin_prefetch(&quads[store.order[i - kPrefetchDistance].Index]);
+      const int32_t ahead = store.order[i - kPrefetchDistance].Index;
+      __builtin_prefetch(&quads[ahead]);
+      __builtin_prefetch(&quads[ahead].V[3]);
+      __builtin_prefetch(&store.cornerPixels[4 * ahead]);
     }
     const int32_t index = store.order[i].Index;
     try {
@@ -90,7 +92,9 @@ void ColourPositions(const TDraw3D& draw3d, const TSurfaceQuad* quads, const TQu
       fault.Record(i, failure.kind());
       return;
     }
-    store.rowSpans[i] = RowSpanOf(store.cornerPixels + 4 * index);
+    // The bands of rows read the pixels in order.
+    std::copy_n(store.cornerPixels + 4 * index, 4, store.orderedPixels + 4 * i);
+    store.rowSpans[i] = RowSpanOf(store.orderedPixels + 4 * i);
   }
 }
 
@@ -98,23 +102,30 @@ void ColourPositions(const TDraw3D& draw3d, const TSurfaceQuad* quads, const TQu
 // bands copy their records into place.
 void PaintPositions(TCanvas& canvas, const TSurfaceQuad* quads, const TQuadPaintStore& store,
                     int32_t low, int32_t high, const TBandRunner& bands) {
-  const int32_t rowBands = (canvas.Height() + kRowsPerPaintBand - 1) / kRowsPerPaintBand;
+  const int32_t bandRows = TriangleBandRows(bands, canvas.Height());
+  const int32_t rowBands = (canvas.Height() + bandRows - 1) / bandRows;
   const int32_t copyBands = (high - low + kRecordsPerCopyBand) / kRecordsPerCopyBand;
   const auto paintRows = [&](int32_t rowBegin, int32_t rowEnd) {
     ForEachMeetingRows(store.rowSpans, low, high, rowBegin, rowEnd, [&](int32_t i) {
-      const TScreenPoint* pixel = store.cornerPixels + 4 * store.order[i].Index;
+      const TScreenPoint* pixel = store.orderedPixels + 4 * i;
       const TRGB colour = store.colours[i];
       FillTriangleRows(canvas, pixel[0], pixel[1], pixel[2], colour, rowBegin, rowEnd);
       FillTriangleRows(canvas, pixel[2], pixel[3], pixel[0], colour, rowBegin, rowEnd);
     });
   };
   const auto copyRecords = [&](int32_t begin, int32_t end) {
-    for (int32_t i = begin; i < end; ++i) store.sorted[i] = quads[store.order[i].Index];
+    for (int32_t i = begin; i < end; ++i) {
+      if (i + kPrefetchDistance < end) {
+        const int32_t ahead = store.order[i + kPrefetchDistance].Index;
+        __builtin_prefetch(&quads[ahead]);
+        __builtin_prefetch(&quads[ahead].V[3]);
+      }
+      store.sorted[i] = quads[store.order[i].Index];
+    }
   };
   ForEachBandOf(bands, 0, rowBands + copyBands, 1, [&](int32_t band, int32_t) {
     if (band < rowBands) {
-      paintRows(band * kRowsPerPaintBand,
-                std::min(canvas.Height(), (band + 1) * kRowsPerPaintBand));
+      paintRows(band * bandRows, std::min(canvas.Height(), (band + 1) * bandRows));
     } else {
       const int32_t begin = low + (band - rowBands) * kRecordsPerCopyBand;
       copyRecords(begin, std::min(high + 1, begin + kRecordsPerCopyBand));

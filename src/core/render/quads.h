@@ -158,13 +158,14 @@ void SortQuadOrder(TQuadOrderEntry* order, int32_t l, int32_t r, const TBandRunn
 
 // Working storage of SortAndPaintQuads, allocated once by its owner, with room for every record
 // the store can hold: the pixels of each record's four corners, and by position in the painting
-// order an order entry, the quad's colour and rows, and the sorted record.
+// order an order entry, the sorted record, and the quad's colour, rows and corner pixels.
 struct TQuadPaintStore {
   TScreenPoint* cornerPixels;
   TQuadOrderEntry* order;
   TSurfaceQuad* sorted;
   TRGB* colours;
   TRowSpan* rowSpans;
+  TScreenPoint* orderedPixels;
 };
 
 // SortQuads over a copy of quads[0 .. count - 1] followed by PaintQuads, with the same picture,

@@ -149,9 +149,6 @@ double SilhouetteVarT(const TCamera& camera, TVector3 lightPoint, const TSurface
 
 // A band of quads to project takes at least this many.
 constexpr int32_t kMinQuadsPerBand = 512;
-// A band of canvas rows for the silhouette's triangles: few rows, so that the busy rows where
-// the shadow lies are shared out.
-constexpr int32_t kRowsPerTriangleBand = 8;
 
 // Rows begin .. end - 1 of the canvas in the colour.
 void FillRows(TCanvas& canvas, int32_t begin, int32_t end, TRGB colour) {
@@ -179,6 +176,7 @@ void DrawShadowSilhouette(TCanvas& canvas, const TCamera& camera, const TSurface
     return ShadowPixel(camera, lightPoint, point);
   };
   const int32_t height = canvas.Height();
+  const int32_t bandRows = TriangleBandRows(bands, height);
   // Once at least, for the white canvas, which the first chunk's bands lay down first; the host
   // answers the user between chunks.
   TTimedChunks chunks;
@@ -192,7 +190,7 @@ void DrawShadowSilhouette(TCanvas& canvas, const TCamera& camera, const TSurface
                       store.rowSpans[q] = RowSpanOf(store.cornerPixels + 4 * q);
                     }
                   });
-    ForEachBandOf(bands, 0, height, kRowsPerTriangleBand, [&](int32_t rowBegin, int32_t rowEnd) {
+    ForEachBandOf(bands, 0, height, bandRows, [&](int32_t rowBegin, int32_t rowEnd) {
       if (chunk == 0) FillRows(canvas, rowBegin, rowEnd, kWhite);
       ForEachMeetingRows(store.rowSpans, chunk, chunkEnd - 1, rowBegin, rowEnd, [&](int32_t q) {
         const TScreenPoint* corner = store.cornerPixels + 4 * q;
@@ -233,40 +231,40 @@ uint8_t FadedBlue(float g, uint8_t blue) {
   return static_cast<uint8_t>(TruncNonNegative((1 - static_cast<long double>(g)) * 2 * blue));
 }
 
-// A column of a chunk of the blur is some hundred pixels: a band takes at least this many.
+// A column of the blur is some hundreds of pixels: a band takes at least this many.
 constexpr int32_t kMinColumnsPerBand = 8;
 
 // The shade: the 3 x 3 mean of the faded blue bytes, rounded to the nearest (halves cannot
-// occur). The shade map holds a column after the other, so a chunk of rows is shared out by
-// bands of columns: each band writes its own stretches of the map, where bands of rows would
-// all write into the same cache lines.
+// occur). The shade map holds a column after the other, so the rows are shared out by bands of
+// columns: each band writes its own stretches of the map, where bands of rows would all write
+// into the same cache lines.
 void BlurShadow(const TCanvas& canvas, uint8_t* shadeMap, RunHost& host, const TBandRunner& bands) {
   static const auto kNinths =
       ByteTable<9 * 255 + 1>([](int32_t sum) { return RoundToInt32(sum * kOneNinth); });
   const int32_t w = PassWidth(canvas);
   const int32_t h = PassHeight(canvas);
   const int32_t stride = canvas.Stride();
-  const auto blurChunk = [&](int32_t rowBegin, int32_t rowEnd) {
-    const auto blurColumns = [&](int32_t begin, int32_t end) {
-      for (int32_t x = begin; x < end; ++x) {
-        // The sum of the pixels x - 1, x and x + 1 of a row, for the rows y - 1, y and y + 1.
-        const uint8_t* pixel = canvas.ScanLine(rowBegin - 1) + 3 * x;
-        const auto across = [](const uint8_t* at) { return at[-3] + at[0] + at[3]; };
-        int32_t above = across(pixel);
-        int32_t row = across(pixel + stride);
-        pixel += 2 * stride;
-        for (int32_t y = rowBegin; y < rowEnd; ++y, pixel += stride) {
-          const int32_t below = across(pixel);
-          shadeMap[x * kShadeMapRows + y] = kNinths[above + row + below];
-          above = row;
-          row = below;
-        }
+  const auto blurColumns = [&](int32_t begin, int32_t end) {
+    for (int32_t x = begin; x < end; ++x) {
+      // The sum of the pixels x - 1, x and x + 1 of a row, for the rows y - 1, y and y + 1.
+      const uint8_t* pixel = canvas.ScanLine(0) + 3 * x;
+      const auto across = [](const uint8_t* at) { return at[-3] + at[0] + at[3]; };
+      int32_t above = across(pixel);
+      int32_t row = across(pixel + stride);
+      pixel += 2 * stride;
+      for (int32_t y = 1; y <= h - 2; ++y, pixel += stride) {
+        const int32_t below = across(pixel);
+        shadeMap[x * kShadeMapRows + y] = kNinths[above + row + below];
+        above = row;
+        row = below;
       }
-    };
+    }
+  };
+  if (h >= 3) {
     ForEachBandOf(bands, 1, w - 1, BandSizeFor(bands, 1, w - 1, 2, kMinColumnsPerBand),
                   blurColumns);
-  };
-  ForRowsInChunks(1, h - 1, blurChunk, [&](int32_t y) { SetProgress(host, 25, y, h, 70); });
+  }
+  for (int32_t y = 1; y <= h - 2; ++y) SetProgress(host, 25, y, h, 70);
 }
 
 // The two terms of the gradient, sin theta * j and cos theta * i, in extended precision and
@@ -437,12 +435,11 @@ TShadowBox FindShadowBox(const TCanvas& canvas, RunHost& host, const TBandRunner
   const auto findExtents = [&](int32_t begin, int32_t end) {
     for (int32_t i = begin; i < end; ++i) extents[i] = NonWhiteExtent(canvas.ScanLine(i), w);
   };
-  ForRowsInChunks(
-      1, h, [&](int32_t begin, int32_t end) { ForRowBands(bands, begin, end, findExtents); },
-      [&](int32_t i) {
-        AddRowToBox(box, i, extents[i]);
-        SetProgress(host, 25, i, h, 35);
-      });
+  ForRowBands(bands, 1, h, findExtents);
+  for (int32_t i = 1; i < h; ++i) {
+    AddRowToBox(box, i, extents[i]);
+    SetProgress(host, 25, i, h, 35);
+  }
   return box;
 }
 
@@ -472,9 +469,8 @@ void FadeShadow(TCanvas& canvas, const TShadowBox& box, double lightAngle, RunHo
       }
     }
   };
-  ForRowsInChunks(
-      1, h, [&](int32_t begin, int32_t end) { ForRowBands(bands, begin, end, fadeRows); },
-      [&](int32_t i) { SetProgress(host, 10, i, h, 60); });
+  ForRowBands(bands, 1, h, fadeRows);
+  for (int32_t i = 1; i < h; ++i) SetProgress(host, 10, i, h, 60);
 }
 
 void ShadowAndFloor(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count, TVector3 lightPoint,

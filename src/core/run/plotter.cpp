@@ -191,7 +191,7 @@ void TPlotter::CastShadowAndFloor(RunHost& host) {
 void TPlotter::PaintSurface(RunHost& host) {
   SortAndPaintQuads(Draw3D, Quads.data(), QuadCount, RightColor, WrongColor, host, Pool,
                     {cornerPixels_.data(), paintOrder_.data(), sortedQuads_.data(),
-                     quadColours_.data(), rowSpans_.data()});
+                     quadColours_.data(), rowSpans_.data(), orderedPixels_.data()});
   // The sorted records become the store, as if they had been sorted in place.
   Quads.swap(sortedQuads_);
 }

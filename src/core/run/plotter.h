@@ -95,6 +95,8 @@ class TPlotter {
   TReservedStore<TScreenPoint> cornerPixels_;          // the passes' pixels, four per record
   TReservedStore<TRowSpan> rowSpans_{kQuadStoreSize};  // the passes' rows of each record
   TReservedStore<TRGB> quadColours_{kQuadStoreSize};   // the painting's colours
-  TReservedStore<TQuadOrderEntry> paintOrder_;         // the painting's order, one entry per record
+  TReservedStore<TScreenPoint> orderedPixels_{
+      4 * static_cast<size_t>(kQuadStoreSize)};  // and pixels, in its order
+  TReservedStore<TQuadOrderEntry> paintOrder_;   // the painting's order, one entry per record
   TReservedStore<TSurfaceQuad> sortedQuads_;  // the painting's sorted records, swapped with Quads
 };

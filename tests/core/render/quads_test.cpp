@@ -546,15 +546,16 @@ class SortAndPaintTest : public ::testing::Test {
     std::vector<TQuadOrderEntry> order(n);
     std::vector<TRGB> colours(n);
     std::vector<TRowSpan> rows(n);
+    std::vector<TScreenPoint> orderedPixels(4 * n);
     TPainting painting;
     painting.sorted.assign(n, untouched);
     TRecordingHost host;
     draw3d.Canvas.Fill(kWhite);
     draw3d.SetWorkingColour(kStartColour);
     try {
-      SortAndPaintQuads(
-          draw3d, quads.data(), static_cast<int32_t>(n), kRight, kWrong, host, bands,
-          {pixels.data(), order.data(), painting.sorted.data(), colours.data(), rows.data()});
+      SortAndPaintQuads(draw3d, quads.data(), static_cast<int32_t>(n), kRight, kWrong, host, bands,
+                        {pixels.data(), order.data(), painting.sorted.data(), colours.data(),
+                         rows.data(), orderedPixels.data()});
     } catch (const FloatingPointFault& fault) {
       painting.fault = fault.kind();
     }
