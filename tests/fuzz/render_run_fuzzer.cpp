@@ -59,7 +59,9 @@ void Render(const TRenderOptions& options, TPlotter& plotter) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static TPlotter plotter;
+  // Three threads: the banded passes run, with odd band edges, without the cost of a thread
+  // per core for the small grids of the inputs.
+  static TPlotter plotter(3);
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const TParsedOptions parsed = ParseRenderOptions(ArgumentsOf(text));
   if (!parsed.Options) return 0;

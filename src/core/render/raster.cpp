@@ -304,8 +304,10 @@ void FillByOutline(TCanvas& canvas, const TBox& box, TScreenPoint p1, TScreenPoi
 // most two pixels wide, so the span from its first to its last marker pixel holds no other
 // pixel. The fill therefore gives the colour to exactly those pixels of the box that are a
 // vertex or already hold the marker, and leaves the others as they are.
+// The box may span the whole 32-bit range (a point far off the canvas), so its size is taken in
+// 64 bits.
 bool IsTiny(const TBox& box) {
-  return box.xMax - box.xMin <= 1 && box.yMax - box.yMin <= 1;
+  return int64_t{box.xMax} - box.xMin <= 1 && int64_t{box.yMax} - box.yMin <= 1;
 }
 
 // A pixel's three bytes as one number, blue in the low byte, and back.

@@ -131,8 +131,11 @@ TEST_F(RasterTest, PaintedMarkerWidensItsRowOnlyInsideTheBox) {
 }
 
 TEST_F(RasterTest, TriangleReachingOffTheCanvasIsNotDrawnAtAll) {
-  const TScreenPoint offCanvas[] = {{505, 10}, {500, 355}, {-1, 10}, {500, -1}};
+  // The last two span the whole 32-bit range, whose width does not fit 32 bits.
+  const TScreenPoint offCanvas[] = {{505, 10}, {500, 355},     {-1, 10},
+                                    {500, -1}, {INT32_MIN, 5}, {495, INT32_MAX}};
   for (TScreenPoint vertex : offCanvas) Fill({490, 5}, vertex, {495, 20});
+  Fill({INT32_MAX, 3}, {INT32_MIN, 3}, {3, 4});
   EXPECT_TRUE(PixelsOtherThan(canvas, kWhite).empty());
 }
 
