@@ -269,16 +269,17 @@ constexpr qint64 kLongestDispatchGapMs = 300;
 constexpr qint64 kLongestDispatchGapMs = 100;
 #endif
 
-// A surface of large triangles that takes about a second: sampling, the shadow, the sort and
-// the painting each take long enough for the window to freeze if they let no event through.
+// A surface of large triangles that takes more than a second on every core: sampling, the shadow,
+// the sort and the painting each take long enough for the window to freeze if they let no event
+// through.
 void RunTests::longRunLetsEventsThroughInEveryPhase() {
   const QString wave = QStringLiteral("sin(pi*(%1+0.5))*6");
   Box(&TPanelModel::EditRovX)->setText(wave.arg('r'));
   Box(&TPanelModel::EditRovY)->setText(wave.arg('s'));
   Box(&TPanelModel::EditRovZ)->setText(QStringLiteral("sin(pi*(r+s+0.5))*3"));
-  Box(&TPanelModel::EditSegm)->setText(QStringLiteral("150"));
+  Box(&TPanelModel::EditSegm)->setText(QStringLiteral("300"));
   for (auto field : {&TPanelModel::EditBoundR2, &TPanelModel::EditBoundS2}) {
-    Box(field)->setText(QStringLiteral("150"));
+    Box(field)->setText(QStringLiteral("300"));
   }
   Box(&TPanelModel::EditBoundR1)->setText(QStringLiteral("0"));
   Box(&TPanelModel::EditBoundS1)->setText(QStringLiteral("0"));
@@ -295,7 +296,7 @@ void RunTests::longRunLetsEventsThroughInEveryPhase() {
     longestGap = std::max(longestGap, now - lastShot);
     lastShot = now;
   });
-  constexpr qint64 kExitAfterMs = 400;
+  constexpr qint64 kExitAfterMs = 200;
   DuringRun([&] {
     clock.start();
     ticker.start();
