@@ -261,9 +261,12 @@ TEST_F(CliTest, AValueMayFollowItsOptionAfterAnEqualsSign) {
 // The default scene, so that every pass has enough work to split among the threads.
 TEST_F(CliTest, EveryThreadCountWritesTheSameFile) {
   ASSERT_EQ(Run({"-o", PathOf("every-core.png")}).exitCode, 0);
-  for (const char* threads : {"1", "2", "3", "8"}) {
+  // More threads than cores too: the thread library must not add a word of its own.
+  for (const char* threads : {"1", "2", "3", "8", "64"}) {
     const std::string path = PathOf(std::string("threads-") + threads + ".png");
-    ASSERT_EQ(Run({"--threads", threads, "-o", path}).exitCode, 0);
+    const TCliResult result = Run({"--threads", threads, "-o", path});
+    ASSERT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "") << threads;
     EXPECT_EQ(ReadWholeFile(path), ReadWholeFile(PathOf("every-core.png"))) << threads;
   }
 }

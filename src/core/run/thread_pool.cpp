@@ -1,5 +1,6 @@
 #include "run/thread_pool.h"
 
+#include <oneapi/tbb/global_control.h>
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/partitioner.h>
 #include <oneapi/tbb/task_arena.h>
@@ -9,8 +10,14 @@
 #include <chrono>
 #include <thread>
 
+// oneTBB keeps one worker fewer than the cores unless told otherwise, and warns on standard
+// error when an arena asks for more; the limit is raised to what the pool asks for while the
+// pool lives, so that --threads N gets N threads and the program prints nothing of its own.
 struct TThreadPool::TArena {
-  explicit TArena(int32_t threads) : arena(threads) {}
+  explicit TArena(int32_t threads)
+      : limit(tbb::global_control::max_allowed_parallelism, static_cast<size_t>(threads)),
+        arena(threads) {}
+  tbb::global_control limit;
   tbb::task_arena arena;
 };
 
