@@ -39,6 +39,15 @@ void PaintQuad(TDraw3D& draw3d, const TSurfaceQuad& quad, const TScreenPoint* pi
 // How many quads ahead the painting in sorted order fetches its records.
 constexpr int32_t kPrefetchDistance = 8;
 
+// The records are read in the sorted order, far apart in a large store: the record of a
+// position and its pixels are fetched ahead.
+void FetchAhead(const TSurfaceQuad* quads, const TQuadPaintStore& store, int32_t position) {
+  const int32_t ahead = store.order[position].Index;
+  __builtin_prefetch(&quads[ahead]);
+  __builtin_prefetch(&quads[ahead].V[3]);
+  __builtin_prefetch(&store.cornerPixels[4 * ahead]);
+}
+
 // --- The painting in sorted order, on the run's threads. ---
 //
 // The quads are painted farthest first. A row's bytes depend only on the triangles that cross
@@ -77,13 +86,7 @@ void ColourPositions(const TDraw3D& draw3d, const TSurfaceQuad* quads, const TQu
                      int32_t begin, int32_t end, TRGB rightColor, TRGB wrongColor,
                      TFirstFault& fault) {
   for (int32_t i = end - 1; i >= begin; --i) {
-    // The records are read in the sorted order, far apart in a large store: fetched ahead.
-    if (i - kPrefetchDistance >= begin) {
-      const int32_t ahead = store.order[i - kPrefetchDistance].Index;
-      __builtin_prefetch(&quads[ahead]);
-      __builtin_prefetch(&quads[ahead].V[3]);
-      __builtin_prefetch(&store.cornerPixels[4 * ahead]);
-    }
+    if (i - kPrefetchDistance >= begin) FetchAhead(quads, store, i - kPrefetchDistance);
     const int32_t index = store.order[i].Index;
     try {
       store.colours[i] =
@@ -115,11 +118,7 @@ void PaintPositions(TCanvas& canvas, const TSurfaceQuad* quads, const TQuadPaint
   };
   const auto copyRecords = [&](int32_t begin, int32_t end) {
     for (int32_t i = begin; i < end; ++i) {
-      if (i + kPrefetchDistance < end) {
-        const int32_t ahead = store.order[i + kPrefetchDistance].Index;
-        __builtin_prefetch(&quads[ahead]);
-        __builtin_prefetch(&quads[ahead].V[3]);
-      }
+      if (i + kPrefetchDistance < end) FetchAhead(quads, store, i + kPrefetchDistance);
       store.sorted[i] = quads[store.order[i].Index];
     }
   };
@@ -139,13 +138,7 @@ void PaintOneByOne(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count,
                    const TRGB& rightColor, const TRGB& wrongColor, RunHost& host,
                    const TQuadPaintStore& store) {
   for (int32_t i = count - 1; i >= 0; --i) {
-    // The records are read in the sorted order, far apart in a large store: fetched ahead.
-    if (i >= kPrefetchDistance) {
-      const int32_t ahead = store.order[i - kPrefetchDistance].Index;
-      __builtin_prefetch(&quads[ahead]);
-      __builtin_prefetch(&quads[ahead].V[3]);
-      __builtin_prefetch(&store.cornerPixels[4 * ahead]);
-    }
+    if (i >= kPrefetchDistance) FetchAhead(quads, store, i - kPrefetchDistance);
     const int32_t index = store.order[i].Index;
     PaintQuad(draw3d, quads[index], &store.cornerPixels[4 * index], rightColor, wrongColor);
     // Copied while it is at hand: moving the records into place afterwards would fetch each

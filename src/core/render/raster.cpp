@@ -288,8 +288,9 @@ void FillByOutline(TCanvas& canvas, const TBox& box, TScreenPoint p1, TScreenPoi
   const TPixelBytes bytes = BytesOf(colour);
   const TColourPattern pattern(bytes);
   const int32_t yEnd = rows.EndRow(box.yMax);
-  for (int32_t y = rows.FirstRow(box.yMin); y < yEnd; ++y) {
-    uint8_t* const row = canvas.ScanLine(y);
+  const int32_t yFirst = rows.FirstRow(box.yMin);
+  uint8_t* row = bits + static_cast<ptrdiff_t>(yFirst) * stride;
+  for (int32_t y = yFirst; y < yEnd; ++y, row += stride) {
     if (rows.KeepsToItsRow(y, box.xMax)) [[unlikely]] {
       FillRowBetweenMarkersWithinBox(row, box.xMin, box.xMax, bytes);
     } else {
@@ -377,14 +378,13 @@ void DrawLine(TCanvas& canvas, TScreenPoint p1, TScreenPoint p2, TRGB colour) {
   TraceSegment(canvas.ScanLine(0), canvas.Stride(), p1, p2, BytesOf(colour), TWholeCanvas());
 }
 
-// The tiny triangles are filled here, the others by the general road, which is out of line so
-// that this stays short.
 void FillTriangle(TCanvas& canvas, TScreenPoint p1, TScreenPoint p2, TScreenPoint p3, TRGB colour) {
   const TBox box = BoxOf(p1, p2, p3);
-  if (!IsTiny(box)) {
-    FillTriangleByOutline(canvas, p1, p2, p3, colour);
-  } else if (LiesOn(canvas, box)) {
+  if (!LiesOn(canvas, box)) return;
+  if (IsTiny(box)) {
     FillTinyTriangle(canvas, box, p1, p2, p3, colour, TWholeCanvas());
+  } else {
+    FillByOutline(canvas, box, p1, p2, p3, colour, TWholeCanvas());
   }
 }
 

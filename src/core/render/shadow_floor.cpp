@@ -152,9 +152,10 @@ constexpr int32_t kMinQuadsPerBand = 512;
 
 // Rows begin .. end - 1 of the canvas in the colour.
 void FillRows(TCanvas& canvas, int32_t begin, int32_t end, TRGB colour) {
+  const int32_t width = canvas.Width();
   for (int32_t y = begin; y < end; ++y) {
     uint8_t* pixel = canvas.ScanLine(y);
-    for (int32_t x = 0; x < canvas.Width(); ++x, pixel += 3) {
+    for (int32_t x = 0; x < width; ++x, pixel += 3) {
       pixel[0] = colour.B;
       pixel[1] = colour.G;
       pixel[2] = colour.R;
