@@ -67,8 +67,9 @@ class TControl_Panel : public QWidget {
   void SetColorChooser(ColorChooser chooser) { chooseColor_ = std::move(chooser); }
   void SetErrorPresenter(ErrorPresenter presenter) { presentError_ = std::move(presenter); }
   void SetProcessEnder(ProcessEnder ender) { endProcess_ = std::move(ender); }
-  // The least time between two repaints of the canvas during a run (0: every repaint the run
-  // asks for); one frame of the view window's display unless set.
+  // The least time between two repaints of the canvas, and between two changes of the gauge,
+  // during a run (0: each as the run asks for it); one frame of the view window's display unless
+  // set.
   void SetRepaintInterval(std::chrono::nanoseconds interval) { repaintInterval_ = interval; }
 
   // The handlers of the form.

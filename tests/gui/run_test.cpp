@@ -55,8 +55,10 @@ class RunTests : public QObject {
   void pasteUpToTheLimitIsReadWhole();
 
  private:
-  // Runs the action the first time the run lets events through, and records what it saw.
-  void DuringRun(std::function<void()> action);
+  // Runs the action the first time the run lets events through while the condition holds, and
+  // records what it saw.
+  void DuringRun(
+      std::function<void()> action, std::function<bool()> when = [] { return true; });
   // Pastes the text into the box with Ctrl+V, at the box's cursor.
   void Paste(QLineEdit* box, const QString& text);
 
@@ -89,11 +91,18 @@ void RunTests::cleanup() {
   panel_.reset();
 }
 
-void RunTests::DuringRun(std::function<void()> action) {
-  QTimer::singleShot(0, panel_.get(), [this, action] {
+void RunTests::DuringRun(std::function<void()> action, std::function<bool()> when) {
+  // A timer of no interval fires every time events are let through; it belongs to the panel,
+  // so it ends with the test's panel at the latest.
+  auto* poll = new QTimer(panel_.get());
+  poll->setInterval(0);
+  connect(poll, &QTimer::timeout, panel_.get(), [this, poll, action, when] {
+    if (!when()) return;
+    poll->stop();
     QVERIFY(panel_->Plotter().IsRunning());
     action();
   });
+  poll->start();
 }
 
 // Counts the paint events a widget receives.
@@ -227,20 +236,24 @@ void RunTests::errorBoxIsModalCriticalWithOneOk() {
   QCOMPARE(text, QString::fromStdString(expected));
 }
 
+// Once the gauge has moved: the first events may be let through while the grid is still being
+// sampled, when a slow build (sanitizers) takes long enough for that.
 void RunTests::startDuringRunIsIgnored() {
   bool canvasUnchanged = false;
   int gaugeBefore = -1, gaugeAfter = -2;
-  DuringRun([&] {
-    const TCanvas& canvas = panel_->Plotter().Draw3D.Canvas;
-    const QByteArray before(reinterpret_cast<const char*>(canvas.Bits()),
-                            canvas.Stride() * canvas.Height());
-    gaugeBefore = panel_->gauge->value();
-    panel_->startButton->click();
-    gaugeAfter = panel_->gauge->value();
-    canvasUnchanged =
-        before == QByteArray::fromRawData(reinterpret_cast<const char*>(canvas.Bits()),
-                                          canvas.Stride() * canvas.Height());
-  });
+  DuringRun(
+      [&] {
+        const TCanvas& canvas = panel_->Plotter().Draw3D.Canvas;
+        const QByteArray before(reinterpret_cast<const char*>(canvas.Bits()),
+                                canvas.Stride() * canvas.Height());
+        gaugeBefore = panel_->gauge->value();
+        panel_->startButton->click();
+        gaugeAfter = panel_->gauge->value();
+        canvasUnchanged =
+            before == QByteArray::fromRawData(reinterpret_cast<const char*>(canvas.Bits()),
+                                              canvas.Stride() * canvas.Height());
+      },
+      [this] { return panel_->gauge->value() > 0; });
   panel_->startButton->click();
   // Events come through in every phase, so the click may land in any of them.
   QVERIFY(gaugeBefore >= 0);
