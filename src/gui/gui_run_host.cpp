@@ -12,9 +12,11 @@ TGuiRunHost::TGuiRunHost(QProgressBar& gauge, TViewWindow& viewWindow, ErrorPres
     : gauge_(gauge),
       viewWindow_(viewWindow),
       presentError_(std::move(presentError)),
+      dispatches_(kAnswerUserInterval),
       canvasFrames_(frameInterval),
       gaugeFrames_(frameInterval) {
-  sinceDispatch_.start();
+  // The run starts as if events had just been let through.
+  dispatches_.Passed();
 }
 
 void TGuiRunHost::setProgress(int percent) {
@@ -60,13 +62,13 @@ void TGuiRunHost::ShowNow() {
 void TGuiRunHost::dispatchPendingEvents() {
   ShowWaitingProgress();
   QCoreApplication::processEvents();
-  sinceDispatch_.restart();
+  dispatches_.Passed();
 }
 
 // What a click does here is what it does in the floor pass: Exit ends the program, a colour
 // applies from the next painting step that reads it, and Start is ignored.
 void TGuiRunHost::answerUser() {
-  if (sinceDispatch_.elapsed() >= kAnswerUserIntervalMs) dispatchPendingEvents();
+  if (dispatches_.Due()) dispatchPendingEvents();
 }
 
 // The box stands over the picture and the gauge as the run has left them so far.

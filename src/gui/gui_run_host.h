@@ -28,6 +28,9 @@ class TOncePerInterval {
   QElapsedTimer last_;  // invalid until the first time
 };
 
+// The longest the run goes without letting the user's events through.
+inline constexpr std::chrono::milliseconds kAnswerUserInterval{50};
+
 class TGuiRunHost : public RunHost {
  public:
   using ErrorPresenter = std::function<void(const QString& text)>;
@@ -60,15 +63,12 @@ class TGuiRunHost : public RunHost {
   QProgressBar& gauge_;
   TViewWindow& viewWindow_;
   ErrorPresenter presentError_;
-  QElapsedTimer sinceDispatch_;  // since the user's events were last let through
+  TOncePerInterval dispatches_;  // of the user's events
   TOncePerInterval canvasFrames_;
   TOncePerInterval gaugeFrames_;
   bool repaintWaiting_ = false;        // the canvas has changed since it was last painted
   std::optional<int> waitingPercent_;  // the gauge's value, when not yet shown
 };
-
-// The longest the run goes without letting the user's events through, in milliseconds.
-inline constexpr qint64 kAnswerUserIntervalMs = 50;
 
 // One frame of the display that shows the widget, from its refresh rate; 60 frames a second
 // where the screen does not tell, and no shorter than 1/240 s.
