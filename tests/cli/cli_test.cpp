@@ -87,7 +87,7 @@ TEST_F(CliTest, WithoutAnOutputFileTheRunOnlyCountsTheQuads) {
   const TCliResult result =
       Run({"--segm", "4", "--r1", "0", "--r2", "1", "--s1", "0", "--s2", "1"});
   EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(result.out, "25 quads sampled\n");
+  EXPECT_EQ(result.out, "16 quads sampled\n");
   EXPECT_EQ(result.err, "");
 }
 
@@ -98,7 +98,7 @@ TEST_F(CliTest, TheLineCountsTheQuadsSampledWhetherOrNotTheyAreDrawn) {
   const TCliResult farEye = Run(Quick({"-o", PathOf("far.png")}));
   ASSERT_EQ(nearEye.exitCode, 0) << nearEye.err;
   ASSERT_EQ(farEye.exitCode, 0) << farEye.err;
-  EXPECT_EQ(nearEye.out, "110 quads sampled\n");
+  EXPECT_EQ(nearEye.out, "100 quads sampled\n");
   EXPECT_EQ(farEye.out, nearEye.out);
   EXPECT_NE(ReadWholeFile(PathOf("near.png")), ReadWholeFile(PathOf("far.png")));
 }
@@ -191,12 +191,12 @@ INSTANTIATE_TEST_SUITE_P(
         RunErrorCase{"EmptyPictureWindow", {"--x2", "-12"}, "Floating point division by zero"},
         RunErrorCase{"LimitBeyondDouble", {"--x1", "1e400"}, "Floating point overflow"},
         RunErrorCase{
-            "NoSegments", {"--segm", "0"}, "The number of segments must be between 1 and 446"},
+            "NoSegments", {"--segm", "0"}, "The number of segments must be between 1 and 447"},
         RunErrorCase{"EqualLimitsOfR", {"--r1", "3", "--r2", "3"}, "The limits of r are equal"},
         RunErrorCase{"FitOfABrokenFormula", {"--fit", "--z", "2*sin(s"}, "Chybny vyraz"},
         RunErrorCase{"FitWithNoSegments",
                      {"--fit", "--segm", "0"},
-                     "The number of segments must be between 1 and 446"}),
+                     "The number of segments must be between 1 and 447"}),
     [](const testing::TestParamInfo<RunErrorCase>& info) { return std::string(info.param.name); });
 
 // A standard output that takes no bytes: what is printed is lost, and the exit status says so.
@@ -233,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FullOutputCase{"RunError",
                                    {"--segm", "0"},
                                    kExitRunError,
-                                   "The number of segments must be between 1 and 446"},
+                                   "The number of segments must be between 1 and 447"},
                     FullOutputCase{"UsageError",
                                    {"--colour"},
                                    kExitUsageError,
@@ -324,7 +324,7 @@ TEST_F(CliTest, PngBmpAndPpmHoldTheSamePicture) {
   for (const char* name : {"p.png", "p.bmp", "p.ppm", "p.PNG"}) {
     const TCliResult result = Run(Quick({"-o", PathOf(name)}));
     ASSERT_EQ(result.exitCode, 0) << name << ": " << result.err;
-    EXPECT_EQ(result.out, "110 quads sampled\n");
+    EXPECT_EQ(result.out, "100 quads sampled\n");
   }
   EXPECT_EQ(ReadWholeFile(PathOf("p.png")).substr(1, 3), "PNG");
   EXPECT_EQ(ReadWholeFile(PathOf("p.bmp")).substr(0, 2), "BM");
@@ -346,7 +346,7 @@ TEST_F(CliTest, AFileNameOfAnyBytesIsTaken) {
   for (const char* name : {"caf\xc3\xa9.png", "\xe9.png"}) {
     const TCliResult result = Run(Quick({"-o", PathOf(name)}));
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.out, "110 quads sampled\n");
+    EXPECT_EQ(result.out, "100 quads sampled\n");
   }
   // Read as UTF-8, the lone byte E9 would have become U+FFFD and named another file.
   const std::vector<std::string> entries = Entries();

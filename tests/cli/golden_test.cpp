@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         GoldenScene{"sphere",
                     {"--x", "4*cos(r)*cos(s)", "--y", "4*sin(r)*cos(s)", "--z", "4*sin(s)", "--r1",
                      "0", "--r2", "6.28", "--s1", "-1.57", "--s2", "1.57", "--segm", "60"},
-                    "3721"},
+                    "3600"},
         GoldenScene{"saddle",
                     {"--x",         "r",  "--y",    "s",  "--z",         "(sqr(r)-sqr(s))/5",
                      "--r1",        "-4", "--r2",   "4",  "--s1",        "-4",

@@ -174,7 +174,7 @@ bool TPlotter::CompileFormulas(const TFormulaTexts& formulas, RunHost& host) {
 }
 
 bool TPlotter::SampleSurface(RunHost& host) {
-  if (SampleQuads(Draw3D, {ProgramX, ProgramY, ProgramZ, variables_}, Quads.data(),
+  if (SampleQuads(Draw3D, SegmentCount, {ProgramX, ProgramY, ProgramZ, variables_}, Quads.data(),
                   upperEdgeR_.data(), kQuadStoreSize, QuadCount, errorText_, sampling_, Pool,
                   &host)) {
     return true;

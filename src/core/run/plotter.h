@@ -39,8 +39,9 @@ class TPlotter {
   TVector3 LightPoint;  // the point 30 units from the origin towards the light, set by each run
 
   // The rendering run on the panel's texts. A call that arrives while a run is in progress
-  // (through the host's event dispatch) is ignored. Formula errors, a grid that would not end or
-  // fit the store, and arithmetic faults are shown through host.showError and end the run.
+  // (through the host's event dispatch) is ignored. Formula errors, a grid that the store cannot
+  // hold or whose limits are equal, and arithmetic faults are shown through host.showError and
+  // end the run.
   void Plocha(const TPanelModel& panel, RunHost& host);
   bool IsRunning() const { return running_; }
 

@@ -13,10 +13,10 @@
 namespace {
 
 // The parameters move by additions in extended precision, each stored back into the double at
-// once: the formulas see exactly these values, and the loops end on them. Where the double sum
-// certainly is that stored one (expr/extended_arithmetic.h) it is taken, saving the trip through
-// the x87 unit on the loop's chain of additions; a sum beyond the range of a double is left to
-// the x87 unit, whose store makes it infinite.
+// once: the formulas see exactly these values. Where the double sum certainly is that stored one
+// (expr/extended_arithmetic.h) it is taken, saving the trip through the x87 unit on the loop's
+// chain of additions; a sum beyond the range of a double is left to the x87 unit, whose store
+// makes it infinite.
 [[gnu::noinline]] double StoredSum(double value, double step) {
   return static_cast<double>(static_cast<long double>(value) + step);
 }
@@ -45,17 +45,6 @@ float SquaredDistance(const TVector3& eye, const TVector3& point) {
   return StoreSingle(dx * dx + dy * dy + dz * dz);
 }
 
-// Columns of one row: S runs through the same additions in every row, whatever R is.
-int64_t CountColumns(double sMin, double sMax, double sStep, int64_t capacity) {
-  double s = sMin;
-  int64_t columns = 0;
-  do {
-    s = Plus(Minus(Plus(s, sStep), sStep), sStep);
-    ++columns;
-  } while (!(s > sMax) && columns <= capacity);
-  return columns;
-}
-
 // R after one row of `columns` quads: each quad adds the step and takes it off again, which may
 // move R by the rounding. Once R no longer moves, the rest of the row leaves it as it is.
 double RowStartAfterQuads(double r, double rStep, int64_t columns) {
@@ -65,26 +54,6 @@ double RowStartAfterQuads(double r, double rStep, int64_t columns) {
     if (r == before) break;
   }
   return r;
-}
-
-int64_t CountRowsOf(double rMin, double rMax, double rStep, int64_t columns, int64_t capacity) {
-  double r = rMin;
-  int64_t rows = 0;
-  do {
-    r = Plus(RowStartAfterQuads(r, rStep, columns), rStep);
-    ++rows;
-  } while (!(r > rMax) && rows * columns <= capacity);
-  return rows;
-}
-
-// Why the accumulation along one parameter does not end in time.
-std::string_view AxisProblem(double lower, double upper, int32_t segmentCount,
-                             std::string_view equalLimits, std::string_view reversedLimits,
-                             std::string_view tinyStep) {
-  if (lower == upper) return equalLimits;
-  if (segmentCount == 1 && upper < lower) return reversedLimits;
-  if (segmentCount > kMaxSegmentCount) return kBadSegmentCount;
-  return tinyStep;
 }
 
 // Where the corners of a quad lie: (r0, s0), (r0, s1), (r2, s1), (r2, s3), in the loop's order of
@@ -117,8 +86,8 @@ bool SameBits(double a, double b) {
 // columns' S values are read where they are given.
 class TRowParameters {
  public:
-  TRowParameters(const TDraw3D& grid, double r, const TColumnS* columnS)
-      : grid_(grid), columnS_(columnS) {
+  TRowParameters(const TDraw3D& grid, double r, int32_t columns, const TColumnS* columnS)
+      : grid_(grid), columns_(columns), columnS_(columnS) {
     at_.r0 = r;
     at_.s0 = grid.SMin;
     Place(0);
@@ -126,8 +95,8 @@ class TRowParameters {
 
   const TCornerParameters& At() const { return at_; }
 
-  // To the next quad of the row; false when S has passed its upper limit, with R and S as the
-  // loop leaves them after the row's last quad.
+  // To the next quad of the row; false after the row's last quad, with R and S as the loop
+  // leaves them there.
   bool Next(int32_t column) {
     at_.r0 = nextR_;
     if (!columnS_)
@@ -136,7 +105,7 @@ class TRowParameters {
       at_.s0 = columnS_->s[SIndex(column + 1, 0)];
     else
       at_.s0 = columnS_->finalS;
-    if (at_.s0 > grid_.SMax) return false;
+    if (column + 1 == columns_) return false;
     Place(column + 1);
     return true;
   }
@@ -162,6 +131,7 @@ class TRowParameters {
   }
 
   const TDraw3D& grid_;
+  int32_t columns_;
   const TColumnS* columnS_;
   TCornerParameters at_{};
   bool placed_ = false;
@@ -191,9 +161,9 @@ struct TRowJob {
   const TSurfaceQuad* aboveQuads;
   RunHost* host;            // answers the user every kAnswerUserEvery quads, when given
   const TColumnS* columnS;  // the S values of the columns, or null to add them up
+  int32_t columns;          // the quads of the row
   double r;                 // in: the row's first r; out: r after its last quad
   double s = 0.0;           // out: S after the last quad
-  int32_t columns = 0;      // out: the quads of the row
 };
 
 // The formulas evaluated as written at every corner, reading the view state's R and S: the plain
@@ -240,10 +210,9 @@ class TGridSampler {
     return fieldR_;
   }
 
-  // The quads of one row, left to right until S passes its upper limit; false at the first
-  // failure.
+  // The quads of one row, left to right; false at the first failure.
   bool SampleRow(TRowJob& job) {
-    TRowParameters parameters(grid_, job.r, job.columnS);
+    TRowParameters parameters(grid_, job.r, job.columns, job.columnS);
     TNeighbours near;
     for (int32_t column = 0;; ++column) {
       // CheckGrid keeps the grid inside the store; this only makes a write past it impossible.
@@ -267,7 +236,6 @@ class TGridSampler {
       if (!parameters.Next(column)) {
         job.r = parameters.R();
         job.s = parameters.S();
-        job.columns = column + 1;
         return true;
       }
     }
@@ -326,22 +294,21 @@ class TGridSampler {
 
 // Row after row on the calling thread, leaving R and S as each row ends.
 template <typename TCorners>
-bool SampleRowByRow(TDraw3D& draw3d, TCorners& corners, const TColumnS* columnS,
-                    TSurfaceQuad* quads, double* upperEdgeR, int32_t capacity, int32_t& quadCount,
-                    std::string& errorText, RunHost* host) {
+bool SampleRowByRow(TDraw3D& draw3d, int32_t segmentCount, TCorners& corners,
+                    const TColumnS* columnS, TSurfaceQuad* quads, double* upperEdgeR,
+                    int32_t capacity, int32_t& quadCount, std::string& errorText, RunHost* host) {
   TGridSampler<TCorners> sampler(draw3d, corners, draw3d.R, draw3d.S, errorText);
   double r = draw3d.RMin;
-  int32_t columns = 0;  // every row has as many as the first: S moves alike in each
   quadCount = 0;
-  for (int32_t row = 0;; ++row) {
+  for (int32_t row = 0; row < segmentCount; ++row) {
     TRowJob job{quads,      quadCount, capacity,
-                upperEdgeR, row > 0,   row > 0 ? &quads[quadCount - columns] : nullptr,
-                host,       columnS,   r};
+                upperEdgeR, row > 0,   row > 0 ? &quads[quadCount - segmentCount] : nullptr,
+                host,       columnS,   segmentCount,
+                r};
     if (!sampler.SampleRow(job)) return false;
-    if (row == 0) columns = job.columns;
     r = sampler.EndRow(job);
-    if (r > draw3d.RMax) return true;
   }
+  return true;
 }
 
 // --- The hoisted sampling, in bands of rows. ---
@@ -419,13 +386,14 @@ struct TGridShape {
   int32_t rows = 0;
 };
 
-// The grid's columns, with the S values of their corners in the table, and its rows, by the
-// loop's additions; no columns when the store or the table cannot hold them.
-TGridShape ShapeOf(const TDraw3D& d, int32_t capacity, THoistedSTable& table) {
+// The grid's columns, with the S values of their corners in the table, and its rows; no columns
+// when the store or the table cannot hold them.
+TGridShape ShapeOf(const TDraw3D& d, int32_t segmentCount, int32_t capacity,
+                   THoistedSTable& table) {
   TGridShape shape;
-  const int64_t columns = CountColumns(d.SMin, d.SMax, d.SStep, capacity);
+  const int64_t columns = segmentCount;
   if (columns > capacity || columns * kSValuesPerColumn > table.MaxPoints()) return shape;
-  TRowParameters parameters(d, 0.0, nullptr);
+  TRowParameters parameters(d, 0.0, segmentCount, nullptr);
   for (int32_t column = 0;; ++column) {
     const TCornerParameters& at = parameters.At();
     table.S(SIndex(column, 0)) = at.s0;
@@ -433,8 +401,8 @@ TGridShape ShapeOf(const TDraw3D& d, int32_t capacity, THoistedSTable& table) {
     table.S(SIndex(column, 2)) = at.s3;
     if (!parameters.Next(column)) break;
   }
-  shape.columns = {table.SValues(), static_cast<int32_t>(columns), parameters.S()};
-  shape.rows = static_cast<int32_t>(CountRowsOf(d.RMin, d.RMax, d.RStep, columns, capacity));
+  shape.columns = {table.SValues(), segmentCount, parameters.S()};
+  shape.rows = segmentCount;
   return shape;
 }
 
@@ -528,7 +496,7 @@ void TBandedSampling::StartBand(int32_t band) {
   b.corners.FillSTable(state_.table, static_cast<int32_t>(int64_t{points} * band / bandCount_),
                        static_cast<int32_t>(int64_t{points} * (band + 1) / bandCount_));
   double* upperEdge = upperEdgeR_ + static_cast<size_t>(band) * columns_;
-  TRowParameters rowBefore(draw3d_, b.rowBeforeR, &columnS_);
+  TRowParameters rowBefore(draw3d_, b.rowBeforeR, columns_, &columnS_);
   for (int32_t column = 0; column < columns_; rowBefore.Next(column++))
     upperEdge[column] = rowBefore.At().r2;
   // R and S as the loop leaves them when the row before ends.
@@ -543,10 +511,11 @@ void TBandedSampling::SampleRows(TBand& band, int32_t rows) {
   try {
     for (; rows > 0 && band.nextRow < band.endRow; --rows) {
       const bool firstOfBand = band.nextRow == band.firstRow;
-      TRowJob job{
-          quads_,    band.quadCount,   capacity_,
-          upperEdge, band.nextRow > 0, firstOfBand ? nullptr : &quads_[band.quadCount - columns_],
-          nullptr,   &columnS_,        band.r};
+      TRowJob job{quads_,           band.quadCount,
+                  capacity_,        upperEdge,
+                  band.nextRow > 0, firstOfBand ? nullptr : &quads_[band.quadCount - columns_],
+                  nullptr,          &columnS_,
+                  columns_,         band.r};
       if (!sampler.SampleRow(job)) {
         band.state = TBandState::Failed;
         return;
@@ -613,42 +582,33 @@ bool TBandedSampling::Run(const TBandRunner& runner, int32_t& quadCount, std::st
 
 }  // namespace
 
-int64_t CountGridQuads(const TDraw3D& draw3d, int32_t capacity) {
-  const int64_t columns = CountColumns(draw3d.SMin, draw3d.SMax, draw3d.SStep, capacity);
-  if (columns > capacity) return columns;
-  return columns * CountRowsOf(draw3d.RMin, draw3d.RMax, draw3d.RStep, columns, capacity);
-}
-
 std::string_view CheckGrid(const TDraw3D& draw3d, int32_t segmentCount, int32_t capacity) {
-  const int64_t columns = CountColumns(draw3d.SMin, draw3d.SMax, draw3d.SStep, capacity);
-  if (columns > capacity) {
-    return AxisProblem(draw3d.SMin, draw3d.SMax, segmentCount, kEqualLimitsS, kReversedLimitsS,
-                       kTinyStepS);
-  }
-  const int64_t rows = CountRowsOf(draw3d.RMin, draw3d.RMax, draw3d.RStep, columns, capacity);
-  if (rows * columns > capacity) {
-    return AxisProblem(draw3d.RMin, draw3d.RMax, segmentCount, kEqualLimitsR, kReversedLimitsR,
-                       kTinyStepR);
-  }
+  if (draw3d.SMin == draw3d.SMax) return kEqualLimitsS;
+  if (draw3d.RMin == draw3d.RMax) return kEqualLimitsR;
+  if (segmentCount < 1 || int64_t{segmentCount} * segmentCount > capacity) return kBadSegmentCount;
   return {};
 }
 
-bool SampleQuads(TDraw3D& draw3d, const TSurfaceFormulas& formulas, TSurfaceQuad* quads,
-                 double* upperEdgeR, int32_t capacity, int32_t& quadCount, std::string& errorText,
-                 RunHost* host) {
+bool SampleQuads(TDraw3D& draw3d, int32_t segmentCount, const TSurfaceFormulas& formulas,
+                 TSurfaceQuad* quads, double* upperEdgeR, int32_t capacity, int32_t& quadCount,
+                 std::string& errorText, RunHost* host) {
   TPlainCorners corners(draw3d, formulas);
-  return SampleRowByRow(draw3d, corners, nullptr, quads, upperEdgeR, capacity, quadCount, errorText,
-                        host);
+  return SampleRowByRow(draw3d, segmentCount, corners, nullptr, quads, upperEdgeR, capacity,
+                        quadCount, errorText, host);
 }
 
-bool SampleQuads(TDraw3D& draw3d, const TSurfaceFormulas& formulas, TSurfaceQuad* quads,
-                 double* upperEdgeR, int32_t capacity, int32_t& quadCount, std::string& errorText,
-                 TSamplingWorkspace& workspace, const TBandRunner& runner, RunHost* host) {
+bool SampleQuads(TDraw3D& draw3d, int32_t segmentCount, const TSurfaceFormulas& formulas,
+                 TSurfaceQuad* quads, double* upperEdgeR, int32_t capacity, int32_t& quadCount,
+                 std::string& errorText, TSamplingWorkspace& workspace, const TBandRunner& runner,
+                 RunHost* host) {
+  const auto samplePlainly = [&] {
+    return SampleQuads(draw3d, segmentCount, formulas, quads, upperEdgeR, capacity, quadCount,
+                       errorText, host);
+  };
   // An error text passed in is kept by the evaluator as the plain loop meets it.
-  if (!errorText.empty() || VariablesOverlap(formulas.variables))
-    return SampleQuads(draw3d, formulas, quads, upperEdgeR, capacity, quadCount, errorText, host);
+  if (!errorText.empty() || VariablesOverlap(formulas.variables)) return samplePlainly();
   TSamplingWorkspace::TState& state = workspace.State();
-  const TGridShape shape = ShapeOf(draw3d, capacity, state.table);
+  const TGridShape shape = ShapeOf(draw3d, segmentCount, capacity, state.table);
   PlanSampling(state, formulas, shape.columns.columns);
   const int32_t bandCount =
       std::min({runner.ThreadCount(), shape.rows, static_cast<int32_t>(state.bands.size())});
@@ -657,11 +617,10 @@ bool SampleQuads(TDraw3D& draw3d, const TSurfaceFormulas& formulas, TSurfaceQuad
     TBandedSampling bands(draw3d, formulas, state, quads, upperEdgeR, capacity, shape, bandCount);
     return bands.Run(runner, quadCount, errorText, host);
   }
-  if (!state.plan.HoistsAnything())
-    return SampleQuads(draw3d, formulas, quads, upperEdgeR, capacity, quadCount, errorText, host);
+  if (!state.plan.HoistsAnything()) return samplePlainly();
   THoistedEvaluator& corners = state.bands[0].corners;
   corners.Start(state.plan, formulas.variables, draw3d.R, draw3d.S, &state.table);
   corners.FillSTable(state.table, 0, state.table.Points());
-  return SampleRowByRow(draw3d, corners, shape.columns.s ? &shape.columns : nullptr, quads,
-                        upperEdgeR, capacity, quadCount, errorText, host);
+  return SampleRowByRow(draw3d, segmentCount, corners, shape.columns.s ? &shape.columns : nullptr,
+                        quads, upperEdgeR, capacity, quadCount, errorText, host);
 }

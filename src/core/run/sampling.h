@@ -1,5 +1,5 @@
 // Sampling of the three formulas over the parameter grid into the quad store, and the check that
-// comes before it: that the grid ends and fits the store.
+// comes before it: that the grid has limits to divide and fits the store.
 #pragma once
 
 #include <cstdint>
@@ -14,31 +14,19 @@
 
 class TDraw3D;
 
-// The largest segment count whose grid always fits the store: N segments give at most N + 1 rows
-// and N + 1 columns.
-inline constexpr int32_t kMaxSegmentCount = 446;
-static_assert((kMaxSegmentCount + 1) * (kMaxSegmentCount + 1) <= kQuadStoreSize &&
-              (kMaxSegmentCount + 2) * (kMaxSegmentCount + 2) > kQuadStoreSize);
+// The largest segment count whose grid fits the store: N segments give N rows of N quads.
+inline constexpr int32_t kMaxSegmentCount = 447;
+static_assert(kMaxSegmentCount * kMaxSegmentCount <= kQuadStoreSize &&
+              (kMaxSegmentCount + 1) * (kMaxSegmentCount + 1) > kQuadStoreSize);
 
-// What the run reports for a grid that would never end or not fit the store.
+// What the run reports for a grid it refuses.
 inline constexpr std::string_view kBadSegmentCount =
-    "The number of segments must be between 1 and 446";
+    "The number of segments must be between 1 and 447";
 inline constexpr std::string_view kEqualLimitsR = "The limits of r are equal";
 inline constexpr std::string_view kEqualLimitsS = "The limits of s are equal";
-inline constexpr std::string_view kReversedLimitsR =
-    "With one segment the upper limit of r must be above the lower one";
-inline constexpr std::string_view kReversedLimitsS =
-    "With one segment the upper limit of s must be above the lower one";
-inline constexpr std::string_view kTinyStepR = "The step of r is too small for its limits";
-inline constexpr std::string_view kTinyStepS = "The step of s is too small for its limits";
 
-// The number of quads the sampling loop stores for the limits and steps of the view state,
-// counted with the same roundings and without evaluating a formula. Counting stops as soon as
-// the count exceeds `capacity`; the result is then above it.
-int64_t CountGridQuads(const TDraw3D& draw3d, int32_t capacity);
-
-// Empty when the grid of the view state ends and fits `capacity` quads, otherwise the message
-// that names the problem. The steps must already be set from `segmentCount` (1 or more).
+// Empty when the view state's limits of r and of s differ and segmentCount rows of segmentCount
+// quads fit `capacity` quads, otherwise the message that names the problem.
 std::string_view CheckGrid(const TDraw3D& draw3d, int32_t segmentCount, int32_t capacity);
 
 // The three compiled formulas of the surface, and what their variables read.
@@ -49,16 +37,19 @@ struct TSurfaceFormulas {
   const TFormulaVariables& variables;  // R and S must read the view state's R and S
 };
 
-// The sampling loop: moves the view state's R and S over the grid, evaluates x, y and z at the
-// four corners of each cell and stores the quads from index 0, counting them in quadCount; the
+// The sampling loop: moves the view state's R and S over the grid of segmentCount rows of
+// segmentCount quads, each row and each quad starting where the additions of the steps from the
+// lower limits have brought r and s, evaluates x, y and z at the four corners of each cell and
+// stores the quads row after row from index 0, counting them in quadCount; the
 // squared distance of each quad's corner 0 from the camera's eye is its sort key. Returns false
 // at the first evaluation error, whose text is then in errorText, with R and S at the failing
-// corner; an arithmetic fault leaves quadCount, R and S there too. upperEdgeR is working storage
-// of `capacity` values. The host, when given, may answer the user between quads. This is the
-// plain loop: every formula evaluated as written at every corner.
-bool SampleQuads(TDraw3D& draw3d, const TSurfaceFormulas& formulas, TSurfaceQuad* quads,
-                 double* upperEdgeR, int32_t capacity, int32_t& quadCount, std::string& errorText,
-                 RunHost* host = nullptr);
+// corner; an arithmetic fault leaves quadCount, R and S there too. A grid beyond `capacity`
+// quads fails with kBadSegmentCount at the first quad that does not fit. segmentCount is 1 or
+// more; upperEdgeR is working storage of `capacity` values. The host, when given, may answer the
+// user between quads. This is the plain loop: every formula evaluated as written at every corner.
+bool SampleQuads(TDraw3D& draw3d, int32_t segmentCount, const TSurfaceFormulas& formulas,
+                 TSurfaceQuad* quads, double* upperEdgeR, int32_t capacity, int32_t& quadCount,
+                 std::string& errorText, RunHost* host = nullptr);
 
 // Storage that the faster sampling below reuses from run to run, reserved once.
 class TSamplingWorkspace {
@@ -80,6 +71,7 @@ class TSamplingWorkspace {
 // formulas repeat left out (expr/hoisting.h) and, when the runner has several threads, the rows
 // shared out in bands that run at once. Only the records past a failing quad may differ: a band
 // of later rows may have stored some. The host is called on the calling thread only.
-bool SampleQuads(TDraw3D& draw3d, const TSurfaceFormulas& formulas, TSurfaceQuad* quads,
-                 double* upperEdgeR, int32_t capacity, int32_t& quadCount, std::string& errorText,
-                 TSamplingWorkspace& workspace, const TBandRunner& runner, RunHost* host = nullptr);
+bool SampleQuads(TDraw3D& draw3d, int32_t segmentCount, const TSurfaceFormulas& formulas,
+                 TSurfaceQuad* quads, double* upperEdgeR, int32_t capacity, int32_t& quadCount,
+                 std::string& errorText, TSamplingWorkspace& workspace, const TBandRunner& runner,
+                 RunHost* host = nullptr);

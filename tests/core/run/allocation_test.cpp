@@ -34,7 +34,7 @@ TEST_F(RunTest, AWholeRunAllocatesNothing) {
   EXPECT_EQ(AllocationsDuring([&] { plotter->Plocha(panel, silent); }), 0);
   EXPECT_EQ(plotter->QuadCount, 10000);
   EXPECT_EQ(AllocationsDuring([&] { plotter->Plocha(small, silent); }), 0);
-  EXPECT_EQ(plotter->QuadCount, 25);
+  EXPECT_EQ(plotter->QuadCount, 16);
 }
 
 // The run's threads keep their own records, which oneTBB allocates through operator new the

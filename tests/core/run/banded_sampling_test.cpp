@@ -113,8 +113,10 @@ class BandedSamplingTest : public RunTest {
     SetText(panel.EditRovZ, z);
     SetGrid("12", "0", "2", "0", "1");
     EXPECT_TRUE(plotter->PrepareRun(panel, quiet));
-    return static_cast<int32_t>(CountGridQuads(plotter->Draw3D, kQuadStoreSize));
+    return GridQuads();
   }
+
+  int32_t GridQuads() const { return plotter->SegmentCount * plotter->SegmentCount; }
 
   TSurfaceFormulas Formulas() const {
     return {plotter->ProgramX, plotter->ProgramY, plotter->ProgramZ, plotter->FormulaVariables()};
@@ -123,16 +125,17 @@ class BandedSamplingTest : public RunTest {
   TSampled Plain(int32_t capacity) {
     return SampleWith(plotter->Draw3D, capacity,
                       [&](TSurfaceQuad* quads, double* edge, int32_t& count, std::string& error) {
-                        return SampleQuads(plotter->Draw3D, Formulas(), quads, edge, capacity,
-                                           count, error);
+                        return SampleQuads(plotter->Draw3D, plotter->SegmentCount, Formulas(),
+                                           quads, edge, capacity, count, error);
                       });
   }
 
   TSampled Hoisted(int32_t capacity, const TBandRunner& runner) {
     return SampleWith(plotter->Draw3D, capacity,
                       [&](TSurfaceQuad* quads, double* edge, int32_t& count, std::string& error) {
-                        return SampleQuads(plotter->Draw3D, Formulas(), quads, edge, capacity,
-                                           count, error, *workspace, runner, &quiet);
+                        return SampleQuads(plotter->Draw3D, plotter->SegmentCount, Formulas(),
+                                           quads, edge, capacity, count, error, *workspace, runner,
+                                           &quiet);
                       });
   }
 
@@ -151,7 +154,7 @@ TEST_F(BandedSamplingTest, EveryThreadCountStoresWhatThePlainLoopStores) {
   for (int i = 0; i < 1500; ++i) {
     if (!PrepareRandomRun(source, random)) continue;
     // A store just large enough, and now and then one too small for the grid.
-    const int32_t gridQuads = static_cast<int32_t>(CountGridQuads(plotter->Draw3D, kQuadStoreSize));
+    const int32_t gridQuads = GridQuads();
     const int32_t capacity =
         random() % 10 == 0 ? static_cast<int32_t>(random() % gridQuads) : gridQuads;
     const TSampled plain = Plain(capacity);
@@ -193,7 +196,7 @@ TEST_F(BandedSamplingTest, AFaultAtABandsFirstQuadFindsRAndSWhereTheLoopLeftThem
   const int32_t capacity = PrepareTwelveSegments("EXP(r*50)", "s", "0");
   const TSampled plain = Plain(capacity);
   ASSERT_TRUE(plain.faulted);
-  ASSERT_EQ(plain.quadCount, 6 * 13);  // 13 rows of 13 quads
+  ASSERT_EQ(plain.quadCount, 6 * 12);  // 12 rows of 12 quads
   ExpectSameSampling(Hoisted(capacity, two), plain, "the sort key's overflow");
 }
 
@@ -218,8 +221,8 @@ TEST_F(BandedSamplingTest, HoistedSamplingAllocatesNothing) {
       error.clear();
       int32_t quadCount = 0;
       const long before = AllocationCount();
-      SampleQuads(plotter->Draw3D, Formulas(), quads.data(), upperEdgeR.data(), kQuadStoreSize,
-                  quadCount, error, *workspace, *runner, &quiet);
+      SampleQuads(plotter->Draw3D, plotter->SegmentCount, Formulas(), quads.data(),
+                  upperEdgeR.data(), kQuadStoreSize, quadCount, error, *workspace, *runner, &quiet);
       EXPECT_EQ(AllocationCount() - before, 0) << formulas[2];
     }
   }

@@ -88,11 +88,11 @@ TEST_F(RunTest, SamplesCornersInOrderRowByRowWithAccumulatedParameters) {
   SetGrid("4", "0", "1", "0", "1");
   ASSERT_TRUE(plotter->PrepareRun(panel, host));
   ASSERT_TRUE(plotter->SampleSurface(host));
-  ASSERT_EQ(plotter->QuadCount, 25);
+  ASSERT_EQ(plotter->QuadCount, 16);
   const TVector3 eye = plotter->Draw3D.Camera.Eye;
-  for (int row = 0; row < 5; ++row) {
-    for (int column = 0; column < 5; ++column) {
-      const TSurfaceQuad& quad = plotter->Quads[row * 5 + column];
+  for (int row = 0; row < 4; ++row) {
+    for (int column = 0; column < 4; ++column) {
+      const TSurfaceQuad& quad = plotter->Quads[row * 4 + column];
       const double r = 0.25 * row, s = 0.25 * column;
       const double corners[4][2] = {{r, s}, {r, s + 0.25}, {r + 0.25, s + 0.25}, {r + 0.25, s}};
       for (int k = 0; k < 4; ++k) {
@@ -104,15 +104,16 @@ TEST_F(RunTest, SamplesCornersInOrderRowByRowWithAccumulatedParameters) {
       EXPECT_EQ(quad.Dist2, static_cast<float>(dx * dx + dy * dy + dz * dz));
     }
   }
-  // The last row and column start at 1 and reach 1.25.
-  EXPECT_EQ(plotter->Draw3D.R, 1.25);
+  // The last row and column start at 0.75 and reach 1; R and S are left one step further.
+  EXPECT_EQ(plotter->Draw3D.R, 1.0);
+  EXPECT_EQ(plotter->Draw3D.S, 1.0);
 }
 
-TEST_F(RunTest, SmallGridPaintsItsTwentyFiveQuadsWithOneRepaint) {
+TEST_F(RunTest, SmallGridPaintsItsSixteenQuadsWithOneRepaint) {
   SetGrid("4", "0", "1", "0", "1");
   plotter->Plocha(panel, host);
   EXPECT_TRUE(host.Errors().empty());
-  EXPECT_EQ(plotter->QuadCount, 25);
+  EXPECT_EQ(plotter->QuadCount, 16);
   EXPECT_EQ(CountAfter(host, LastIndexOf(host, TRunEvent::Dispatch), TRunEvent::Repaint), 1 + 1);
 }
 
@@ -139,31 +140,6 @@ TEST_F(RunTest, ConvertsTheLightAnglesInPlaceAndPutsTheLightPointThirtyUnitsOut)
   EXPECT_EQ(plotter->LightPoint.y, 30.0 * d.Light.y);
   EXPECT_EQ(plotter->LightPoint.z, 30.0 * d.Light.z);
 }
-
-struct ReversedCase {
-  const char* name;
-  const char *r1, *r2, *s1, *s2;
-  int32_t quads;
-  double firstRow, secondRow;  // r of corners 0 and 2 of quad 0 (x = r)
-};
-
-class ReversedLimitsTest : public RunTest, public testing::WithParamInterface<ReversedCase> {};
-
-TEST_P(ReversedLimitsTest, GiveOneRowOrOneColumnReachingOneStepDown) {
-  const ReversedCase& c = GetParam();
-  UseParameterFormulas();
-  SetGrid("4", c.r1, c.r2, c.s1, c.s2);
-  ASSERT_TRUE(plotter->PrepareRun(panel, host));
-  ASSERT_TRUE(plotter->SampleSurface(host));
-  EXPECT_EQ(plotter->QuadCount, c.quads);
-  EXPECT_EQ(plotter->Quads[0].V[0].x, c.firstRow);
-  EXPECT_EQ(plotter->Quads[0].V[2].x, c.secondRow);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, ReversedLimitsTest,
-                         testing::Values(ReversedCase{"R", "1", "0", "0", "1", 5, 1.0, 0.75},
-                                         ReversedCase{"S", "0", "1", "1", "0", 5, 0.0, 0.25}),
-                         CaseName<ReversedCase>);
 
 TEST_F(RunTest, AFormulaErrorInZEndsTheRunBeforeSampling) {
   SetText(panel.EditRovZ, "2*sin(s");
@@ -274,7 +250,7 @@ TEST_F(RunTest, ASecondRunPaintsOnlyItsOwnQuads) {
   TPanelModel small;
   SetText(small.EditSegm, "4");
   plotter->Plocha(small, host);
-  ASSERT_EQ(plotter->QuadCount, 25);
+  ASSERT_EQ(plotter->QuadCount, 16);
   TPlotter fresh;
   TQuietRunHost silent;
   fresh.Plocha(small, silent);

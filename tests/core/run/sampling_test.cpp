@@ -41,11 +41,12 @@ TReferenceResult SampleAsDescribed(TPlotter& plotter) {
     }
     return true;
   };
+  const int32_t segments = plotter.SegmentCount;
   d.R = d.RMin;
-  do {
+  for (int32_t row = 0; row < segments; ++row) {
     d.S = d.SMin;
     const double rowStart = d.R;
-    do {
+    for (int32_t column = 0; column < segments; ++column) {
       result.rDrifts |= d.R != rowStart;
       const double s0 = d.S;
       TSurfaceQuad quad;
@@ -72,9 +73,9 @@ TReferenceResult SampleAsDescribed(TPlotter& plotter) {
       result.quads.push_back(quad);
       d.R = Subtract(d.R, d.RStep);
       d.S = Add(d.S, d.SStep);
-    } while (!(d.S > d.SMax));
+    }
     d.R = Add(d.R, d.RStep);
-  } while (!(d.R > d.RMax));
+  }
   result.r = d.R;
   result.s = d.S;
   return result;

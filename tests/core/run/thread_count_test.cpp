@@ -72,7 +72,7 @@ void RandomScene(TRandomFormulas& random, TPanelModel& panel, int trial) {
   SetText(panel.EditRovX, torus ? "sin(r)*(4+2*cos(s))" : "3*" + random.Formula());
   SetText(panel.EditRovY, torus ? "cos(r)*(4+2*cos(s))" : "3*" + random.Formula());
   SetText(panel.EditRovZ, torus ? "2*sin(s)+" + random.Formula() : random.Formula());
-  SetText(panel.EditSegm, trial == 1 ? "446" : random.Number(1, 90));
+  SetText(panel.EditSegm, trial == 1 ? std::to_string(kMaxSegmentCount) : random.Number(1, 90));
   SetText(panel.EditBoundR1, random.Number(-4, 1));
   SetText(panel.EditBoundR2, random.Number(2, 7));
   SetText(panel.EditBoundS1, random.Number(-4, 0));
