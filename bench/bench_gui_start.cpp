@@ -1,13 +1,13 @@
 // Start to finished picture in the desktop program: a click on the control panel's Start button
 // until the run has returned with the finished picture on the screen, at the default scene (100
-// segments) and the largest grid (446), with the view window's repaints as the program makes
+// segments) and the largest grid (447), with the view window's repaints as the program makes
 // them. The offscreen platform unless QT_QPA_PLATFORM names another (xcb on an X server):
 //
 //   build/release/bench/bench_gui_start
 //   QT_QPA_PLATFORM=xcb xvfb-run -a build/release/bench/bench_gui_start
 //
 // Compare with the whole process of penumbrix-render on the same grid:
-//   hyperfine -N --warmup 3 'build/release/src/cli/penumbrix-render --segm 446 -o x.png'
+//   hyperfine -N --warmup 3 'build/release/src/cli/penumbrix-render --segm 447 -o x.png'
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -50,7 +50,7 @@ void BM_StartToFinishedPicture(benchmark::State& state) {
 
 BENCHMARK(BM_StartToFinishedPicture)
     ->Arg(100)
-    ->Arg(446)
+    ->Arg(447)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime();

@@ -1,4 +1,4 @@
-// Picture files of the default scene (100 segments) and of the largest grid (446 segments):
+// Picture files of the default scene (100 segments) and of the largest grid (447 segments):
 // encoding each format in memory, and writing the file safely (encoding, writing, flushing to
 // the disk and renaming).
 //
@@ -36,7 +36,8 @@ const TPlotter& PlotterWithSegments(int64_t segments) {
 }
 
 TPixelRows CanvasOf(const TDraw3D& draw3d) {
-  return {draw3d.Canvas.Bits(), draw3d.Canvas.Width(), draw3d.Canvas.Height(), draw3d.Canvas.Stride()};
+  return {draw3d.Canvas.Bits(), draw3d.Canvas.Width(), draw3d.Canvas.Height(),
+          draw3d.Canvas.Stride()};
 }
 
 void BM_Encode(benchmark::State& state, TPictureFormat format) {
@@ -55,10 +56,10 @@ void BM_WriteSafely(benchmark::State& state, TPictureFormat format) {
   std::remove(path.c_str());
 }
 
-BENCHMARK_CAPTURE(BM_Encode, Png, TPictureFormat::Png)->Arg(100)->Arg(446);
-BENCHMARK_CAPTURE(BM_Encode, Bmp, TPictureFormat::Bmp)->Arg(100)->Arg(446);
-BENCHMARK_CAPTURE(BM_Encode, Ppm, TPictureFormat::Ppm)->Arg(100)->Arg(446);
-BENCHMARK_CAPTURE(BM_WriteSafely, Png, TPictureFormat::Png)->Arg(100)->Arg(446);
+BENCHMARK_CAPTURE(BM_Encode, Png, TPictureFormat::Png)->Arg(100)->Arg(447);
+BENCHMARK_CAPTURE(BM_Encode, Bmp, TPictureFormat::Bmp)->Arg(100)->Arg(447);
+BENCHMARK_CAPTURE(BM_Encode, Ppm, TPictureFormat::Ppm)->Arg(100)->Arg(447);
+BENCHMARK_CAPTURE(BM_WriteSafely, Png, TPictureFormat::Png)->Arg(100)->Arg(447);
 BENCHMARK_CAPTURE(BM_WriteSafely, Bmp, TPictureFormat::Bmp)->Arg(100);
 
 }  // namespace

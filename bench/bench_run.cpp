@@ -1,5 +1,5 @@
 // The whole rendering run without repaints: the default scene (100 segments, 10,000 quads) and
-// the largest grid (446 segments, 199,809 quads), in milliseconds per picture (wall clock), on
+// the largest grid (447 segments, 199,809 quads), in milliseconds per picture (wall clock), on
 // one thread and on one per core, with the time of its phases: sampling (everything up to and
 // including the sampling loop), the shadow and floor pass, and the sort with the painting. The
 // allocations of a run are counted as well.
@@ -86,12 +86,12 @@ void BM_RunPhases(benchmark::State& state) {
   CheckRun(state, *plotter, host);
 }
 
-// 100 segments: the default scene; 446: the largest grid the store always holds. Each on one
+// 100 segments: the default scene; 447: the largest grid the store holds. Each on one
 // thread and on one thread per core.
 void SceneAndThreads(benchmark::internal::Benchmark* benchmark) {
   const auto everyCore = static_cast<int64_t>(std::max(1u, std::thread::hardware_concurrency()));
   benchmark->ArgNames({"segm", "threads"});
-  for (const int64_t segments : {100, 446}) {
+  for (const int64_t segments : {100, 447}) {
     for (const int64_t threads : {int64_t{1}, everyCore}) benchmark->Args({segments, threads});
   }
   benchmark->Unit(benchmark::kMillisecond)->UseRealTime();

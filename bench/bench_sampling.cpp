@@ -1,7 +1,7 @@
 // The sampling phase as the run benchmark times it (everything up to and including the sampling
 // loop), on one thread and on every core: the default torus, whose trigonometry reads only r or
 // only s, and the Moebius strip, whose x and y share a piece that reads both; 100 segments
-// (the default scene) and 446 (the largest grid), in milliseconds per run.
+// (the default scene) and 447 (the largest grid), in milliseconds per run.
 //
 //   build/release/bench/bench_sampling --benchmark_repetitions=9
 //   --benchmark_report_aggregates_only=true
@@ -43,7 +43,7 @@ void BM_Sampling(benchmark::State& state) {
 
 // Threads 0: one per core.
 BENCHMARK(BM_Sampling)
-    ->ArgsProduct({{0, 1}, {100, 446}, {1, 0}})
+    ->ArgsProduct({{0, 1}, {100, 447}, {1, 0}})
     ->ArgNames({"moebius", "segments", "threads"})
     ->Unit(benchmark::kMillisecond);
 
