@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "run/box_reading.h"
+
 namespace {
 
 constexpr std::string_view kRightColorOption = "--right-color";
@@ -91,6 +93,12 @@ bool TakesValue(std::string_view name) {
 // Stores one option's value; the error text when the value cannot be read.
 std::string ApplyOption(std::string_view name, std::string_view value, TRenderOptions& options) {
   if (const TEditBoxInfo* edit = FindEditOption(name)) {
+    if (const auto kind = BoxKindOf(edit->field);
+        kind && ReadBox(value, *kind).kind == TBoxTextKind::Malformed) {
+      std::string problem = "'";
+      problem.append(value).append("' is not a ").append(BoxValueName(*kind));
+      return OptionError(name, problem);
+    }
     options.Panel.*(edit->field) = std::string(value);
     return {};
   }

@@ -18,6 +18,7 @@
 #include <exception>
 
 #include "base/fp_fault.h"
+#include "box_marking.h"
 #include "gui_run_host.h"
 #include "panel_keyboard.h"
 #include "run/fit.h"
@@ -257,6 +258,9 @@ void TControl_Panel::CreateEditBoxes() {
     connect(edit, &QLineEdit::inputRejected, this, [this, i] { MarkCut(i); });
     connect(edit, &QLineEdit::textChanged, this,
             [this, i](const QString& text) { ForgetCutOnChange(i, text); });
+    if (const std::optional<TBoxKind> kind = BoxKindOf(kEditBoxes[i].field)) {
+      WatchBoxReading(edit, *kind);
+    }
     editBoxes_[i] = edit;
   }
   EditBox(&TPanelModel::EditY2)->setEnabled(false);  // written only by SetY2

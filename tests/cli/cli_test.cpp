@@ -147,7 +147,17 @@ INSTANTIATE_TEST_SUITE_P(
         // Fit chooses these limits itself, whichever comes first.
         UsageErrorCase{"FitWithLeftLimit", {"--fit", "--x1", "-3"}, "'--x1'"},
         UsageErrorCase{"RightLimitWithFit", {"--x2=4", "--fit"}, "'--x2'"},
-        UsageErrorCase{"FitWithBottomLimit", {"--fit", "--y1", "0"}, "'--y1'"}),
+        UsageErrorCase{"FitWithBottomLimit", {"--fit", "--y1", "0"}, "'--y1'"},
+        // A box's value is a number or a constant formula; what the panel would read as its
+        // beginning or 0 is refused.
+        UsageErrorCase{
+            "NotANumber", {"--alfa-view", "abc"}, "'--alfa-view': 'abc' is not a number"},
+        UsageErrorCase{"NumberThenWord", {"--x1=-3x"}, "'--x1': '-3x' is not a number"},
+        UsageErrorCase{"EmptyValue", {"--dist", ""}, "'--dist': '' is not a number"},
+        UsageErrorCase{"FormulaWithAVariable", {"--r1", "2*r"}, "'--r1': '2*r' is not a number"},
+        UsageErrorCase{"FormulaThatFails", {"--s2", "1/0"}, "'--s2': '1/0' is not a number"},
+        UsageErrorCase{
+            "SegmentsNotWhole", {"--segm", "2*PI"}, "'--segm': '2*PI' is not a whole number"}),
     [](const testing::TestParamInfo<UsageErrorCase>& info) {
       return std::string(info.param.name);
     });
@@ -190,6 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
         RunErrorCase{"OverflowInAFormula", {"--x", "exp(1000)"}, "Floating point overflow"},
         RunErrorCase{"EmptyPictureWindow", {"--x2", "-12"}, "Floating point division by zero"},
         RunErrorCase{"LimitBeyondDouble", {"--x1", "1e400"}, "Floating point overflow"},
+        RunErrorCase{"FormulaLimitBeyondTheRange", {"--r2", "10^200"}, "Floating point overflow"},
         RunErrorCase{
             "NoSegments", {"--segm", "0"}, "The number of segments must be between 1 and 447"},
         RunErrorCase{"EqualLimitsOfR", {"--r1", "3", "--r2", "3"}, "The limits of r are equal"},
@@ -256,6 +267,21 @@ TEST_F(CliTest, AValueMayFollowItsOptionAfterAnEqualsSign) {
   ASSERT_EQ(Run(Quick({"-o", PathOf("c.png")})).exitCode, 0);
   EXPECT_EQ(ReadWholeFile(PathOf("a.png")), ReadWholeFile(PathOf("b.png")));
   EXPECT_NE(ReadWholeFile(PathOf("a.png")), ReadWholeFile(PathOf("c.png")));
+}
+
+// A constant formula in a box draws the picture of its value typed as a decimal.
+TEST_F(CliTest, AConstantFormulaDrawsThePictureOfItsDecimal) {
+  const TCliResult formulas = Run(Quick(
+      {"--alfa-view", "10+PI", "--s2", "2*PI", "--segm", "3*4", "-o", PathOf("formulas.png")}));
+  ASSERT_EQ(formulas.exitCode, 0) << formulas.err;
+  EXPECT_EQ(formulas.out, "169 quads sampled\n");
+  ASSERT_EQ(Run(Quick({"--alfa-view", "13.141592653589793", "--s2", "6.283185307179586", "--segm",
+                       "12", "-o", PathOf("decimals.png")}))
+                .exitCode,
+            0);
+  ASSERT_EQ(Run(Quick({"--segm", "12", "-o", PathOf("default.png")})).exitCode, 0);
+  EXPECT_EQ(ReadWholeFile(PathOf("formulas.png")), ReadWholeFile(PathOf("decimals.png")));
+  EXPECT_NE(ReadWholeFile(PathOf("formulas.png")), ReadWholeFile(PathOf("default.png")));
 }
 
 // The default scene, so that every pass has enough work to split among the threads.

@@ -56,6 +56,10 @@ size_t EndOfDecimalNumber(std::string_view text, size_t start) {
   return end;
 }
 
+bool OnlyBlanksFrom(std::string_view text, size_t i) {
+  return i + SkipBlanks(text.substr(i)) == text.size();
+}
+
 // The "C" locale, so that the conversion reads "." whatever locale the program runs in.
 locale_t ClassicLocale() {
   static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t{});
@@ -88,6 +92,12 @@ long double TextToExtended(std::string_view text) {
 
 double TextToNumber(std::string_view text) {
   return StoreDouble(TextToExtended(text));
+}
+
+bool IsNumberText(std::string_view text) {
+  const size_t start = SkipBlanks(text);
+  const size_t end = EndOfDecimalNumber(text, start);
+  return end > start && OnlyBlanksFrom(text, end);
 }
 
 namespace {
@@ -143,6 +153,12 @@ int32_t TextToWholeNumber(std::string_view text) {
   const int64_t value = negative ? -magnitude : magnitude;
   if (value > std::numeric_limits<int32_t>::max()) return 0;
   return static_cast<int32_t>(value);
+}
+
+bool IsWholeNumberText(std::string_view text) {
+  const size_t first = SkipSign(text, SkipBlanks(text));
+  const size_t end = SkipDigits(text, first);
+  return end > first && OnlyBlanksFrom(text, end);
 }
 
 std::string FormatShortest(double value) {

@@ -14,6 +14,9 @@
 // empty text gives 0). Values beyond the range of a double raise the overflow fault when stored.
 long double TextToExtended(std::string_view text);
 double TextToNumber(std::string_view text);
+// Whether the whole text is a number as above, blanks after it allowed: nothing of it is left
+// unread.
+bool IsNumberText(std::string_view text);
 
 // "limit": converted like a number, then rounded to 40 significant bits (halves away from
 // zero). A rounded magnitude below 2^-128 gives 0; 2^127 or more raises the overflow fault.
@@ -28,6 +31,8 @@ double RoundLimitUp(long double value);
 // text gives the value of its well-formed beginning, 0 when there is none; a value outside the
 // 32-bit range gives 0.
 int32_t TextToWholeNumber(std::string_view text);
+// Whether the whole text is a whole number as above (of any size), blanks after it allowed.
+bool IsWholeNumberText(std::string_view text);
 
 // The shortest text that reads back as the value, "-8.5" or "1e-05"; 0 for either zero.
 std::string FormatShortest(double value);

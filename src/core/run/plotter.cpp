@@ -4,6 +4,7 @@
 #include "base/fp_fault.h"
 #include "base/x87.h"
 #include "render/shadow_floor.h"
+#include "run/box_reading.h"
 #include "run/sampling.h"
 
 namespace {
@@ -83,9 +84,12 @@ bool TPlotter::SampleWithoutPicture(const TPanelModel& panel, RunHost& host) {
 
 void TPlotter::SetY2(TPanelModel& panel, int32_t clientWidth, int32_t clientHeight) {
   TDraw3D& d = Draw3D;
-  d.XMin = TextToNumber(panel.EditX1);
-  d.XMax = TextToNumber(panel.EditX2);
-  d.YMin = TextToNumber(panel.EditY1);
+  const auto readNumber = [this](const std::string& text) {
+    return TakeBoxValue(ReadBox(text, TBoxKind::Number, encodedFormula_, errorText_));
+  };
+  d.XMin = readNumber(panel.EditX1);
+  d.XMax = readNumber(panel.EditX2);
+  d.YMin = readNumber(panel.EditY1);
   // A minimised view window has no width; the limits above stay stored, EditY2 keeps its text.
   if (clientWidth == 0) RaiseDivisionByZero();
   const long double height = clientHeight;
@@ -97,22 +101,27 @@ void TPlotter::SetY2(TPanelModel& panel, int32_t clientWidth, int32_t clientHeig
 
 TPlotter::TFormulaTexts TPlotter::ReadParameters(const TPanelModel& panel) {
   TDraw3D& d = Draw3D;
-  d.XMin = TextToLimit(panel.EditX1);
-  d.XMax = TextToLimit(panel.EditX2);
-  d.YMin = TextToLimit(panel.EditY1);
+  // A constant formula in a box is compiled through the texts the formulas take later, which are
+  // reserved: reading the boxes allocates nothing.
+  const auto read = [this, &panel](std::string TPanelModel::*box) {
+    return TakeBoxValue(ReadBox(panel.*box, *BoxKindOf(box), encodedFormula_, errorText_));
+  };
+  d.XMin = read(&TPanelModel::EditX1);
+  d.XMax = read(&TPanelModel::EditX2);
+  d.YMin = read(&TPanelModel::EditY1);
   // The top limit is the two-decimal text SetY2 wrote last, not a fresh computation.
-  d.YMax = TextToLimit(panel.EditY2);
-  d.RMin = TextToLimit(panel.EditBoundR1);
-  d.RMax = TextToLimit(panel.EditBoundR2);
-  d.SMin = TextToLimit(panel.EditBoundS1);
-  d.SMax = TextToLimit(panel.EditBoundS2);
-  d.AlfaView = TextToNumber(panel.EditAlfaView);
-  d.BetaView = TextToNumber(panel.EditBetaView);
-  d.CenterDist = TextToNumber(panel.EditD);
+  d.YMax = read(&TPanelModel::EditY2);
+  d.RMin = read(&TPanelModel::EditBoundR1);
+  d.RMax = read(&TPanelModel::EditBoundR2);
+  d.SMin = read(&TPanelModel::EditBoundS1);
+  d.SMax = read(&TPanelModel::EditBoundS2);
+  d.AlfaView = read(&TPanelModel::EditAlfaView);
+  d.BetaView = read(&TPanelModel::EditBetaView);
+  d.CenterDist = read(&TPanelModel::EditD);
   const TFormulaTexts formulas{panel.EditRovX, panel.EditRovY, panel.EditRovZ};
-  d.AlfaLight = TextToNumber(panel.EditAlfaLight);
-  d.BetaLight = TextToNumber(panel.EditBetaLight);
-  SegmentCount = TextToWholeNumber(panel.EditSegm);
+  d.AlfaLight = read(&TPanelModel::EditAlfaLight);
+  d.BetaLight = read(&TPanelModel::EditBetaLight);
+  SegmentCount = static_cast<int32_t>(read(&TPanelModel::EditSegm));
   return formulas;
 }
 

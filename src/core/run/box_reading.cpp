@@ -1,0 +1,150 @@
+#include "run/box_reading.h"
+
+#include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <limits>
+
+#include "base/decimal.h"
+#include "expr/expression.h"
+#include "expr/lexicon.h"
+
+namespace {
+
+struct TValueBox {
+  std::string TPanelModel::*field;
+  TBoxKind kind;
+};
+
+// Every box of the panel that holds a value, with the conversion the run gives it.
+constexpr TValueBox kValueBoxes[] = {
+    {&TPanelModel::EditAlfaView, TBoxKind::Number},
+    {&TPanelModel::EditBetaView, TBoxKind::Number},
+    {&TPanelModel::EditD, TBoxKind::Number},
+    {&TPanelModel::EditAlfaLight, TBoxKind::Number},
+    {&TPanelModel::EditBetaLight, TBoxKind::Number},
+    {&TPanelModel::EditSegm, TBoxKind::WholeNumber},
+    {&TPanelModel::EditX1, TBoxKind::Limit},
+    {&TPanelModel::EditX2, TBoxKind::Limit},
+    {&TPanelModel::EditY1, TBoxKind::Limit},
+    {&TPanelModel::EditY2, TBoxKind::Limit},
+    {&TPanelModel::EditBoundR1, TBoxKind::Limit},
+    {&TPanelModel::EditBoundR2, TBoxKind::Limit},
+    {&TPanelModel::EditBoundS1, TBoxKind::Limit},
+    {&TPanelModel::EditBoundS2, TBoxKind::Limit},
+};
+static_assert(std::size(kValueBoxes) + 3 == kEditBoxes.size(), "every box but the formulas");
+
+bool HasVariables(const TPostfixProgram& program) {
+  for (const TPostfixItem& item : program) {
+    if (item.Code == kCodeEnd) return false;
+    if (IsVariableLetter(static_cast<char>(item.Code))) return true;
+  }
+  return false;
+}
+
+// The value of the text as a formula without variables; none when it is no such formula or its
+// compilation or evaluation fails.
+std::optional<double> ConstantFormulaValue(std::string_view text, std::string& encoded,
+                                           std::string& errorText) {
+  TPostfixProgram program;
+  try {
+    CompileExpression(text, errorText, program, encoded);
+    if (!errorText.empty() || HasVariables(program)) return std::nullopt;
+    const double unread = 0.0;
+    const TFormulaVariables none{&unread, &unread, &unread, &unread,
+                                 &unread, &unread, &unread, &unread};
+    const double value = EvaluateProgram(program, errorText, none);
+    if (!errorText.empty() || !std::isfinite(value)) return std::nullopt;
+    return value;
+  } catch (const FloatingPointFault&) {
+    return std::nullopt;
+  }
+}
+
+bool IsWhole(double value) {
+  return std::trunc(value) == value;
+}
+
+// The box's conversion of a typed text.
+double ConvertTyped(std::string_view text, TBoxKind kind) {
+  switch (kind) {
+    case TBoxKind::Limit:
+      return TextToLimit(text);
+    case TBoxKind::WholeNumber:
+      return TextToWholeNumber(text);
+    case TBoxKind::Number:
+      break;
+  }
+  return TextToNumber(text);
+}
+
+// The same conversion of a typed number with exactly this value (an integer for a whole
+// number): a double is its own number, and a whole number outside the 32-bit range gives 0.
+double ConvertValue(double value, TBoxKind kind) {
+  switch (kind) {
+    case TBoxKind::Limit:
+      return RoundToLimit(value);
+    case TBoxKind::WholeNumber:
+      if (value < std::numeric_limits<int32_t>::min() ||
+          value > std::numeric_limits<int32_t>::max()) {
+        return 0.0;
+      }
+      return static_cast<int32_t>(value);
+    case TBoxKind::Number:
+      break;
+  }
+  return value;
+}
+
+template <typename Conversion>
+TBoxReading Converted(TBoxTextKind kind, Conversion convert) {
+  try {
+    return {convert(), kind, std::nullopt};
+  } catch (const FloatingPointFault& fault) {
+    return {0.0, kind, fault.kind()};
+  }
+}
+
+}  // namespace
+
+std::optional<TBoxKind> BoxKindOf(std::string TPanelModel::*field) {
+  for (const TValueBox& box : kValueBoxes) {
+    if (box.field == field) return box.kind;
+  }
+  return std::nullopt;
+}
+
+TBoxReading ReadBox(std::string_view text, TBoxKind kind, std::string& encoded,
+                    std::string& errorText) {
+  const bool typed = kind == TBoxKind::WholeNumber ? IsWholeNumberText(text) : IsNumberText(text);
+  if (typed) return Converted(TBoxTextKind::Number, [&] { return ConvertTyped(text, kind); });
+  const std::optional<double> value = ConstantFormulaValue(text, encoded, errorText);
+  if (value && (kind != TBoxKind::WholeNumber || IsWhole(*value))) {
+    return Converted(TBoxTextKind::ConstantFormula, [&] { return ConvertValue(*value, kind); });
+  }
+  return Converted(TBoxTextKind::Malformed, [&] { return ConvertTyped(text, kind); });
+}
+
+TBoxReading ReadBox(std::string_view text, TBoxKind kind) {
+  std::string encoded, errorText;
+  return ReadBox(text, kind, encoded, errorText);
+}
+
+const char* BoxValueName(TBoxKind kind) {
+  return kind == TBoxKind::WholeNumber ? "whole number" : "number";
+}
+
+double TakeBoxValue(const TBoxReading& reading) {
+  if (reading.fault) throw FloatingPointFault(*reading.fault);
+  return reading.value;
+}
+
+std::string MalformedBoxNote(const TBoxReading& reading, TBoxKind kind) {
+  const std::string readAs =
+      reading.fault ? "'" + std::string(FloatingPointFault::MessageOf(*reading.fault)) + "'"
+                    : FormatShortest(reading.value);
+  const char* ofItsKind = kind == TBoxKind::WholeNumber ? " with a whole value" : "";
+  return "Read as " + readAs + ": the text is not a " + BoxValueName(kind) +
+         " or a constant formula" + ofItsKind;
+}

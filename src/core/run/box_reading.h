@@ -1,0 +1,48 @@
+// How the run reads the text of an edit box that holds a value, not a formula: a number as
+// typed, or a constant formula (one without variables, such as 2*PI) as its value. Any other
+// text is malformed and keeps the conversion's reading, its well-formed beginning or 0, which
+// the control panel marks and the command line refuses.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/fp_fault.h"
+#include "run/panel_model.h"
+
+// The conversion a box's value takes (see base/decimal.h).
+enum class TBoxKind { Number, Limit, WholeNumber };
+
+enum class TBoxTextKind { Number, ConstantFormula, Malformed };
+
+struct TBoxReading {
+  double value = 0.0;  // what the run takes; a whole number's value is an integer
+  TBoxTextKind kind = TBoxTextKind::Number;
+  // The fault the conversion raises, as it would for a typed number beyond the box's range; the
+  // run raises it when it takes the value, and the value is then 0.
+  std::optional<TFaultKind> fault;
+};
+
+// The kind of the box with this text in the model; none for the three formulas.
+std::optional<TBoxKind> BoxKindOf(std::string TPanelModel::*field);
+
+// A number is read by the box's conversion. A constant formula is compiled and evaluated by the
+// formula engine and its value converted as a typed number of that value would be; a value
+// that is not an integer is no whole number, and a formula whose compilation or evaluation
+// fails (1/0, sqrt(-1)) is malformed. The reading itself never raises a fault.
+// The formula is compiled through the two texts, which the caller may keep reserved so that a
+// reading allocates nothing.
+TBoxReading ReadBox(std::string_view text, TBoxKind kind, std::string& encoded,
+                    std::string& errorText);
+TBoxReading ReadBox(std::string_view text, TBoxKind kind);
+
+// The value the run takes: raises the reading's fault, if it has one.
+double TakeBoxValue(const TBoxReading& reading);
+
+// What a box's text should be, for the user: "number" or "whole number".
+const char* BoxValueName(TBoxKind kind);
+
+// What a malformed text is read as, for the user: "Read as 2: the text is not a number or a
+// constant formula".
+std::string MalformedBoxNote(const TBoxReading& reading, TBoxKind kind);
