@@ -97,7 +97,7 @@ std::string ApplyOption(std::string_view name, std::string_view value, TRenderOp
         kind && ReadBox(value, *kind).kind == TBoxTextKind::Malformed) {
       std::string problem = "'";
       problem.append(value).append("' is not a ").append(BoxValueName(*kind));
-      return OptionError(name, problem);
+      return std::string(name) + ": " + problem;
     }
     options.Panel.*(edit->field) = std::string(value);
     return {};

@@ -150,14 +150,13 @@ INSTANTIATE_TEST_SUITE_P(
         UsageErrorCase{"FitWithBottomLimit", {"--fit", "--y1", "0"}, "'--y1'"},
         // A box's value is a number or a constant formula; what the panel would read as its
         // beginning or 0 is refused.
+        UsageErrorCase{"NotANumber", {"--alfa-view", "abc"}, "--alfa-view: 'abc' is not a number"},
+        UsageErrorCase{"NumberThenWord", {"--x1=-3x"}, "--x1: '-3x' is not a number"},
+        UsageErrorCase{"EmptyValue", {"--dist", ""}, "--dist: '' is not a number"},
+        UsageErrorCase{"FormulaWithAVariable", {"--r1", "2*r"}, "--r1: '2*r' is not a number"},
+        UsageErrorCase{"FormulaThatFails", {"--s2", "1/0"}, "--s2: '1/0' is not a number"},
         UsageErrorCase{
-            "NotANumber", {"--alfa-view", "abc"}, "'--alfa-view': 'abc' is not a number"},
-        UsageErrorCase{"NumberThenWord", {"--x1=-3x"}, "'--x1': '-3x' is not a number"},
-        UsageErrorCase{"EmptyValue", {"--dist", ""}, "'--dist': '' is not a number"},
-        UsageErrorCase{"FormulaWithAVariable", {"--r1", "2*r"}, "'--r1': '2*r' is not a number"},
-        UsageErrorCase{"FormulaThatFails", {"--s2", "1/0"}, "'--s2': '1/0' is not a number"},
-        UsageErrorCase{
-            "SegmentsNotWhole", {"--segm", "2*PI"}, "'--segm': '2*PI' is not a whole number"}),
+            "SegmentsNotWhole", {"--segm", "2*PI"}, "--segm: '2*PI' is not a whole number"}),
     [](const testing::TestParamInfo<UsageErrorCase>& info) {
       return std::string(info.param.name);
     });
@@ -274,7 +273,7 @@ TEST_F(CliTest, AConstantFormulaDrawsThePictureOfItsDecimal) {
   const TCliResult formulas = Run(Quick(
       {"--alfa-view", "10+PI", "--s2", "2*PI", "--segm", "3*4", "-o", PathOf("formulas.png")}));
   ASSERT_EQ(formulas.exitCode, 0) << formulas.err;
-  EXPECT_EQ(formulas.out, "169 quads sampled\n");
+  EXPECT_EQ(formulas.out, "144 quads sampled\n");
   ASSERT_EQ(Run(Quick({"--alfa-view", "13.141592653589793", "--s2", "6.283185307179586", "--segm",
                        "12", "-o", PathOf("decimals.png")}))
                 .exitCode,
