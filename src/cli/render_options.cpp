@@ -256,10 +256,12 @@ std::string WindowLimitOptions(const TPanelModel& panel) {
 std::vector<TOptionInfo> RenderOptionTable() {
   std::vector<TOptionInfo> table;
   for (const TEditBoxInfo& box : kEditBoxes) {
-    if (box.option != nullptr)
+    if (box.option != nullptr) {
       table.push_back({{}, box.option, "VALUE", box.meaning, box.defaultText});
+    }
   }
   const std::string threadRange = "1 to " + std::to_string(kMaxThreadCount);
+  // A new option gets a row here, in the place --help lists it; the manual page follows.
   const std::vector<TOptionInfo> others = {
       {{},
        kRightColorOption,
