@@ -15,6 +15,9 @@ constexpr std::string_view kOutputOption = "-o";
 constexpr std::string_view kOutputLongOption = "--output";
 constexpr std::string_view kThreadsOption = "--threads";
 constexpr std::string_view kFitOption = "--fit";
+constexpr std::string_view kHelpOption = "-h";
+constexpr std::string_view kHelpLongOption = "--help";
+constexpr std::string_view kVersionOption = "--version";
 
 // The limits --fit chooses, which no option may give as well.
 constexpr std::array<std::string TPanelModel::*, 3> kFittedLimits{
@@ -135,12 +138,69 @@ std::string ColorText(const TRGB& color) {
   return std::to_string(color.R) + "," + std::to_string(color.G) + "," + std::to_string(color.B);
 }
 
-std::string UsageLine(std::string_view left, std::string_view meaning, std::string_view value) {
-  char line[256];
-  std::snprintf(line, sizeof line, "  %-26.*s %.*s [%.*s]\n", static_cast<int>(left.size()),
-                left.data(), static_cast<int>(meaning.size()), meaning.data(),
-                static_cast<int>(value.size()), value.data());
-  return line;
+// The width --help's paragraphs are filled to.
+constexpr size_t kHelpWidth = 84;
+// The column the meanings of the options start at.
+constexpr size_t kMeaningColumn = 29;
+
+// The option's name and value as the left column of --help shows them: "-o, --output FILE".
+std::string UsageName(const TOptionInfo& option) {
+  std::string name;
+  if (!option.shortName.empty()) {
+    name = std::string(option.shortName) + ", ";
+  } else if (option.alignedLong) {
+    name = "    ";
+  }
+  name += option.longName;
+  if (!option.valueName.empty()) name += " " + std::string(option.valueName);
+  return name;
+}
+
+// The option's lines of --help: its name, the meaning's first line and the default, and the
+// meaning's further lines under the first.
+std::string UsageLines(const TOptionInfo& option) {
+  std::string name = UsageName(option);
+  name.resize(std::max(name.size(), kMeaningColumn - 3), ' ');
+  std::string lines = "  " + name + " ";
+  const std::string_view meaning = option.meaning;
+  const size_t firstEnd = std::min(meaning.find('\n'), meaning.size());
+  lines += meaning.substr(0, firstEnd);
+  if (!option.defaultText.empty()) lines += " [" + option.defaultText + "]";
+  lines += '\n';
+  for (size_t start = firstEnd + 1; start <= meaning.size();) {
+    const size_t end = std::min(meaning.find('\n', start), meaning.size());
+    lines += std::string(kMeaningColumn, ' ') + std::string(meaning.substr(start, end - start));
+    lines += '\n';
+    start = end + 1;
+  }
+  return lines;
+}
+
+// The words of the text in lines of at most the width, each line ended.
+std::string FilledParagraph(std::string_view text, size_t width) {
+  std::string filled;
+  std::string line;
+  for (size_t start = 0; start <= text.size();) {
+    const size_t end = std::min(text.find(' ', start), text.size());
+    const std::string_view word = text.substr(start, end - start);
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      filled += line + '\n';
+      line.clear();
+    }
+    if (!line.empty()) line += ' ';
+    line += word;
+    start = end + 1;
+  }
+  return filled + line + '\n';
+}
+
+std::string ExitStatusParagraph() {
+  std::string text = "Exit status:";
+  for (size_t i = 0; i < kExitStatuses.size(); ++i) {
+    text += i == 0 ? " " : "; ";
+    text += std::to_string(kExitStatuses[i].code) + " " + kExitStatuses[i].meaning;
+  }
+  return text + ".";
 }
 
 }  // namespace
@@ -155,7 +215,7 @@ TParsedOptions ParseRenderOptions(const std::vector<std::string_view>& arguments
   std::string_view givenLimit;  // the first option that gives a limit --fit chooses
   for (size_t i = 0; i < arguments.size(); ++i) {
     std::string_view name = arguments[i];
-    if (name == "--help" || name == "-h") {
+    if (name == kHelpLongOption || name == kHelpOption) {
       options.ShowHelp = true;
       continue;
     }
@@ -163,7 +223,7 @@ TParsedOptions ParseRenderOptions(const std::vector<std::string_view>& arguments
       options.Fit = true;
       continue;
     }
-    if (name == "--version") {
+    if (name == kVersionOption) {
       options.ShowVersion = true;
       continue;
     }
@@ -201,39 +261,69 @@ std::string WindowLimitOptions(const TPanelModel& panel) {
   return line;
 }
 
-std::string RenderUsage() {
-  std::string usage =
-      "Usage: penumbrix-render [OPTION VALUE]... [-o FILE]\n"
-      "Draws the parametric surface (x(r,s), y(r,s), z(r,s)) with its shadow on a chequered\n"
-      "floor into a picture of " +
-      std::to_string(kCanvasWidth) + " x " + std::to_string(kCanvasHeight) +
-      " pixels, as the Start button of Penumbrix does.\n"
-      "\n"
-      "Options, with their defaults in brackets (VALUE may also follow as --option=VALUE):\n";
+std::vector<TOptionInfo> RenderOptionTable() {
+  std::vector<TOptionInfo> table;
   for (const TEditBoxInfo& box : kEditBoxes) {
     if (box.option != nullptr) {
-      usage += UsageLine(std::string(box.option) + " VALUE", box.meaning, box.defaultText);
+      table.push_back({{}, box.option, "VALUE", box.meaning, box.defaultText});
     }
   }
-  usage += UsageLine("--right-color COLOUR", "side the normals point to, and floor tiles",
-                     ColorText(kDefaultRightColor));
-  usage += UsageLine("--wrong-color COLOUR", "the other side, and the other tiles",
-                     ColorText(kDefaultWrongColor));
-  usage += "  -o, --output FILE          write the picture to FILE: " + SuffixList() +
-           "\n"
-           "                             (without -o the picture is made but not written)\n"
-           "      --threads N            make it on N threads, 1 to " +
-           std::to_string(kMaxThreadCount) +
-           " [one per core]\n"
-           "                             (the picture is the same for every N)\n"
-           "      --fit                  choose --x1, --x2 and --y1 so that the surface and its\n"
-           "                             shadow fill the picture, and print them\n"
-           "  -h, --help                 show this text\n"
-           "      --version              show the version\n"
-           "\n"
-           "COLOUR is #rrggbb or R,G,B. On success the number of quads sampled is printed.\n"
-           "Exit status: 0 picture made; 1 a formula, grid or arithmetic error (its message is\n"
-           "printed); 2 an option or output file that cannot be used; 3 the standard output\n"
-           "cannot be written.\n";
+  const std::string threadRange = "1 to " + std::to_string(kMaxThreadCount);
+  // A new option gets a row here, in the place --help lists it; the manual page follows.
+  const std::vector<TOptionInfo> others = {
+      {{},
+       kRightColorOption,
+       "COLOUR",
+       "side the normals point to, and floor tiles",
+       ColorText(kDefaultRightColor)},
+      {{},
+       kWrongColorOption,
+       "COLOUR",
+       "the other side, and the other tiles",
+       ColorText(kDefaultWrongColor)},
+      {kOutputOption, kOutputLongOption, "FILE",
+       "write the picture to FILE: " + SuffixList() +
+           "\n(without -o the picture is made but not written)",
+       ""},
+      {{},
+       kThreadsOption,
+       "N",
+       "make it on N threads, " + threadRange + "\n(the picture is the same for every N)",
+       "one per core",
+       true},
+      {{},
+       kFitOption,
+       {},
+       "choose --x1, --x2 and --y1 so that the surface and its\nshadow fill the picture, and "
+       "print them",
+       "",
+       true},
+      {kHelpOption, kHelpLongOption, {}, "show this text", ""},
+      {{}, kVersionOption, {}, "show the version", "", true},
+  };
+  table.insert(table.end(), others.begin(), others.end());
+  return table;
+}
+
+std::string RenderDescription() {
+  return "Draws the parametric surface (x(r,s), y(r,s), z(r,s)) with its shadow on a chequered "
+         "floor into a picture of " +
+         std::to_string(kCanvasWidth) + " x " + std::to_string(kCanvasHeight) +
+         " pixels, as the Start button of Penumbrix does.";
+}
+
+std::string RenderNotes() {
+  return "COLOUR is #rrggbb or R,G,B. On success the number of quads sampled is printed.";
+}
+
+std::string RenderUsage() {
+  std::string usage = "Usage: penumbrix-render " + std::string(kRenderSynopsis) + "\n";
+  usage += FilledParagraph(RenderDescription(), kHelpWidth);
+  usage +=
+      "\nOptions, with their defaults in brackets (VALUE may also follow as --option=VALUE):\n";
+  for (const TOptionInfo& option : RenderOptionTable()) usage += UsageLines(option);
+  usage += '\n';
+  usage += FilledParagraph(RenderNotes(), kHelpWidth);
+  usage += FilledParagraph(ExitStatusParagraph(), kHelpWidth);
   return usage;
 }

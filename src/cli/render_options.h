@@ -2,6 +2,7 @@
 // colours, the picture file and the number of threads.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -40,6 +41,39 @@ std::optional<TRGB> ParseColor(std::string_view text);
 
 // The window's limits as the options that give them: "--x1 A --x2 B --y1 C".
 std::string WindowLimitOptions(const TPanelModel& panel);
+
+// One option as --help and the manual page list it.
+struct TOptionInfo {
+  std::string_view shortName;  // "-o"; empty when there is none
+  std::string_view longName;   // "--output"
+  std::string_view valueName;  // "FILE"; empty for an option without a value
+  std::string meaning;         // each '\n' starts a new line of --help
+  std::string defaultText;     // empty: none is shown
+  bool alignedLong = false;    // --help lines the long name up with those that follow a short one
+};
+
+// Every option in the order --help lists them: the edit boxes', then the others.
+std::vector<TOptionInfo> RenderOptionTable();
+
+// What an exit status of penumbrix-render means.
+struct TExitStatusInfo {
+  int code;
+  const char* meaning;
+};
+
+inline constexpr std::array<TExitStatusInfo, 4> kExitStatuses{{
+    {0, "picture made"},
+    {1, "a formula, grid or arithmetic error (its message is printed)"},
+    {2, "an option or output file that cannot be used"},
+    {3, "the standard output cannot be written"},
+}};
+
+// The first line of --help without "Usage: " and the program's name.
+inline constexpr std::string_view kRenderSynopsis = "[OPTION VALUE]... [-o FILE]";
+
+// What the program does, and the notes after the options, each a paragraph of one line.
+std::string RenderDescription();
+std::string RenderNotes();
 
 // The text of --help, with every option's default.
 std::string RenderUsage();

@@ -63,4 +63,21 @@ TEST(ThreadsOption, TakesAWholeNumberFromOneToTheLimit) {
   }
 }
 
+// The help is made from the table; every option it lists must be one the reading takes, with a
+// value exactly when the help shows one.
+TEST(OptionTable, EveryListedOptionIsReadAsListed) {
+  for (const TOptionInfo& option : RenderOptionTable()) {
+    for (const std::string_view name : {option.shortName, option.longName}) {
+      if (name.empty()) continue;
+      SCOPED_TRACE(std::string(name));
+      const TParsedOptions alone = ParseRenderOptions({name});
+      if (option.valueName.empty()) {
+        EXPECT_TRUE(alone.Options) << alone.Error;
+      } else {
+        EXPECT_EQ(alone.Error, "option '" + std::string(name) + "': needs a value");
+      }
+    }
+  }
+}
+
 }  // namespace
