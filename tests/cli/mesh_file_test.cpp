@@ -4,8 +4,8 @@
 // of the same surface.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -56,9 +56,13 @@ bool Installed(const std::string& tool) {
 
 // The first whole number after "label" and a colon, or -1 when the output has none.
 long Figure(const std::string& output, const std::string& label) {
-  std::smatch match;
-  if (!std::regex_search(output, match, std::regex(label + R"(\s*:\s*(\d+))"))) return -1;
-  return std::stol(match[1]);
+  const size_t at = output.find(label);
+  if (at == output.npos) return -1;
+  const size_t colon = output.find_first_not_of(' ', at + label.size());
+  if (colon == output.npos || output[colon] != ':') return -1;
+  const size_t digits = output.find_first_not_of(' ', colon + 1);
+  if (digits == output.npos || !std::isdigit(static_cast<unsigned char>(output[digits]))) return -1;
+  return std::stol(output.substr(digits));
 }
 
 // The corners of the first facet of a text STL.
