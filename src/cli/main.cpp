@@ -12,6 +12,7 @@
 #include "render/picture_writer.h"
 #include "render_options.h"
 #include "run/fit.h"
+#include "run/mesh_export.h"
 #include "run/plotter.h"
 #include "run/quiet_run_host.h"
 
@@ -34,6 +35,21 @@ void PrintError(const std::string& text) {
   std::fprintf(stderr, "penumbrix-render: %s\n", text.c_str());
 }
 
+// The surface sampled again, in the grid's order, which the painting's sort does not keep.
+int WriteSurfaceMesh(TPlotter& plotter, const TPanelModel& panel, const std::string& path) {
+  TQuietRunHost host;
+  const std::optional<TMesh> mesh = SampleMesh(plotter, panel, host);
+  if (!mesh) {
+    PrintError(host.error());
+    return kExitRunError;
+  }
+  if (const auto error = WriteMesh(path, *MeshFormatOf(path), *mesh)) {
+    PrintError("option '--mesh': " + *error);
+    return kExitUsageError;
+  }
+  return 0;
+}
+
 int Render(const TRenderOptions& options) {
   TPlotter plotter(options.ThreadCount);
   TPanelModel panel = options.Panel;
@@ -53,16 +69,22 @@ int Render(const TRenderOptions& options) {
       return kExitRunError;
     }
   }
-  plotter.Plocha(panel, host);
-  if (!host.error().empty()) {
-    PrintError(host.error());
-    return kExitRunError;
+  // A mesh alone needs no picture.
+  if (!options.OutputPath.empty() || options.MeshPath.empty()) {
+    plotter.Plocha(panel, host);
+    if (!host.error().empty()) {
+      PrintError(host.error());
+      return kExitRunError;
+    }
   }
   if (!options.OutputPath.empty()) {
     if (const auto error = WriteCanvas(plotter.Draw3D, options.OutputPath, options.OutputFormat)) {
       PrintError("option '-o': " + *error);
       return kExitUsageError;
     }
+  }
+  if (!options.MeshPath.empty()) {
+    if (const int exitCode = WriteSurfaceMesh(plotter, panel, options.MeshPath)) return exitCode;
   }
   // The fitted limits as options, which draw the same picture without --fit.
   if (options.Fit) std::printf("%s\n", WindowLimitOptions(panel).c_str());

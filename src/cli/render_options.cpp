@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "render/mesh_writer.h"
 #include "run/box_reading.h"
 
 namespace {
@@ -18,6 +19,7 @@ constexpr std::string_view kFitOption = "--fit";
 constexpr std::string_view kHelpOption = "-h";
 constexpr std::string_view kHelpLongOption = "--help";
 constexpr std::string_view kVersionOption = "--version";
+constexpr std::string_view kMeshOption = "--mesh";
 
 // The limits --fit chooses, which no option may give as well.
 constexpr std::array<std::string TPanelModel::*, 3> kFittedLimits{
@@ -28,13 +30,18 @@ std::string OptionError(std::string_view option, std::string_view problem) {
 }
 
 // The suffixes of every format as a sentence lists them: ".png, .bmp or .ppm".
-std::string SuffixList() {
+template <typename Format, size_t N>
+std::string SuffixList(const std::array<Format, N>& formats, const char* (*suffixOf)(Format)) {
   std::string list;
-  for (size_t i = 0; i < kPictureFormats.size(); ++i) {
-    if (i > 0) list += i + 1 == kPictureFormats.size() ? " or " : ", ";
-    list += std::string(".") + PictureSuffix(kPictureFormats[i]);
+  for (size_t i = 0; i < N; ++i) {
+    if (i > 0) list += i + 1 == N ? " or " : ", ";
+    list += std::string(".") + suffixOf(formats[i]);
   }
   return list;
+}
+
+std::string SuffixList() {
+  return SuffixList(kPictureFormats, PictureSuffix);
 }
 
 // The whole text as digits of the base, without a sign, from low to high.
@@ -90,7 +97,8 @@ bool IsFittedLimit(const TEditBoxInfo* box) {
 
 bool TakesValue(std::string_view name) {
   return FindEditOption(name) || name == kRightColorOption || name == kWrongColorOption ||
-         name == kOutputOption || name == kOutputLongOption || name == kThreadsOption;
+         name == kOutputOption || name == kOutputLongOption || name == kThreadsOption ||
+         name == kMeshOption;
 }
 
 // Stores one option's value; the error text when the value cannot be read.
@@ -122,6 +130,14 @@ std::string ApplyOption(std::string_view name, std::string_view value, TRenderOp
                                    std::to_string(kMaxThreadCount) + ")");
     }
     options.ThreadCount = static_cast<int32_t>(*count);
+    return {};
+  }
+  if (name == kMeshOption) {
+    if (!MeshFormatOf(value)) {
+      return OptionError(name, "cannot write a mesh named '" + std::string(value) + "' (use a " +
+                                   SuffixList(kMeshFormats, MeshSuffix) + " file)");
+    }
+    options.MeshPath = std::string(value);
     return {};
   }
   const std::optional<TPictureFormat> format = PictureFormatOf(value);
@@ -285,6 +301,13 @@ std::vector<TOptionInfo> RenderOptionTable() {
        "write the picture to FILE: " + SuffixList() +
            "\n(without -o the picture is made but not written)",
        ""},
+      {{},
+       kMeshOption,
+       "FILE",
+       "write the surface's triangles to FILE: " + SuffixList(kMeshFormats, MeshSuffix) +
+           "\n(without -o the surface is sampled but not painted)",
+       "",
+       true},
       {{},
        kThreadsOption,
        "N",

@@ -19,6 +19,7 @@ struct TRenderOptions {
   std::optional<TRGB> WrongColor;
   std::string OutputPath;  // empty: the picture is made but not written
   TPictureFormat OutputFormat = kDefaultPictureFormat;
+  std::string MeshPath;     // empty: no mesh is written; else the format follows its suffix
   int32_t ThreadCount = 0;  // the run's threads; 0: one per core
   bool Fit = false;         // the picture window is fitted to the surface and its shadow
   bool ShowHelp = false;

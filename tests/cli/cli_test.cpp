@@ -66,8 +66,8 @@ TEST_F(CliTest, HelpListsTheOtherOptionsWithTheDefaultColours) {
               EndsWith(BracketedColour(kDefaultRightColor)));
   EXPECT_THAT(LineStartingWith(result.out, "  --wrong-color COLOUR "),
               EndsWith(BracketedColour(kDefaultWrongColor)));
-  for (const char* text : {"  -o, --output FILE ", "      --threads N ", "      --fit ",
-                           "  -h, --help ", "      --version "}) {
+  for (const char* text : {"  -o, --output FILE ", "      --mesh FILE ", "      --threads N ",
+                           "      --fit ", "  -h, --help ", "      --version "}) {
     EXPECT_THAT(result.out, HasSubstr(text));
   }
   EXPECT_THAT(result.out, HasSubstr(std::to_string(kCanvasWidth) + " x " +
@@ -142,6 +142,11 @@ INSTANTIATE_TEST_SUITE_P(
         UsageErrorCase{"UnknownSuffix", {"-o", "picture.jpg"}, "'-o'"},
         UsageErrorCase{"NoSuffix", {"-o", "picture"}, "'-o'"},
         UsageErrorCase{"SuffixOfAFolder", {"--output", "folder.png/picture"}, "'--output'"},
+        UsageErrorCase{"UnknownMeshSuffix",
+                       {"--mesh", "surface.txt"},
+                       "'--mesh': cannot write a mesh named 'surface.txt' (use a .obj, .stl or "
+                       ".ply file)"},
+        UsageErrorCase{"PictureSuffixForAMesh", {"--mesh=surface.png"}, "'--mesh'"},
         UsageErrorCase{"NoThreads", {"--threads", "0"}, "'--threads': cannot read"},
         UsageErrorCase{"ThreadsNotANumber", {"--threads=many"}, "'--threads': cannot read"},
         // Fit chooses these limits itself, whichever comes first.

@@ -36,6 +36,12 @@ constexpr bool SameIgnoringCase(std::string_view a, std::string_view b) {
   }
   return true;
 }
+// The text after the last dot of a file name's last component; none for a name without one.
+constexpr std::optional<std::string_view> SuffixOf(std::string_view path) {
+  const size_t dot = path.rfind('.');
+  if (dot == path.npos || path.find('/', dot) != path.npos) return std::nullopt;
+  return path.substr(dot + 1);
+}
 }  // namespace picture_file
 
 // The format a file suffix names, without the dot and with case ignored; none for any other.
@@ -49,9 +55,9 @@ constexpr std::optional<TPictureFormat> PictureFormatOfSuffix(std::string_view s
 // The format a file name's suffix names (the text after the last dot of its last component,
 // case ignored); none for any other suffix and for a name without one.
 constexpr std::optional<TPictureFormat> PictureFormatOf(std::string_view path) {
-  const size_t dot = path.rfind('.');
-  if (dot == path.npos || path.find('/', dot) != path.npos) return std::nullopt;
-  return PictureFormatOfSuffix(path.substr(dot + 1));
+  const std::optional<std::string_view> suffix = picture_file::SuffixOf(path);
+  if (!suffix) return std::nullopt;
+  return PictureFormatOfSuffix(*suffix);
 }
 
 // The format a name chosen in a dialog is saved in: the default unless its suffix names another.
