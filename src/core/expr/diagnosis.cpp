@@ -83,9 +83,11 @@ std::string KnownNames() {
   std::string names = "the names are";
   for (const TFunctionName& function : kFunctionNames)
     names.append(" ").append(Lower(function.name)).append(",");
-  names.append(" ").append(Lower(kPiName)).append(" and the variables");
-  for (const char variable : kVariableLetters)
-    names.append(" ").append(Lower(std::string_view(&variable, 1)));
+  names.append(" ").append(Lower(kPiName)).append(" and the variables ");
+  for (const char variable : kVariableLetters) {
+    if (variable != kVariableLetters.front()) names.append(", ");
+    names.append(Lower(std::string_view(&variable, 1)));
+  }
   return names;
 }
 
