@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RunErrorCase{"UnclosedParenthesis",
                      {"--z", "2*sin(s"},
-                     "z(r,s) at column 8: Chybny vyraz (invalid formula); a closing parenthesis "
+                     "z(r,s) at column 8: Chybny vyraz (bad expression); a closing parenthesis "
                      "is missing"},
         RunErrorCase{"NegativeSquareRoot",
                      {"--z", "sqrt(4-r)"},
@@ -215,11 +215,11 @@ INSTANTIATE_TEST_SUITE_P(
         RunErrorCase{"EqualLimitsOfR", {"--r1", "3", "--r2", "3"}, "The limits of r are equal"},
         RunErrorCase{"FitOfABrokenFormula",
                      {"--fit", "--z", "2*sin(s"},
-                     "z(r,s) at column 8: Chybny vyraz (invalid formula); a closing parenthesis "
+                     "z(r,s) at column 8: Chybny vyraz (bad expression); a closing parenthesis "
                      "is missing"},
         RunErrorCase{"SpacesInAFormula",
                      {"--x", "r + s"},
-                     "x(r,s) at column 2: Chybny vyraz (invalid formula); a formula has no "
+                     "x(r,s) at column 2: Chybny vyraz (bad expression); a formula has no "
                      "spaces: \"r+s\""},
         RunErrorCase{"FitWithNoSegments",
                      {"--fit", "--segm", "0"},

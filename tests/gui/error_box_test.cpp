@@ -55,8 +55,8 @@ void ErrorBoxTests::boxShowsTheDetailsAndTheFocusGoesToTheBoxAtFault_data() {
   QTest::newRow("compile error") << &TPanelModel::EditRovY << QStringLiteral("r + s")
                                  << QStringLiteral("Chybny vyraz")
                                  << QStringLiteral(
-                                        "y(r,s) at column 2: Chybny vyraz (invalid "
-                                        "formula); a formula has no spaces: \"r+s\"")
+                                        "y(r,s) at column 2: Chybny vyraz (bad "
+                                        "expression); a formula has no spaces: \"r+s\"")
                                  << &TPanelModel::EditRovY << 1;
   QTest::newRow("evaluation error")
       << &TPanelModel::EditRovZ << QStringLiteral("1/s") << QStringLiteral("Dělení nulou")
@@ -112,7 +112,7 @@ void ErrorBoxTests::fitReportsThroughTheDetailedPresenter() {
   Box(&TPanelModel::EditRovX)->setText(QStringLiteral("sin(r)**2"));
   panel_->fitButton->click();
   QCOMPARE(shown, (QStringList{QStringLiteral("Chybny vyraz"),
-                               QStringLiteral("x(r,s) at column 8: Chybny vyraz (invalid formula); "
+                               QStringLiteral("x(r,s) at column 8: Chybny vyraz (bad expression); "
                                               "a power is written with ^: \"sin(r)^2\"")}));
   QCOMPARE(panel_->focusWidget(), Box(&TPanelModel::EditRovX));
   QCOMPARE(Box(&TPanelModel::EditRovX)->cursorPosition(), 7);

@@ -30,6 +30,6 @@ bool HasDetails(const TRunError& error);
 
 // The error in one line, the message kept as it is:
 // "z(r,s) at r = 0, s = 0.5: Dělení nulou (division by zero)",
-// "x(r,s) at column 2: Chybny vyraz (invalid formula); a formula has no spaces: "r+s"",
+// "x(r,s) at column 2: Chybny vyraz (bad expression); a formula has no spaces: "r+s"",
 // "Floating point division by zero (picture window: left and right limits are equal)".
 std::string FormatRunError(const TRunError& error);

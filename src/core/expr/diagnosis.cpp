@@ -17,17 +17,17 @@ struct TGloss {
 };
 
 constexpr TGloss kGlosses[] = {
-    {kBadExpression, "invalid formula"},
-    {kBadNumber, "invalid number"},
-    {kBadExpressionEval, "invalid formula"},
+    {kBadExpression, "bad expression"},
+    {kBadNumber, "bad number"},
+    {kBadExpressionEval, "bad expression"},
     {kDivisionByZeroMessage, "division by zero"},
-    {kBadPowerBase, "invalid base of a real power"},
-    {kBadLogArgument, "invalid argument of the logarithm"},
+    {kBadPowerBase, "inadmissible base of a real power"},
+    {kBadLogArgument, "inadmissible argument of the logarithm"},
     {kUndefinedTangent, "undefined tangent"},
     {kNegativeRootArgument, "negative argument of the square root"},
-    {kBadArcsinArgument, "invalid argument of arcsin"},
-    {kBadArccosArgument, "invalid argument of arccos"},
-    {kBadFactorialArgument, "invalid argument of the factorial"},
+    {kBadArcsinArgument, "inadmissible argument of arcsin"},
+    {kBadArccosArgument, "inadmissible argument of arccos"},
+    {kBadFactorialArgument, "inadmissible argument of the factorial"},
 };
 
 bool IsContinuationByte(char c) {

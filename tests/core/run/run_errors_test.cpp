@@ -54,61 +54,61 @@ INSTANTIATE_TEST_SUITE_P(
     Compiling, FormulaErrorTest,
     testing::Values(
         FormulaErrorCase{"Space", &TPanelModel::EditRovX, "r + s", "Chybny vyraz",
-                         "x(r,s) at column 2: Chybny vyraz (invalid formula); a formula has no "
+                         "x(r,s) at column 2: Chybny vyraz (bad expression); a formula has no "
                          "spaces: \"r+s\""},
         FormulaErrorCase{"TwoStarsForAPower", &TPanelModel::EditRovY, "r**2", "Chybny vyraz",
-                         "y(r,s) at column 3: Chybny vyraz (invalid formula); a power is written "
+                         "y(r,s) at column 3: Chybny vyraz (bad expression); a power is written "
                          "with ^: \"r^2\""},
         FormulaErrorCase{
             "UnknownNameWithALetterOutsideTheLanguage", &TPanelModel::EditRovZ, "2*tg(s)",
             "Chybny vyraz",
-            "z(r,s) at column 3: Chybny vyraz (invalid formula); \"tg\" is no name; " + kNames},
+            "z(r,s) at column 3: Chybny vyraz (bad expression); \"tg\" is no name; " + kNames},
         FormulaErrorCase{"UnknownNameOfNameLetters", &TPanelModel::EditRovX, "r*cosh(s)",
                          "Chybny vyraz",
-                         "x(r,s) at column 3: Chybny vyraz (invalid formula); \"cosh\" is no "
+                         "x(r,s) at column 3: Chybny vyraz (bad expression); \"cosh\" is no "
                          "name; " +
                              kNames},
         FormulaErrorCase{"FunctionWithoutParentheses", &TPanelModel::EditRovX, "2*Sin",
                          "Chybny vyraz",
-                         "x(r,s) at column 3: Chybny vyraz (invalid formula); a function takes "
+                         "x(r,s) at column 3: Chybny vyraz (bad expression); a function takes "
                          "its argument in parentheses: \"Sin(r)\""},
         FormulaErrorCase{"LettersSideBySide", &TPanelModel::EditRovY, "1+rs", "Chybny vyraz",
-                         "y(r,s) at column 3: Chybny vyraz (invalid formula); a product is "
+                         "y(r,s) at column 3: Chybny vyraz (bad expression); a product is "
                          "written with *: \"r*s\""},
         FormulaErrorCase{"OperatorAtTheEnd", &TPanelModel::EditRovZ, "r+", "Chybny vyraz",
-                         "z(r,s) at column 3: Chybny vyraz (invalid formula); an operand is "
+                         "z(r,s) at column 3: Chybny vyraz (bad expression); an operand is "
                          "missing after \"+\""},
         FormulaErrorCase{"SignAfterAnOperator", &TPanelModel::EditRovZ, "r^-1", "Chybny vyraz",
-                         "z(r,s) at column 3: Chybny vyraz (invalid formula); a sign after an "
+                         "z(r,s) at column 3: Chybny vyraz (bad expression); a sign after an "
                          "operator goes in parentheses, as in \"r*(-s)\""},
         FormulaErrorCase{"PointWithoutADigitBefore", &TPanelModel::EditRovX, "r*.5", "Chybny vyraz",
-                         "x(r,s) at column 3: Chybny vyraz (invalid formula); a decimal point "
+                         "x(r,s) at column 3: Chybny vyraz (bad expression); a decimal point "
                          "stands between digits, as in \"0.5\""},
         FormulaErrorCase{"UnclosedParenthesis", &TPanelModel::EditRovZ, "2*sin(s", "Chybny vyraz",
-                         "z(r,s) at column 8: Chybny vyraz (invalid formula); a closing "
+                         "z(r,s) at column 8: Chybny vyraz (bad expression); a closing "
                          "parenthesis is missing"},
         FormulaErrorCase{"MoreClosingThanOpening", &TPanelModel::EditRovY, "(r))", "Chybny vyraz",
-                         "y(r,s) at column 4: Chybny vyraz (invalid formula); this parenthesis "
+                         "y(r,s) at column 4: Chybny vyraz (bad expression); this parenthesis "
                          "closes nothing"},
         // As many of each, in an order only the compiler rejects: the column is found back
         // through the encoding of "-", "sin" and "cos".
         FormulaErrorCase{"ClosingBeforeOpening", &TPanelModel::EditRovX, "-sin(r)+cos(s))+(r",
                          "Chybny vyraz",
-                         "x(r,s) at column 15: Chybny vyraz (invalid formula); this parenthesis "
+                         "x(r,s) at column 15: Chybny vyraz (bad expression); this parenthesis "
                          "closes nothing"},
         FormulaErrorCase{"TwoDecimalPoints", &TPanelModel::EditRovY, "-sin(r)+cos(1.2.3)",
                          "Chybne cislo",
-                         "y(r,s) at column 13: Chybne cislo (invalid number); a number has one "
+                         "y(r,s) at column 13: Chybne cislo (bad number); a number has one "
                          "decimal point at most"},
         FormulaErrorCase{"CharacterWithADiacritic", &TPanelModel::EditRovZ, "2r²", "Chybny vyraz",
-                         "z(r,s) at column 3: Chybny vyraz (invalid formula); \"²\" is not in the "
+                         "z(r,s) at column 3: Chybny vyraz (bad expression); \"²\" is not in the "
                          "language, which has digits, the point, + - * / ^, parentheses and "
                          "names"},
         FormulaErrorCase{"Empty", &TPanelModel::EditRovY, "", "Chybny vyraz",
-                         "y(r,s) at column 1: Chybny vyraz (invalid formula); the formula is "
+                         "y(r,s) at column 1: Chybny vyraz (bad expression); the formula is "
                          "empty"},
         FormulaErrorCase{"TooLong", &TPanelModel::EditRovX, TooLong(), "Chybny vyraz",
-                         "x(r,s) at column 257: Chybny vyraz (invalid formula); the formula is "
+                         "x(r,s) at column 257: Chybny vyraz (bad expression); the formula is "
                          "too long: a program holds 255 items and 255 open operators"},
         FormulaErrorCase{"LiteralBeyondTheDoubleRange", &TPanelModel::EditRovZ,
                          "r+1" + std::string(309, '0'), "Floating point overflow",
@@ -123,22 +123,22 @@ INSTANTIATE_TEST_SUITE_P(
                          "x(r,s) at r = 0, s = 0: Dělení nulou (division by zero)"},
         FormulaErrorCase{"Logarithm", &TPanelModel::EditRovY, "ln(r)",
                          "Nepřípustný argument logaritmu",
-                         "y(r,s) at r = 0, s = 0: Nepřípustný argument logaritmu (invalid "
+                         "y(r,s) at r = 0, s = 0: Nepřípustný argument logaritmu (inadmissible "
                          "argument of the logarithm)"},
         FormulaErrorCase{"SquareRootPastAParameterLimit", &TPanelModel::EditRovZ, "sqrt(4-r)",
                          "Záporný argument odmocniny",
                          "z(r,s) at r = 6, s = 0.25: Záporný argument odmocniny (negative "
                          "argument of the square root)"},
-        FormulaErrorCase{"ArcsinOfS", &TPanelModel::EditRovY, "arcsin(4*s-2)",
-                         "Nepřípustný argument arcsin",
-                         "y(r,s) at r = 0, s = 0: Nepřípustný argument arcsin (invalid argument "
-                         "of arcsin)"},
+        FormulaErrorCase{
+            "ArcsinOfS", &TPanelModel::EditRovY, "arcsin(4*s-2)", "Nepřípustný argument arcsin",
+            "y(r,s) at r = 0, s = 0: Nepřípustný argument arcsin (inadmissible argument "
+            "of arcsin)"},
         FormulaErrorCase{"FactorialOfAFraction", &TPanelModel::EditRovZ, "fa(r+s)",
                          "Nepřípustný argument faktoriálu",
-                         "z(r,s) at r = 0, s = 0.25: Nepřípustný argument faktoriálu (invalid "
+                         "z(r,s) at r = 0, s = 0.25: Nepřípustný argument faktoriálu (inadmissible "
                          "argument of the factorial)"},
         FormulaErrorCase{"TwoOperandsSideBySide", &TPanelModel::EditRovX, "2r", "Chybný výraz",
-                         "x(r,s) at r = 0, s = 0: Chybný výraz (invalid formula); an operator "
+                         "x(r,s) at r = 0, s = 0: Chybný výraz (bad expression); an operator "
                          "or an operand is missing, as in \"2r\" for \"2*r\""},
         FormulaErrorCase{"OverflowFault", &TPanelModel::EditRovZ, "exp(1000*r)",
                          "Floating point overflow",
