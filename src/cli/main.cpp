@@ -1,5 +1,6 @@
 // penumbrix-render: the rendering run of the control panel's Start button without a window; the
 // options fill the panel's edit boxes and the canvas is written to a picture file.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "run/mesh_export.h"
 #include "run/plotter.h"
 #include "run/quiet_run_host.h"
+#include "run/run_errors.h"
 
 namespace {
 
@@ -35,12 +37,33 @@ void PrintError(const std::string& text) {
   std::fprintf(stderr, "penumbrix-render: %s\n", text.c_str());
 }
 
+// A run's error in one line with its details, and each distinct warning once as it comes: Fit
+// and the drawing that follows it compile the same formulas.
+class TRendererHost : public TQuietRunHost {
+ public:
+  void showErrorDetails(const TRunError& error) override {
+    if (error_.empty()) error_ = FormatRunError(error);
+    showError(error.message);
+  }
+  void showWarning(const std::string& text) override {
+    if (std::find(warnings_.begin(), warnings_.end(), text) != warnings_.end()) return;
+    warnings_.push_back(text);
+    std::fprintf(stderr, "penumbrix-render: warning: %s\n", text.c_str());
+  }
+  // The first error as one line; empty when the run had none.
+  std::string ErrorLine() const { return error_.empty() ? error() : error_; }
+
+ private:
+  std::string error_;
+  std::vector<std::string> warnings_;
+};
+
 // The surface sampled again, in the grid's order, which the painting's sort does not keep.
-int WriteSurfaceMesh(TPlotter& plotter, const TPanelModel& panel, const std::string& path) {
-  TQuietRunHost host;
+int WriteSurfaceMesh(TPlotter& plotter, const TPanelModel& panel, const std::string& path,
+                     TRendererHost& host) {
   const std::optional<TMesh> mesh = SampleMesh(plotter, panel, host);
   if (!mesh) {
-    PrintError(host.error());
+    PrintError(host.ErrorLine());
     return kExitRunError;
   }
   if (const auto error = WriteMesh(path, *MeshFormatOf(path), *mesh)) {
@@ -55,17 +78,17 @@ int Render(const TRenderOptions& options) {
   TPanelModel panel = options.Panel;
   if (options.RightColor) plotter.RightColor = *options.RightColor;
   if (options.WrongColor) plotter.WrongColor = *options.WrongColor;
-  TQuietRunHost host;
+  TRendererHost host;
   if (options.Fit) {
     if (!FitPictureWindow(plotter, panel, kClientWidth, kClientHeight, host)) {
-      PrintError(host.error());
+      PrintError(host.ErrorLine());
       return kExitRunError;
     }
   } else {
     try {
       plotter.SetY2(panel, kClientWidth, kClientHeight);
     } catch (const FloatingPointFault& fault) {
-      PrintError(fault.what());
+      PrintError(FormatRunError(BoxFaultError(fault, panel, kTopLimitReadings, nullptr)));
       return kExitRunError;
     }
   }
@@ -73,7 +96,7 @@ int Render(const TRenderOptions& options) {
   if (!options.OutputPath.empty() || options.MeshPath.empty()) {
     plotter.Plocha(panel, host);
     if (!host.error().empty()) {
-      PrintError(host.error());
+      PrintError(host.ErrorLine());
       return kExitRunError;
     }
   }
@@ -84,7 +107,8 @@ int Render(const TRenderOptions& options) {
     }
   }
   if (!options.MeshPath.empty()) {
-    if (const int exitCode = WriteSurfaceMesh(plotter, panel, options.MeshPath)) return exitCode;
+    if (const int exitCode = WriteSurfaceMesh(plotter, panel, options.MeshPath, host))
+      return exitCode;
   }
   // The fitted limits as options, which draw the same picture without --fit.
   if (options.Fit) std::printf("%s\n", WindowLimitOptions(panel).c_str());

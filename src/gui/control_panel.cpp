@@ -24,6 +24,7 @@
 #include "run/fit.h"
 #include "run/picture_defaults.h"
 #include "run/plotter.h"
+#include "run/run_errors.h"
 #include "view_window.h"
 
 namespace {
@@ -209,9 +210,11 @@ TControl_Panel::TControl_Panel(QWidget* parent)
         if (!chosen.isValid()) return std::nullopt;
         return chosen;
       }),
-      presentError_([this](const QString& text) {
+      presentError_([this](const QString& text) { presentDetails_(text, QString()); }),
+      presentDetails_([this](const QString& text, const QString& details) {
         QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::Ok,
                         this);
+        if (!details.isEmpty()) box.setInformativeText(details);
         box.exec();
       }),
       endProcess_([](int exitCode) {
@@ -233,6 +236,16 @@ TControl_Panel::TControl_Panel(QWidget* parent)
 }
 
 TControl_Panel::~TControl_Panel() = default;
+
+void TControl_Panel::SetErrorPresenter(ErrorPresenter presenter) {
+  presentError_ = presenter;
+  presentDetails_ = [presenter](const QString& text, const QString&) { presenter(text); };
+}
+
+void TControl_Panel::SetDetailedErrorPresenter(DetailedErrorPresenter presenter) {
+  presentDetails_ = presenter;
+  presentError_ = [presenter](const QString& text) { presenter(text, QString()); };
+}
 
 void TControl_Panel::CreateLabels() {
   const QFont labelFont = PanelFont(kLabelFontPixels);
@@ -390,7 +403,8 @@ void TControl_Panel::SetY2() {
   try {
     plotter_->SetY2(panel, viewWindow_->width(), viewWindow_->height());
   } catch (const FloatingPointFault& fault) {
-    presentError_(QString::fromUtf8(fault.what()));
+    // Shown as the user leaves a box; the focus goes where the user sent it.
+    PresentRunError(BoxFaultError(fault, panel, kTopLimitReadings, nullptr));
     return;
   }
   EditBox(&TPanelModel::EditY2)->setText(QString::fromStdString(panel.EditY2));
@@ -436,6 +450,7 @@ void TControl_Panel::RunWithHost(const std::function<void(RunHost&)>& work) {
   TGuiRunHost host(
       *gauge, *viewWindow_, [this](const QString& text) { presentError_(text); },
       repaintInterval_.value_or(DisplayFrameInterval(*viewWindow_)));
+  host.SetDetailsPresenter([this](const TRunError& error) { ShowRunError(error); });
   std::optional<QString> escaped;
   try {
     work(host);
@@ -447,6 +462,29 @@ void TControl_Panel::RunWithHost(const std::function<void(RunHost&)>& work) {
   // However the run ended, the screen shows the canvas and the gauge as the run left them.
   host.ShowNow();
   if (escaped) presentError_(*escaped);
+}
+
+void TControl_Panel::PresentRunError(const TRunError& error) {
+  const QString details =
+      HasDetails(error) ? QString::fromStdString(FormatRunError(error)) : QString();
+  presentDetails_(QString::fromStdString(error.message), details);
+}
+
+void TControl_Panel::ShowRunError(const TRunError& error) {
+  PresentRunError(error);
+  FocusBoxAtFault(error);
+}
+
+// The top limit's box is written only by SetY2 and takes no focus.
+void TControl_Panel::FocusBoxAtFault(const TRunError& error) {
+  for (size_t i = 0; i < kEditBoxes.size(); ++i) {
+    QLineEdit* box = editBoxes_[i];
+    if (error.box != kEditBoxes[i].name || !box->isEnabled()) continue;
+    activateWindow();
+    box->setFocus(Qt::OtherFocusReason);
+    if (error.column > 0) box->setCursorPosition(error.column - 1);
+    return;
+  }
 }
 
 void TControl_Panel::Plocha() {

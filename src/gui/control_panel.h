@@ -18,6 +18,7 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class RunHost;
+struct TRunError;
 class TPlotter;
 class TViewWindow;
 
@@ -43,6 +44,8 @@ class TControl_Panel : public QWidget {
   using ColorChooser = std::function<std::optional<QColor>(const QColor& initial)>;
   // Shows an error text in a modal box and returns when the user dismisses it.
   using ErrorPresenter = std::function<void(const QString& text)>;
+  // The same with the error's details beside the text (empty when there are none).
+  using DetailedErrorPresenter = std::function<void(const QString& text, const QString& details)>;
   // Ends the process with the given exit code.
   using ProcessEnder = std::function<void(int exitCode)>;
 
@@ -65,7 +68,9 @@ class TControl_Panel : public QWidget {
   TViewWindow& ViewWindow() { return *viewWindow_; }
 
   void SetColorChooser(ColorChooser chooser) { chooseColor_ = std::move(chooser); }
-  void SetErrorPresenter(ErrorPresenter presenter) { presentError_ = std::move(presenter); }
+  // Either presenter replaces both: the one that shows only the text sees the text alone.
+  void SetErrorPresenter(ErrorPresenter presenter);
+  void SetDetailedErrorPresenter(DetailedErrorPresenter presenter);
   void SetProcessEnder(ProcessEnder ender) { endProcess_ = std::move(ender); }
   // The least time between two repaints of the canvas, and between two changes of the gauge,
   // during a run (0: each as the run asks for it); one frame of the view window's display unless
@@ -108,6 +113,10 @@ class TControl_Panel : public QWidget {
   QString CutTextWarning(size_t box) const;
   bool ReadyToRun();
   void RunWithHost(const std::function<void(RunHost&)>& work);
+  void PresentRunError(const TRunError& error);
+  // A run's error: then the focus goes to the box to correct, at the column where it knows one.
+  void ShowRunError(const TRunError& error);
+  void FocusBoxAtFault(const TRunError& error);
 
   std::unique_ptr<TPlotter> plotter_;
   std::unique_ptr<TViewWindow> viewWindow_;
@@ -118,6 +127,7 @@ class TControl_Panel : public QWidget {
   bool outerSizeFitted_ = false;
   ColorChooser chooseColor_;
   ErrorPresenter presentError_;
+  DetailedErrorPresenter presentDetails_;
   ProcessEnder endProcess_;
   std::optional<std::chrono::nanoseconds> repaintInterval_;
 };

@@ -72,10 +72,20 @@ void TGuiRunHost::answerUser() {
 }
 
 // The box stands over the picture and the gauge as the run has left them so far.
-void TGuiRunHost::showError(const std::string& text) {
+void TGuiRunHost::ShowCanvasBeforeAnError() {
   ShowWaitingProgress();
   if (repaintWaiting_) RepaintCanvas();
+}
+
+void TGuiRunHost::showError(const std::string& text) {
+  ShowCanvasBeforeAnError();
   presentError_(QString::fromStdString(text));
+}
+
+void TGuiRunHost::showErrorDetails(const TRunError& error) {
+  if (!presentDetails_) return showError(error.message);
+  ShowCanvasBeforeAnError();
+  presentDetails_(error);
 }
 
 std::chrono::nanoseconds DisplayFrameInterval(const QWidget& widget) {

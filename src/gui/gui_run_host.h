@@ -51,6 +51,15 @@ class TGuiRunHost : public RunHost {
   void dispatchPendingEvents() override;
   void answerUser() override;
   void showError(const std::string& text) override;
+  // With a details presenter, an error goes to it whole; without, its message to showError.
+  void showErrorDetails(const TRunError& error) override;
+  // Kept for the view window's status line.
+  void showWarning(const std::string& text) override { lastWarning_ = text; }
+
+  using DetailsPresenter = std::function<void(const TRunError& error)>;
+  void SetDetailsPresenter(DetailsPresenter presenter) { presentDetails_ = std::move(presenter); }
+  // The last warning of the run; empty when it had none.
+  const std::string& LastWarning() const { return lastWarning_; }
 
   // Shows the canvas and the gauge as the run has left them, however long ago they were last
   // shown: at the end of a run, however it ends.
@@ -59,10 +68,13 @@ class TGuiRunHost : public RunHost {
  private:
   void RepaintCanvas();
   void ShowWaitingProgress();
+  void ShowCanvasBeforeAnError();
 
   QProgressBar& gauge_;
   TViewWindow& viewWindow_;
   ErrorPresenter presentError_;
+  DetailsPresenter presentDetails_;
+  std::string lastWarning_;
   TOncePerInterval dispatches_;  // of the user's events
   TOncePerInterval canvasFrames_;
   TOncePerInterval gaugeFrames_;

@@ -199,16 +199,45 @@ TEST_P(RunErrorTest, PrintsTheMessageExitsWithOneAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RunErrorTest,
     testing::Values(
-        RunErrorCase{"UnclosedParenthesis", {"--z", "2*sin(s"}, "Chybny vyraz"},
-        RunErrorCase{"NegativeSquareRoot", {"--z", "sqrt(4-r)"}, "Záporný argument odmocniny"},
-        RunErrorCase{"OverflowInAFormula", {"--x", "exp(1000)"}, "Floating point overflow"},
-        RunErrorCase{"EmptyPictureWindow", {"--x2", "-12"}, "Floating point division by zero"},
-        RunErrorCase{"LimitBeyondDouble", {"--x1", "1e400"}, "Floating point overflow"},
-        RunErrorCase{"FormulaLimitBeyondTheRange", {"--r2", "10^200"}, "Floating point overflow"},
+        RunErrorCase{"UnclosedParenthesis",
+                     {"--z", "2*sin(s"},
+                     "z(r,s) at column 8: Chybny vyraz (bad expression); a closing parenthesis "
+                     "is missing"},
+        RunErrorCase{"NegativeSquareRoot",
+                     {"--z", "sqrt(4-r)"},
+                     "z(r,s) at r = 4.375, s = 0.6279999999998835: Záporný argument odmocniny "
+                     "(negative argument of the square root)"},
+        RunErrorCase{"OverflowInAFormula",
+                     {"--x", "exp(1000)"},
+                     "x(r,s) at r = 2, s = 0: Floating point overflow"},
+        RunErrorCase{"EmptyPictureWindow",
+                     {"--x2", "-12"},
+                     "Floating point division by zero (picture window: left and right limits "
+                     "are equal)"},
+        RunErrorCase{"LimitBeyondDouble",
+                     {"--x1", "1e400"},
+                     "Floating point overflow (left limit of the picture window: 1e400 is out "
+                     "of range)"},
+        RunErrorCase{"LimitBeyondTheLimitsRange",
+                     {"--r2", "1e39"},
+                     "Floating point overflow (upper limit of r: 1e39 is out of range)"},
+        RunErrorCase{"FormulaLimitBeyondTheRange",
+                     {"--r2", "10^200"},
+                     "Floating point overflow (upper limit of r: 10^200 is out of range)"},
+        RunErrorCase{"DivisionByZeroInY",
+                     {"--y", "1/s"},
+                     "y(r,s) at r = 2, s = 0: Dělení nulou (division by zero)"},
         RunErrorCase{
             "NoSegments", {"--segm", "0"}, "The number of segments must be between 1 and 447"},
         RunErrorCase{"EqualLimitsOfR", {"--r1", "3", "--r2", "3"}, "The limits of r are equal"},
-        RunErrorCase{"FitOfABrokenFormula", {"--fit", "--z", "2*sin(s"}, "Chybny vyraz"},
+        RunErrorCase{"FitOfABrokenFormula",
+                     {"--fit", "--z", "2*sin(s"},
+                     "z(r,s) at column 8: Chybny vyraz (bad expression); a closing parenthesis "
+                     "is missing"},
+        RunErrorCase{"SpacesInAFormula",
+                     {"--x", "r + s"},
+                     "x(r,s) at column 2: Chybny vyraz (bad expression); a formula has no "
+                     "spaces: \"r+s\""},
         RunErrorCase{"FitWithNoSegments",
                      {"--fit", "--segm", "0"},
                      "The number of segments must be between 1 and 447"}),
@@ -263,6 +292,25 @@ TEST_F(CliTest, AFullStandardOutputStillLeavesThePicture) {
   EXPECT_EQ(result.exitCode, kExitOutputError);
   EXPECT_EQ(result.err, "penumbrix-render: " + kCannotWrite + "\n");
   EXPECT_EQ(ReadWholeFile(PathOf("picture.png")).substr(1, 3), "PNG");
+}
+
+// X, Y, Z, K and N read fields that nothing sets: the picture is the one with 0 in their
+// place, and each letter of each formula is warned of once, though Fit compiles them again.
+TEST_F(CliTest, LettersThatAreAlways0AreWarnedOfOnceAndDrawAs0) {
+  const TCliResult withLetters = Run(Quick({"--fit", "--x", "sin(r)*(4+2*cos(s))+x", "--z",
+                                            "2*sin(s)+K*N-x", "-o", PathOf("letters.png")}));
+  const TCliResult withZeros = Run(Quick({"--fit", "--x", "sin(r)*(4+2*cos(s))+0", "--z",
+                                          "2*sin(s)+0*0-0", "-o", PathOf("zeros.png")}));
+  ASSERT_EQ(withLetters.exitCode, 0) << withLetters.err;
+  ASSERT_EQ(withZeros.exitCode, 0) << withZeros.err;
+  const std::string warning = "penumbrix-render: warning: ";
+  const std::string always0 = ", which is always 0 here; the parameters are r and s\n";
+  EXPECT_EQ(withLetters.err, warning + "x(r,s) uses X" + always0 + warning + "z(r,s) uses X" +
+                                 always0 + warning + "z(r,s) uses K" + always0 + warning +
+                                 "z(r,s) uses N" + always0);
+  EXPECT_EQ(withZeros.err, "");
+  EXPECT_EQ(withLetters.out, withZeros.out);
+  EXPECT_EQ(ReadWholeFile(PathOf("letters.png")), ReadWholeFile(PathOf("zeros.png")));
 }
 
 TEST_F(CliTest, AValueMayFollowItsOptionAfterAnEqualsSign) {

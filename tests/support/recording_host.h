@@ -36,6 +36,12 @@ class TRecordingHost : public RunHost {
   void showError(const std::string& text) override {
     events.push_back({TRunEvent::Error, 0, text});
   }
+  // The details are kept apart; the message is recorded as an Error event as before.
+  void showErrorDetails(const TRunError& error) override {
+    details.push_back(error);
+    showError(error.message);
+  }
+  void showWarning(const std::string& text) override { warnings.push_back(text); }
 
   // The events of one kind, in order.
   std::vector<TRunEvent> Only(TRunEvent::Kind kind) const {
@@ -52,8 +58,10 @@ class TRecordingHost : public RunHost {
   }
 
   std::vector<TRunEvent> events;
-  std::function<void()> onRepaint;   // looks at the canvas as the screen would show it
-  std::function<void()> onDispatch;  // a click that arrives while the run lets events through
+  std::vector<TRunError> details;     // of each error, in order
+  std::vector<std::string> warnings;  // in order
+  std::function<void()> onRepaint;    // looks at the canvas as the screen would show it
+  std::function<void()> onDispatch;   // a click that arrives while the run lets events through
 };
 
 // A host that does nothing, for runs whose events do not matter.

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/run_error.h"
+
 // The passes call answerUser once per this many quads.
 inline constexpr int32_t kAnswerUserEvery = 64;
 
@@ -17,6 +19,11 @@ class RunHost {
   virtual void repaint() = 0;                           // show the canvas now
   virtual void dispatchPendingEvents() = 0;             // let the user's clicks through
   virtual void showError(const std::string& text) = 0;  // modal, one OK button
+  // The run reports every error through this: the message with what it knows of the cause. A
+  // host that shows only the message keeps the default.
+  virtual void showErrorDetails(const TRunError& error) { showError(error.message); }
+  // A warning that does not stop the run.
+  virtual void showWarning([[maybe_unused]] const std::string& text) {}
   // Called often in every phase of a run: a host with a window lets the user's clicks through
   // here when some time has passed since it last did, so that it always answers.
   virtual void answerUser() {}

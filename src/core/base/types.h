@@ -31,3 +31,9 @@ struct TRGB {
 inline bool operator==(const TRGB& a, const TRGB& b) {
   return a.R == b.R && a.G == b.G && a.B == b.B;
 }
+
+// A point of the parameter grid: where a corner was sampled, or where a formula failed.
+struct TParameterPoint {
+  double r = 0.0;
+  double s = 0.0;
+};

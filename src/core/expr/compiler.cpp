@@ -4,6 +4,7 @@
 
 #include "base/decimal.h"
 #include "base/x87.h"
+#include "expr/diagnosis.h"
 #include "expr/expression.h"
 #include "expr/lexicon.h"
 
@@ -130,6 +131,38 @@ void CompileExpression(std::string_view formula, std::string& errorText, TPostfi
   CompileExpression(formula, errorText, program, encoded);
 }
 
+TFormulaSlip CompileEncoded(std::string_view encoded, TPostfixProgram& program, size_t& at) {
+  TPostfixBuilder builder(program);
+  int position = 1;
+  uint8_t kind = 0;
+  double number = 0.0;
+  int length = 0;
+  int depth = 0;  // of parentheses, to tell a ")" that closes nothing from a full program
+  for (at = 0; ScanToken(encoded, position, kind, number, length); at = position - 1) {
+    if (kind == kCodeBadNumber) return TFormulaSlip::BadNumber;
+    depth += kind == '(' ? 1 : kind == ')' ? -1 : 0;
+    const bool stored =
+        kind == kCodeNumber ? builder.Store(kCodeNumber, number) : CompileToken(kind, builder);
+    if (!stored) return depth < 0 ? TFormulaSlip::UnmatchedClosing : TFormulaSlip::TooLong;
+    position += kind == kCodeNumber ? length : 1;
+  }
+  at = encoded.size();
+  // Every "(" has found its ")" by now, so what stays on the stack is the end of a full stack.
+  if (!builder.MoveWhile(IsNotOpening) || !builder.StackIsEmpty()) return TFormulaSlip::TooLong;
+  return TFormulaSlip::None;
+}
+
+std::string_view MessageOfSlip(TFormulaSlip slip) {
+  switch (slip) {
+    case TFormulaSlip::None:
+      return {};
+    case TFormulaSlip::BadNumber:
+      return kBadNumber;
+    default:
+      return kBadExpression;
+  }
+}
+
 void CompileExpression(std::string_view formula, std::string& errorText, TPostfixProgram& program,
                        std::string& encoded) {
   NormalizeExpression(formula, encoded);
@@ -137,27 +170,6 @@ void CompileExpression(std::string_view formula, std::string& errorText, TPostfi
     errorText = kBadExpression;
     return;
   }
-  TPostfixBuilder builder(program);
-  int position = 1;
-  uint8_t kind = 0;
-  double number = 0.0;
-  int length = 0;
-  while (ScanToken(encoded, position, kind, number, length)) {
-    if (kind == kCodeBadNumber) {
-      errorText = kBadNumber;
-      return;
-    }
-    const bool stored =
-        kind == kCodeNumber ? builder.Store(kCodeNumber, number) : CompileToken(kind, builder);
-    if (!stored) {
-      errorText = kBadExpression;
-      return;
-    }
-    position += kind == kCodeNumber ? length : 1;
-  }
-  if (!builder.MoveWhile(IsNotOpening) || !builder.StackIsEmpty()) {
-    errorText = kBadExpression;
-    return;
-  }
-  errorText.clear();
+  size_t at = 0;
+  errorText = MessageOfSlip(CompileEncoded(encoded, program, at));
 }

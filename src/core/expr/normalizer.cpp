@@ -1,7 +1,9 @@
 // NormalizeExpression: upper-cases a formula, checks its characters and its structure, and
 // encodes function names, PI and leading signs.
 #include <optional>
+#include <vector>
 
+#include "expr/diagnosis.h"
 #include "expr/expression.h"
 #include "expr/lexicon.h"
 
@@ -25,14 +27,16 @@ bool IsAcceptedCharacter(char c) {
 }
 
 // Upper case, the decimal comma read as the point, and only the characters of the language.
-// Bytes above 127 (any letter with a diacritic in UTF-8) are rejected here.
-bool UpperCaseAndCheckCharacters(std::string& text) {
-  for (char& c : text) {
+// Bytes above 127 (any letter with a diacritic in UTF-8) are rejected here. Returns the first
+// rejected byte, or the text's size.
+size_t UpperCaseAndCheckCharacters(std::string& text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    char& c = text[i];
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     if (c == kDecimalComma) c = kDecimalPoint;
-    if (!IsAcceptedCharacter(c)) return false;
+    if (!IsAcceptedCharacter(c)) return i;
   }
-  return true;
+  return text.size();
 }
 
 // A name in the structure check: a variable, PI, or a function name directly followed by "(".
@@ -45,47 +49,53 @@ bool IsValidName(std::string_view text, size_t start, std::string_view name) {
 
 // The structure check: operators followed by an operand, points between digits, known names,
 // and as many closing parentheses as opening ones (their order is the compiler's concern).
-bool HasValidStructure(std::string_view text) {
+TFormulaSlipAt CheckStructure(std::string_view text) {
   int opening = 0;
   int closing = 0;
+  size_t firstUnmatched = text.size();  // the first ")" with no "(" before it to close
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (c == '(') {
       ++opening;
     } else if (c == ')') {
-      ++closing;
+      if (++closing > opening && firstUnmatched == text.size()) firstUnmatched = i;
     } else if (IsBinaryOperator(c)) {
-      if (i + 1 >= text.size() || text[i + 1] == ')' || IsBinaryOperator(text[i + 1])) return false;
+      if (i + 1 >= text.size() || text[i + 1] == ')' || IsBinaryOperator(text[i + 1]))
+        return {TFormulaSlip::MissingOperand, i + 1};
     } else if (c == kDecimalPoint) {
-      if (i == 0 || i + 1 >= text.size()) return false;
-      if (!IsDigitOrPoint(text[i - 1]) || !IsDigitOrPoint(text[i + 1])) return false;
+      if (i == 0 || i + 1 >= text.size() || !IsDigitOrPoint(text[i - 1]) ||
+          !IsDigitOrPoint(text[i + 1]))
+        return {TFormulaSlip::MisplacedPoint, i};
     } else if (IsDigit(c)) {
       continue;
     } else if (StartsAName(c)) {
       const std::string_view name = NameAt(text, i);
-      if (!IsValidName(text, i, name)) return false;
+      if (!IsValidName(text, i, name)) return {TFormulaSlip::UnknownName, i};
       i += name.size() - 1;
     } else {
-      return false;  // B, I, O and Q never begin a name
+      return {TFormulaSlip::UnknownName, i};  // B, I, O and Q never begin a name
     }
   }
-  return opening == closing;
+  if (opening > closing) return {TFormulaSlip::MissingClosing, text.size()};
+  if (closing > opening) return {TFormulaSlip::UnmatchedClosing, firstUnmatched};
+  return {};
 }
 
 // The encoding: a sign at the start or after "(" is unary (minus gets its code, plus is
 // dropped); PI and each function name become their codes. The encoding is never longer than
 // what it encodes, so it is written over the text itself, behind the character being read.
-void EncodeInPlace(std::string& text) {
+// `sources`, when given, gets the byte each encoded byte comes from.
+void EncodeInPlace(std::string& text, std::vector<size_t>* sources) {
   size_t written = 0;
   bool leading = true;  // at the start, or right after "("
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     const bool unary = leading;
     leading = c == '(';
+    if (c == '+' && unary) continue;
+    if (sources != nullptr) sources->push_back(i);
     if (c == '-' && unary) {
       text[written++] = static_cast<char>(kCodeUnaryMinus);
-    } else if (c == '+' && unary) {
-      continue;
     } else if (IsNameLetter(c)) {
       const std::string_view name = NameAt(text, i);
       char code = c;  // a variable stays as it is
@@ -104,14 +114,22 @@ void EncodeInPlace(std::string& text) {
 
 }  // namespace
 
-void NormalizeExpression(std::string_view formula, std::string& result) {
-  result.assign(formula);
+TFormulaSlipAt NormalizeFormula(std::string_view formula, std::string& encoded,
+                                std::vector<size_t>* sources) {
+  encoded.assign(formula);
   // An empty formula would compile into a program with nothing to evaluate.
-  if (result.empty() || !UpperCaseAndCheckCharacters(result) || !HasValidStructure(result)) {
+  if (encoded.empty()) return {TFormulaSlip::Empty, 0};
+  const size_t rejected = UpperCaseAndCheckCharacters(encoded);
+  if (rejected < encoded.size()) return {TFormulaSlip::Character, rejected};
+  const TFormulaSlipAt slip = CheckStructure(encoded);
+  if (slip.slip != TFormulaSlip::None) return slip;
+  EncodeInPlace(encoded, sources);
+  return {};
+}
+
+void NormalizeExpression(std::string_view formula, std::string& result) {
+  if (NormalizeFormula(formula, result, nullptr).slip != TFormulaSlip::None)
     result.assign(kBadExpression);
-    return;
-  }
-  EncodeInPlace(result);
 }
 
 std::string NormalizeExpression(std::string_view formula) {

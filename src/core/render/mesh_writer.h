@@ -43,12 +43,6 @@ constexpr std::optional<TMeshFormat> MeshFormatOf(std::string_view path) {
   return std::nullopt;
 }
 
-// The parameters (r, s) at which a corner was sampled.
-struct TParameterPoint {
-  double r = 0.0;
-  double s = 0.0;
-};
-
 struct TMeshTriangle {
   std::array<int32_t, 3> Vertex{};     // into Positions and Normals
   std::array<int32_t, 3> Parameter{};  // into Parameters, when the mesh has them

@@ -158,7 +158,8 @@ bool FitPictureWindow(TPlotter& plotter, TPanelModel& panel, int32_t clientWidth
       plotter.SetY2(fitted, clientWidth, clientHeight);
     }
   } catch (const FloatingPointFault& fault) {
-    host.showError(fault.what());
+    // The limits at fault are Fit's own, not the user's: no box is named.
+    host.showErrorDetails(PlainRunError(fault.what()));
     return false;
   }
   panel = std::move(fitted);

@@ -5,6 +5,7 @@
 #include "base/x87.h"
 #include "render/shadow_floor.h"
 #include "run/box_reading.h"
+#include "run/run_errors.h"
 #include "run/sampling.h"
 
 namespace {
@@ -67,7 +68,7 @@ void TPlotter::Plocha(const TPanelModel& panel, RunHost& host) {
     CastShadowAndFloor(host);
     PaintSurface(host);
   } catch (const FloatingPointFault& fault) {
-    host.showError(fault.what());
+    host.showErrorDetails(BoxFaultError(fault, panel, kRunReadings, &Draw3D));
   }
 }
 
@@ -77,7 +78,8 @@ bool TPlotter::SampleWithoutPicture(const TPanelModel& panel, RunHost& host) {
   try {
     return PrepareSurface(ReadParameters(panel), host) && SampleSurface(host);
   } catch (const FloatingPointFault& fault) {
-    host.showError(fault.what());
+    // The picture window is not set up here, so its limits raise nothing.
+    host.showErrorDetails(BoxFaultError(fault, panel, kRunReadings, nullptr));
     return false;
   }
 }
@@ -141,7 +143,7 @@ bool TPlotter::PrepareSurface(const TFormulaTexts& formulas, RunHost& host) {
   d.Camera.SetView(d.AlfaView, d.BetaView, d.CenterDist);
   SetLight();
   // Checked before the steps are divided out, so that 0 segments is not a division by zero.
-  if (SegmentCount < 1) return ReportError(kBadSegmentCount, host);
+  if (SegmentCount < 1) return ReportError(kBadSegmentCount, host, &TPanelModel::EditSegm);
   SetSteps();
   const std::string_view gridProblem = CheckGrid(Draw3D, SegmentCount, kQuadStoreSize);
   if (!gridProblem.empty()) return ReportError(gridProblem, host);
@@ -172,24 +174,44 @@ void TPlotter::SetSteps() {
 bool TPlotter::CompileFormulas(const TFormulaTexts& formulas, RunHost& host) {
   const std::string_view texts[] = {formulas.x, formulas.y, formulas.z};
   TPostfixProgram* programs[] = {&ProgramX, &ProgramY, &ProgramZ};
-  for (int k = 0; k < 3; ++k) {
-    CompileExpression(texts[k], errorText_, *programs[k], encodedFormula_);
+  for (size_t k = 0; k < 3; ++k) {
+    try {
+      CompileExpression(texts[k], errorText_, *programs[k], encodedFormula_);
+    } catch (const FloatingPointFault& fault) {
+      host.showErrorDetails(CompileError(k, texts[k], fault.what()));
+      return false;
+    }
     if (!errorText_.empty()) {
-      host.showError(errorText_);
+      host.showErrorDetails(CompileError(k, texts[k], errorText_));
       return false;
     }
   }
+  WarnOfZeroLetters(Programs(), host);
   return true;
 }
 
 bool TPlotter::SampleSurface(RunHost& host) {
-  if (SampleQuads(Draw3D, SegmentCount, {ProgramX, ProgramY, ProgramZ, variables_}, Quads.data(),
-                  upperEdgeR_.data(), kQuadStoreSize, QuadCount, errorText_, sampling_, Pool,
-                  &host)) {
-    return true;
+  try {
+    if (SampleQuads(Draw3D, SegmentCount, {ProgramX, ProgramY, ProgramZ, variables_}, Quads.data(),
+                    upperEdgeR_.data(), kQuadStoreSize, QuadCount, errorText_, sampling_, Pool,
+                    &host)) {
+      return true;
+    }
+  } catch (const FloatingPointFault& fault) {
+    ReportEvaluationError(fault.what(), host);
+    return false;
   }
-  host.showError(errorText_);
+  ReportEvaluationError(errorText_, host);
   return false;
+}
+
+// The sampling leaves R and S at the corner where it stopped.
+void TPlotter::ReportEvaluationError(std::string_view message, RunHost& host) {
+  host.showErrorDetails(EvaluationError(message, Programs(), variables_, Draw3D.R, Draw3D.S));
+}
+
+std::array<const TPostfixProgram*, 3> TPlotter::Programs() const {
+  return {&ProgramX, &ProgramY, &ProgramZ};
 }
 
 void TPlotter::CastShadowAndFloor(RunHost& host) {
@@ -205,7 +227,9 @@ void TPlotter::PaintSurface(RunHost& host) {
   Quads.swap(sortedQuads_);
 }
 
-bool TPlotter::ReportError(std::string_view text, RunHost& host) {
-  host.showError(std::string(text));
+bool TPlotter::ReportError(std::string_view text, RunHost& host, std::string TPanelModel::*box) {
+  TRunError error = PlainRunError(std::string(text));
+  if (box != nullptr) error.box = BoxName(box);
+  host.showErrorDetails(error);
   return false;
 }

@@ -1,6 +1,7 @@
 // The state the program keeps for its whole life, and the rendering run that Start performs.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -40,8 +41,9 @@ class TPlotter {
 
   // The rendering run on the panel's texts. A call that arrives while a run is in progress
   // (through the host's event dispatch) is ignored. Formula errors, a grid that the store cannot
-  // hold or whose limits are equal, and arithmetic faults are shown through host.showError and
-  // end the run.
+  // hold or whose limits are equal, and arithmetic faults are shown through host.showErrorDetails,
+  // with the formula or box at fault where the run knows it, and end the run. Each letter that is
+  // always 0 in a formula is told through host.showWarning before the sampling.
   void Plocha(const TPanelModel& panel, RunHost& host);
   bool IsRunning() const { return running_; }
 
@@ -74,7 +76,8 @@ class TPlotter {
   // The part of it that the surface depends on: camera, light, steps, the grid check and the
   // compilations.
   bool PrepareSurface(const TFormulaTexts& formulas, RunHost& host);
-  // Samples the grid into Quads; false when an evaluation error has been shown.
+  // Samples the grid into Quads; false when an evaluation error or an arithmetic fault of the
+  // sampling has been shown, with the formula and the point at fault.
   bool SampleSurface(RunHost& host);
   // The shadow and floor pass over the stored quads.
   void CastShadowAndFloor(RunHost& host);
@@ -85,7 +88,10 @@ class TPlotter {
   void SetLight();
   void SetSteps();
   bool CompileFormulas(const TFormulaTexts& formulas, RunHost& host);
-  bool ReportError(std::string_view text, RunHost& host);
+  // An error that is no formula's, with the box to correct when the run knows it.
+  bool ReportError(std::string_view text, RunHost& host, std::string TPanelModel::*box = nullptr);
+  void ReportEvaluationError(std::string_view message, RunHost& host);
+  std::array<const TPostfixProgram*, 3> Programs() const;
 
   bool running_ = false;
   TFormulaVariables variables_;        // bound to Draw3D's fields once

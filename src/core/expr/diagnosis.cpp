@@ -1,0 +1,236 @@
+// DiagnoseFormula and the English glosses: the error path's account of a formula, built only
+// when an error is reported.
+#include "expr/diagnosis.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "base/fp_fault.h"
+#include "expr/lexicon.h"
+#include "expr/operations.h"
+
+namespace {
+
+struct TGloss {
+  std::string_view message;
+  std::string_view english;
+};
+
+constexpr TGloss kGlosses[] = {
+    {kBadExpression, "bad expression"},
+    {kBadNumber, "bad number"},
+    {kBadExpressionEval, "bad expression"},
+    {kDivisionByZeroMessage, "division by zero"},
+    {kBadPowerBase, "inadmissible base of a real power"},
+    {kBadLogArgument, "inadmissible argument of the logarithm"},
+    {kUndefinedTangent, "undefined tangent"},
+    {kNegativeRootArgument, "negative argument of the square root"},
+    {kBadArcsinArgument, "inadmissible argument of arcsin"},
+    {kBadArccosArgument, "inadmissible argument of arccos"},
+    {kBadFactorialArgument, "inadmissible argument of the factorial"},
+};
+
+bool IsContinuationByte(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// The 1-based column of a byte of the formula, counting characters of UTF-8.
+int ColumnOf(std::string_view formula, size_t byte) {
+  const std::string_view before = formula.substr(0, byte);
+  return 1 + static_cast<int>(std::count_if(before.begin(), before.end(),
+                                            [](char c) { return !IsContinuationByte(c); }));
+}
+
+bool IsAsciiLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+std::string Upper(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper;
+}
+
+std::string Quoted(std::string_view text) {
+  std::string quoted(1, '"');
+  quoted.append(text).push_back('"');
+  return quoted;
+}
+
+// The formula with every occurrence of `from` replaced by `to`.
+std::string Replaced(std::string_view formula, std::string_view from, std::string_view to) {
+  std::string result;
+  for (size_t i = 0; i < formula.size();) {
+    if (formula.substr(i, from.size()) == from) {
+      result += to;
+      i += from.size();
+    } else {
+      result += formula[i++];
+    }
+  }
+  return result;
+}
+
+// The names of the language as the hints list them, in lower case as the formulas are usually
+// typed.
+std::string KnownNames() {
+  std::string names = "the names are";
+  for (const TFunctionName& function : kFunctionNames)
+    names.append(" ").append(Lower(function.name)).append(",");
+  names.append(" ").append(Lower(kPiName)).append(" and the variables ");
+  for (const char variable : kVariableLetters) {
+    if (variable != kVariableLetters.front()) names.append(", ");
+    names.append(Lower(std::string_view(&variable, 1)));
+  }
+  return names;
+}
+
+bool IsFunctionName(std::string_view upper) {
+  return std::any_of(std::begin(kFunctionNames), std::end(kFunctionNames),
+                     [upper](const TFunctionName& f) { return f.name == upper; });
+}
+
+bool AllVariableLetters(std::string_view upper) {
+  return std::all_of(upper.begin(), upper.end(), IsVariableLetter);
+}
+
+std::string UnknownNameHint(std::string_view name) {
+  const std::string upper = Upper(name);
+  if (IsFunctionName(upper))
+    return "a function takes its argument in parentheses: " + Quoted(std::string(name) + "(r)");
+  if (name.size() > 1 && AllVariableLetters(upper)) {
+    std::string product(1, name[0]);
+    for (const char c : name.substr(1)) product += std::string("*") + c;
+    return "a product is written with *: " + Quoted(product);
+  }
+  return Quoted(name) + " is no name; " + KnownNames();
+}
+
+// The run of letters of the typed formula around a byte.
+std::string_view LettersAround(std::string_view formula, size_t byte, size_t& start) {
+  start = byte;
+  while (start > 0 && IsAsciiLetter(formula[start - 1])) --start;
+  size_t end = byte;
+  while (end < formula.size() && IsAsciiLetter(formula[end])) ++end;
+  return formula.substr(start, end - start);
+}
+
+// The character that begins at a byte, with the continuation bytes of its UTF-8 form.
+std::string_view CharacterAt(std::string_view formula, size_t byte) {
+  size_t end = byte + 1;
+  while (end < formula.size() && IsContinuationByte(formula[end])) ++end;
+  return formula.substr(byte, end - byte);
+}
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+std::string WithoutBlanks(std::string_view formula) {
+  std::string result;
+  for (const char c : formula)
+    if (!IsBlank(c)) result += c;
+  return result;
+}
+
+TFormulaDiagnosis Placed(std::string_view formula, size_t byte, std::string hint) {
+  return {std::string(kBadExpression), ColumnOf(formula, byte), std::move(hint)};
+}
+
+TFormulaDiagnosis UnknownNameAt(std::string_view formula, size_t byte) {
+  size_t start = byte;
+  const std::string_view name = LettersAround(formula, byte, start);
+  return Placed(formula, start, UnknownNameHint(name));
+}
+
+TFormulaDiagnosis RejectedCharacter(std::string_view formula, size_t byte) {
+  const char c = formula[byte];
+  if (IsBlank(c))
+    return Placed(formula, byte, "a formula has no spaces: " + Quoted(WithoutBlanks(formula)));
+  if (IsAsciiLetter(c)) return UnknownNameAt(formula, byte);
+  return Placed(formula, byte,
+                Quoted(CharacterAt(formula, byte)) +
+                    " is not in the language, which has digits, the point, + - * / ^, "
+                    "parentheses and names");
+}
+
+// `byte` is where the operand is missing, right after the operator.
+TFormulaDiagnosis MissingOperand(std::string_view formula, size_t byte) {
+  const char op = formula[byte - 1];
+  const char next = byte < formula.size() ? formula[byte] : '\0';
+  if (op == '*' && next == '*')
+    return Placed(formula, byte,
+                  "a power is written with ^: " + Quoted(Replaced(formula, "**", "^")));
+  if (next == '-' || next == '+')
+    return Placed(formula, byte, "a sign after an operator goes in parentheses, as in \"r*(-s)\"");
+  return Placed(formula, byte, "an operand is missing after " + Quoted(std::string(1, op)));
+}
+
+TFormulaDiagnosis NormalizerSlip(std::string_view formula, TFormulaSlipAt slip) {
+  switch (slip.slip) {
+    case TFormulaSlip::Empty:
+      return Placed(formula, 0, "the formula is empty");
+    case TFormulaSlip::Character:
+      return RejectedCharacter(formula, slip.at);
+    case TFormulaSlip::MissingOperand:
+      return MissingOperand(formula, slip.at);
+    case TFormulaSlip::MisplacedPoint:
+      return Placed(formula, slip.at, "a decimal point stands between digits, as in \"0.5\"");
+    case TFormulaSlip::UnknownName:
+      return UnknownNameAt(formula, slip.at);
+    case TFormulaSlip::MissingClosing:
+      return Placed(formula, slip.at, "a closing parenthesis is missing");
+    default:
+      return Placed(formula, slip.at, "this parenthesis closes nothing");
+  }
+}
+
+std::string CompilerHint(TFormulaSlip slip) {
+  switch (slip) {
+    case TFormulaSlip::BadNumber:
+      return "a number has one decimal point at most";
+    case TFormulaSlip::UnmatchedClosing:
+      return "this parenthesis closes nothing";
+    default:
+      return "the formula is too long: a program holds 255 items and 255 open operators";
+  }
+}
+
+}  // namespace
+
+TFormulaDiagnosis DiagnoseFormula(std::string_view formula) {
+  std::string encoded;
+  std::vector<size_t> sources;
+  const TFormulaSlipAt normalized = NormalizeFormula(formula, encoded, &sources);
+  if (normalized.slip != TFormulaSlip::None) return NormalizerSlip(formula, normalized);
+  TPostfixProgram program;
+  size_t at = 0;
+  const auto typedByte = [&] { return at < sources.size() ? sources[at] : formula.size(); };
+  try {
+    const TFormulaSlip slip = CompileEncoded(encoded, program, at);
+    if (slip == TFormulaSlip::None) return {};
+    return {std::string(MessageOfSlip(slip)), ColumnOf(formula, typedByte()), CompilerHint(slip)};
+  } catch (const FloatingPointFault& fault) {
+    return {fault.what(), ColumnOf(formula, typedByte()),
+            "a number in a formula stays below 1.8e308"};
+  }
+}
+
+std::string_view EnglishGloss(std::string_view message) {
+  for (const TGloss& gloss : kGlosses)
+    if (gloss.message == message) return gloss.english;
+  return {};
+}
+
+std::string_view EvaluationHint(std::string_view message) {
+  // The compiler lets two operands stand side by side, or an operator without its operands.
+  if (message == kBadExpressionEval)
+    return "an operator or an operand is missing, as in \"2r\" for \"2*r\"";
+  return {};
+}

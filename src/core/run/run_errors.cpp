@@ -1,0 +1,133 @@
+#include "run/run_errors.h"
+
+#include <algorithm>
+
+#include "base/decimal.h"
+#include "expr/diagnosis.h"
+#include "render/draw3d.h"
+#include "run/box_reading.h"
+
+namespace {
+
+// The fault's text, or the evaluator's, with its gloss and the formula it comes from.
+TRunError FormulaError(size_t index, std::string_view message) {
+  TRunError error;
+  error.message = message;
+  error.gloss = EnglishGloss(message);
+  error.formula = kFormulaBoxes[index].name;
+  error.box = BoxName(kFormulaBoxes[index].field);
+  return error;
+}
+
+// Whether the program fails at the variables' present values, with this message.
+bool FailsWith(const TPostfixProgram& program, const TFormulaVariables& variables,
+               std::string_view message) {
+  std::string errorText;
+  try {
+    EvaluateProgram(program, errorText, variables);
+  } catch (const FloatingPointFault& fault) {
+    return message == fault.what();
+  }
+  return errorText == message;
+}
+
+const TEditBoxInfo& BoxInfo(std::string TPanelModel::*field) {
+  return kEditBoxes[EditBoxIndex(field)];
+}
+
+bool RaisesWhenRead(const TReadBox& box, const TPanelModel& panel) {
+  return ReadBox(panel.*box.field, box.kind).fault.has_value();
+}
+
+TRunError NamedBoxError(const FloatingPointFault& fault, std::string TPanelModel::*field,
+                        std::string cause) {
+  TRunError error = PlainRunError(fault.what());
+  error.boxCause = std::move(cause);
+  error.box = BoxName(field);
+  return error;
+}
+
+}  // namespace
+
+const std::array<TReadBox, 13> kRunReadings{{
+    {&TPanelModel::EditX1, TBoxKind::Limit},
+    {&TPanelModel::EditX2, TBoxKind::Limit},
+    {&TPanelModel::EditY1, TBoxKind::Limit},
+    {&TPanelModel::EditY2, TBoxKind::Limit},
+    {&TPanelModel::EditBoundR1, TBoxKind::Limit},
+    {&TPanelModel::EditBoundR2, TBoxKind::Limit},
+    {&TPanelModel::EditBoundS1, TBoxKind::Limit},
+    {&TPanelModel::EditBoundS2, TBoxKind::Limit},
+    {&TPanelModel::EditAlfaView, TBoxKind::Number},
+    {&TPanelModel::EditBetaView, TBoxKind::Number},
+    {&TPanelModel::EditD, TBoxKind::Number},
+    {&TPanelModel::EditAlfaLight, TBoxKind::Number},
+    {&TPanelModel::EditBetaLight, TBoxKind::Number},
+}};
+
+const std::array<TReadBox, 3> kTopLimitReadings{{
+    {&TPanelModel::EditX1, TBoxKind::Number},
+    {&TPanelModel::EditX2, TBoxKind::Number},
+    {&TPanelModel::EditY1, TBoxKind::Number},
+}};
+
+std::string BoxName(std::string TPanelModel::*field) {
+  return BoxInfo(field).name;
+}
+
+TRunError CompileError(size_t index, std::string_view text, std::string_view message) {
+  TRunError error = FormulaError(index, message);
+  const TFormulaDiagnosis diagnosis = DiagnoseFormula(text);
+  // The diagnosis compiles the same text the same way; it tells where only if it agrees.
+  if (diagnosis.message == message) {
+    error.column = diagnosis.column;
+    error.hint = diagnosis.hint;
+  }
+  return error;
+}
+
+TRunError EvaluationError(std::string_view message,
+                          const std::array<const TPostfixProgram*, 3>& programs,
+                          const TFormulaVariables& variables, double r, double s) {
+  for (size_t k = 0; k < programs.size(); ++k) {
+    if (!FailsWith(*programs[k], variables, message)) continue;
+    TRunError error = FormulaError(k, message);
+    error.point = TParameterPoint{r, s};
+    error.hint = EvaluationHint(message);
+    return error;
+  }
+  return PlainRunError(std::string(message));
+}
+
+TRunError BoxFaultError(const FloatingPointFault& fault, const TPanelModel& panel,
+                        std::span<const TReadBox> readings, const TDraw3D* window) {
+  for (const TReadBox& reading : readings) {
+    if (!RaisesWhenRead(reading, panel)) continue;
+    return NamedBoxError(fault, reading.field,
+                         std::string(BoxInfo(reading.field).meaning) + ": " + panel.*reading.field +
+                             " is out of range");
+  }
+  if (window != nullptr && fault.kind() == TFaultKind::DivisionByZero) {
+    if (window->XMin == window->XMax)
+      return NamedBoxError(fault, &TPanelModel::EditX1,
+                           "picture window: left and right limits are equal");
+    if (window->YMin == window->YMax)
+      return NamedBoxError(fault, &TPanelModel::EditY1,
+                           "picture window: bottom and top limits are equal");
+  }
+  return PlainRunError(fault.what());
+}
+
+void WarnOfZeroLetters(const std::array<const TPostfixProgram*, 3>& programs, RunHost& host) {
+  for (size_t k = 0; k < programs.size(); ++k) {
+    const TPostfixProgram& program = *programs[k];
+    for (const char letter : kZeroLetters) {
+      const bool uses = std::any_of(
+          program.begin(), program.end(),
+          [letter](const TPostfixItem& item) { return item.Code == static_cast<uint8_t>(letter); });
+      if (!uses) continue;
+      host.showWarning(std::string(kFormulaBoxes[k].name) + " uses " + letter +
+                       ", which is always 0 here; the parameters are r and s");
+    }
+  }
+}

@@ -1,0 +1,64 @@
+// What the run tells beside an error's message: which formula or box is at fault, where, and
+// what the message means; and the warnings of letters that are always 0. Built on the error
+// path only, except the warnings' scan of the programs, which allocates nothing.
+#pragma once
+
+#include <array>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/fp_fault.h"
+#include "base/run_error.h"
+#include "base/run_host.h"
+#include "expr/expression.h"
+#include "run/box_reading.h"
+#include "run/panel_model.h"
+
+class TDraw3D;
+
+// The formulas in the order the run compiles and evaluates them, as the messages name them.
+struct TFormulaBox {
+  std::string_view name;            // "x(r,s)"
+  std::string TPanelModel::*field;  // its edit box
+};
+inline constexpr std::array<TFormulaBox, 3> kFormulaBoxes{{
+    {"x(r,s)", &TPanelModel::EditRovX},
+    {"y(r,s)", &TPanelModel::EditRovY},
+    {"z(r,s)", &TPanelModel::EditRovZ},
+}};
+
+// The object name of a box of the panel.
+std::string BoxName(std::string TPanelModel::*field);
+
+// Formula `index` of kFormulaBoxes, typed as `text`, does not compile: `message` is the
+// compiler's error text or the fault's, with the column and the hint.
+TRunError CompileError(size_t index, std::string_view text, std::string_view message);
+
+// The three programs at the view state's R and S, where the sampling stopped: the first that
+// fails there is the one at fault. `message` is the evaluator's error text or the fault's.
+TRunError EvaluationError(std::string_view message,
+                          const std::array<const TPostfixProgram*, 3>& programs,
+                          const TFormulaVariables& variables, double r, double s);
+
+// A box as the run reads it: its field and the kind of number it holds.
+struct TReadBox {
+  std::string TPanelModel::*field;
+  TBoxKind kind;
+};
+
+// The boxes as the run reads them, and as the top-limit rule reads them.
+extern const std::array<TReadBox, 13> kRunReadings;
+extern const std::array<TReadBox, 3> kTopLimitReadings;
+
+// A fault named by the first box whose text raises it when read; else, when `window` is given
+// (the picture window was set up) and has two equal limits, by those; else the message alone.
+TRunError BoxFaultError(const FloatingPointFault& fault, const TPanelModel& panel,
+                        std::span<const TReadBox> readings, const TDraw3D* window);
+
+// The letters of the language that read fields nothing ever sets: a formula draws as if each
+// were 0.
+inline constexpr std::string_view kZeroLetters = "XYZKN";
+
+// The warning of each letter that is always 0 in a compiled formula, once per formula and letter.
+void WarnOfZeroLetters(const std::array<const TPostfixProgram*, 3>& programs, RunHost& host);

@@ -1,0 +1,30 @@
+// The English glosses of the formula engine's messages.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string_view>
+
+#include "expr/diagnosis.h"
+#include "expr/operations.h"
+
+namespace {
+
+// Every message the engine gives has a gloss in plain ASCII, and no other text has one.
+TEST(EnglishGloss, GlossesEveryMessageOfTheEngine) {
+  const std::string_view messages[] = {
+      kBadExpression,     kBadNumber,         kBadExpressionEval,    kDivisionByZeroMessage,
+      kBadPowerBase,      kBadLogArgument,    kUndefinedTangent,     kNegativeRootArgument,
+      kBadArcsinArgument, kBadArccosArgument, kBadFactorialArgument,
+  };
+  for (const std::string_view message : messages) {
+    const std::string_view gloss = EnglishGloss(message);
+    EXPECT_FALSE(gloss.empty()) << message;
+    EXPECT_TRUE(std::all_of(gloss.begin(), gloss.end(), [](char c) {
+      return static_cast<unsigned char>(c) < 128;
+    })) << message;
+  }
+  EXPECT_EQ(EnglishGloss("Floating point overflow"), "");
+  EXPECT_EQ(EnglishGloss(""), "");
+}
+
+}  // namespace
