@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QImageReader>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -191,8 +192,7 @@ void RunTests::formulaErrorShowsOneBox() {
   panel_->startButton->click();
   QCOMPARE(errors_, QStringList{QString::fromStdString(expected)});
   QVERIFY(CanvasIsWhite(panel_->Plotter().Draw3D));
-  QVERIFY(panel_->gauge->isVisible());
-  QCOMPARE(panel_->gauge->value(), 0);
+  QVERIFY(panel_->gauge->isHidden());  // a gauge standing at 0 would look like a hang
   QVERIFY(panel_->ViewWindow().isVisible());
 }
 
@@ -200,7 +200,7 @@ void RunTests::arithmeticFaultShowsOneBox() {
   Box(&TPanelModel::EditX2)->setText(Box(&TPanelModel::EditX1)->text());  // an empty picture window
   panel_->startButton->click();
   QCOMPARE(errors_, QStringList{QStringLiteral("Floating point division by zero")});
-  QVERIFY(panel_->gauge->isVisible());
+  QVERIFY(panel_->gauge->isHidden());
 }
 
 void RunTests::errorBoxIsModalCriticalWithOneOk() {
@@ -426,9 +426,17 @@ void RunTests::pictureActionsHaveShortcutsAndMenu() {
   TViewWindow& view = panel_->ViewWindow();
   QCOMPARE(view.saveAction->shortcut(), QKeySequence(QKeySequence::Save));
   QCOMPARE(view.copyAction->shortcut(), QKeySequence(QKeySequence::Copy));
-  QCOMPARE(view.contextMenuPolicy(), Qt::ActionsContextMenu);
-  QVERIFY(view.actions().contains(view.saveAction));
-  QVERIFY(view.actions().contains(view.copyAction));
+  QCOMPARE(view.homeAction->shortcut(), QKeySequence(Qt::Key_Home));
+  QCOMPARE(view.resetAction->shortcut(), QKeySequence(Qt::Key_R));
+  QCOMPARE(view.contextMenuPolicy(), Qt::CustomContextMenu);
+  QList<QAction*> commands = view.viewMenu->actions();
+  commands.removeIf([](const QAction* action) { return action->isSeparator(); });
+  QCOMPARE(commands,
+           (QList<QAction*>{view.saveAction, view.copyAction, view.homeAction, view.resetAction}));
+  // A command added later to the menu works through its shortcut in the window as well.
+  auto* later = new QAction(QStringLiteral("Later"), &view);
+  view.viewMenu->addAction(later);
+  for (QAction* command : commands << later) QVERIFY(view.actions().contains(command));
 
   // Ctrl+S in the view window saves.
   QTemporaryDir folder;

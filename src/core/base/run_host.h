@@ -20,4 +20,6 @@ class RunHost {
   // Called often in every phase of a run: a host with a window lets the user's clicks through
   // here when some time has passed since it last did, so that it always answers.
   virtual void answerUser() {}
+  // A warning that does not stop the run.
+  virtual void showWarning(const std::string& /*text*/) {}
 };
