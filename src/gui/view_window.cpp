@@ -102,11 +102,12 @@ void TViewWindow::CreateStatusLine() {
   statusLine->setObjectName(QStringLiteral("StatusLine"));
   statusLine->setTextFormat(Qt::PlainText);
   statusLine->setContentsMargins(4, 0, 4, 0);
-  // Opaque, so that a new text does not repaint the canvas beneath the line's edge.
-  statusLine->setAutoFillBackground(true);
+  // In the application's colours rather than the window's white, and opaque, so that a new text
+  // does not repaint the canvas beneath the line's edge.
   QPalette palette = statusLine->palette();
-  palette.setColor(QPalette::Window, palette.color(QPalette::Button));
+  palette.setColor(QPalette::Window, QGuiApplication::palette().color(QPalette::Window));
   statusLine->setPalette(palette);
+  statusLine->setAutoFillBackground(true);
 }
 
 void TViewWindow::CreateMenu() {
@@ -133,11 +134,12 @@ void TViewWindow::CreateMenu() {
 }
 
 // An action's shortcut works only in a widget that holds it, and the menu is shown only now and
-// then: whatever the menu gains, the window holds too.
+// then: whatever the menu gains, the window holds too, and the menu shows its keys.
 bool TViewWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == viewMenu && event->type() == QEvent::ActionAdded) {
     QAction* action = static_cast<QActionEvent*>(event)->action();
     if (!action->isSeparator()) addAction(action);
+    action->setShortcutVisibleInContextMenu(true);
   }
   return QWidget::eventFilter(watched, event);
 }

@@ -456,7 +456,10 @@ void RunTests::pictureActionsHaveShortcutsAndMenu() {
   // A command added later to the menu works through its shortcut in the window as well.
   auto* later = new QAction(QStringLiteral("Later"), &view);
   view.viewMenu->addAction(later);
-  for (QAction* command : commands << later) QVERIFY(view.actions().contains(command));
+  for (QAction* command : commands << later) {
+    QVERIFY(view.actions().contains(command));
+    QVERIFY(command->isShortcutVisibleInContextMenu());
+  }
 
   // Ctrl+S in the view window saves.
   QTemporaryDir folder;
