@@ -96,7 +96,9 @@ TViewSteering::TViewSteering(TControl_Panel& panel) : QObject(&panel), panel_(pa
 
 bool TViewSteering::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
+    // The second press of a double click starts a drag as well.
     case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
       return OnPress(*static_cast<QMouseEvent*>(event));
     case QEvent::MouseMove:
       return OnMove(*static_cast<QMouseEvent*>(event));

@@ -221,6 +221,11 @@ void SteeringTests::dragTurnsTheViewAndThePictureFollows() {
   // A move without the button turns nothing.
   Mouse(QEvent::MouseMove, QPoint(10, 10), Qt::NoButton);
   ExpectShown(WithSteered({.alfaView = "340", .betaView = "10"}));
+  // The second press of a double click begins a drag too.
+  Mouse(QEvent::MouseButtonDblClick, QPoint(10, 10), Qt::LeftButton);
+  Mouse(QEvent::MouseMove, QPoint(20, 10), Qt::LeftButton);
+  Mouse(QEvent::MouseButtonRelease, QPoint(20, 10), Qt::LeftButton);
+  ExpectShown(WithSteered({.alfaView = "335", .betaView = "10"}));
 }
 
 void SteeringTests::verticalAngleStopsShortOfAQuarterTurn() {
