@@ -421,7 +421,7 @@ void TControl_Panel::Exit() {
 }
 
 // The run dispatches pending events; a Start or Fit among them is ignored. A box whose text was
-// cut is shown instead of running.
+// cut is shown instead of running: in the error box, or in the status line while steering.
 bool TControl_Panel::ReadyToRun(TRunKind kind) {
   if (plotter_->IsRunning()) return false;
   if (const std::optional<size_t> cut = FirstCutBox()) {
