@@ -25,6 +25,7 @@
 #include "run/picture_defaults.h"
 #include "run/plotter.h"
 #include "run/run_errors.h"
+#include "view_steering.h"
 #include "view_window.h"
 
 namespace {
@@ -233,6 +234,7 @@ TControl_Panel::TControl_Panel(QWidget* parent)
   SetFocusOrder();
   SetDraw3D();
   InstallKeyboard(*this);
+  steering_ = new TViewSteering(*this);
 }
 
 TControl_Panel::~TControl_Panel() = default;
@@ -378,7 +380,7 @@ TPanelModel TControl_Panel::ReadPanel() const {
 
 void TControl_Panel::SetDraw3D() {
   viewWindow_ = std::make_unique<TViewWindow>(plotter_->Draw3D);
-  viewWindow_->resize(kClientWidth, kClientHeight);
+  viewWindow_->ResizeCanvasArea(QSize(kClientWidth, kClientHeight));
   // The canvas is a little larger than the client area and starts above and left of its corner,
   // so a thin margin of the picture stays hidden.
   viewWindow_->canvasView->move(-kCanvasInset, -kCanvasInset);
@@ -401,7 +403,8 @@ void TControl_Panel::SetY2() {
   }
   TPanelModel panel = ReadPanel();
   try {
-    plotter_->SetY2(panel, viewWindow_->width(), viewWindow_->height());
+    const QSize area = viewWindow_->CanvasAreaSize();
+    plotter_->SetY2(panel, area.width(), area.height());
   } catch (const FloatingPointFault& fault) {
     // Shown as the user leaves a box; the focus goes where the user sent it.
     PresentRunError(BoxFaultError(fault, panel, kTopLimitReadings, nullptr));
@@ -436,32 +439,41 @@ void TControl_Panel::Exit() {
 }
 
 // The run dispatches pending events; a Start or Fit among them is ignored. A box whose text was
-// cut is shown instead of running.
-bool TControl_Panel::ReadyToRun() {
+// cut is shown instead of running: in the error box, or in the status line while steering.
+bool TControl_Panel::ReadyToRun(TRunKind kind) {
   if (plotter_->IsRunning()) return false;
   if (const std::optional<size_t> cut = FirstCutBox()) {
-    presentError_(CutTextWarning(*cut));
+    PresentFailure(kind, CutTextWarning(*cut));
     return false;
   }
   return true;
 }
 
-void TControl_Panel::RunWithHost(const std::function<void(RunHost&)>& work) {
+void TControl_Panel::PresentFailure(TRunKind kind, const QString& text) {
+  if (kind == TRunKind::Steering) {
+    viewWindow_->ShowStatus(text);
+  } else {
+    presentError_(text);
+  }
+}
+
+void TControl_Panel::RunWithHost(TRunKind kind, const std::function<void(RunHost&)>& work) {
   TGuiRunHost host(
       *gauge, *viewWindow_, [this](const QString& text) { presentError_(text); },
-      repaintInterval_.value_or(DisplayFrameInterval(*viewWindow_)));
+      repaintInterval_.value_or(DisplayFrameInterval(*viewWindow_)), kind);
   host.SetDetailsPresenter([this](const TRunError& error) { ShowRunError(error); });
   std::optional<QString> escaped;
   try {
     work(host);
   } catch (const std::exception& fault) {
     // The run reports its own arithmetic faults; anything else that escapes it is shown in the
-    // same box rather than let through the event loop.
+    // same way rather than let through the event loop.
     escaped = QString::fromUtf8(fault.what());
   }
-  // However the run ended, the screen shows the canvas and the gauge as the run left them.
+  // However the run ended, the screen shows the canvas as the run left it.
   host.ShowNow();
-  if (escaped) presentError_(*escaped);
+  if (escaped) PresentFailure(kind, *escaped);
+  emit RunEnded();
 }
 
 void TControl_Panel::PresentRunError(const TRunError& error) {
@@ -488,18 +500,27 @@ void TControl_Panel::FocusBoxAtFault(const TRunError& error) {
 }
 
 void TControl_Panel::Plocha() {
-  if (!ReadyToRun()) return;
+  RunOnPanel(TRunKind::Start);
+}
+
+void TControl_Panel::PlochaWhileSteering() {
+  RunOnPanel(TRunKind::Steering);
+}
+
+void TControl_Panel::RunOnPanel(TRunKind kind) {
+  if (!ReadyToRun(kind)) return;
   const TPanelModel panel = ReadPanel();
-  RunWithHost([this, &panel](RunHost& host) { plotter_->Plocha(panel, host); });
+  RunWithHost(kind, [this, &panel](RunHost& host) { plotter_->Plocha(panel, host); });
 }
 
 // Fit then draws, so that the user sees what the new limits show.
 void TControl_Panel::Fit() {
-  if (!ReadyToRun()) return;
+  if (!ReadyToRun(TRunKind::Start)) return;
   TPanelModel panel = ReadPanel();
   bool fitted = false;
-  RunWithHost([this, &panel, &fitted](RunHost& host) {
-    fitted = FitPictureWindow(*plotter_, panel, viewWindow_->width(), viewWindow_->height(), host);
+  RunWithHost(TRunKind::Start, [this, &panel, &fitted](RunHost& host) {
+    const QSize area = viewWindow_->CanvasAreaSize();
+    fitted = FitPictureWindow(*plotter_, panel, area.width(), area.height(), host);
   });
   if (!fitted) return;
   for (const auto field :

@@ -20,7 +20,9 @@ class QPushButton;
 class RunHost;
 struct TRunError;
 class TPlotter;
+class TViewSteering;
 class TViewWindow;
+enum class TRunKind;
 
 // A colour swatch: the whole control shows one colour.
 class TSwatch : public QWidget {
@@ -66,6 +68,7 @@ class TControl_Panel : public QWidget {
 
   TPlotter& Plotter() { return *plotter_; }
   TViewWindow& ViewWindow() { return *viewWindow_; }
+  TViewSteering& Steering() { return *steering_; }
 
   void SetColorChooser(ColorChooser chooser) { chooseColor_ = std::move(chooser); }
   // Either presenter replaces both: the one that shows only the text sees the text alone.
@@ -89,9 +92,17 @@ class TControl_Panel : public QWidget {
   // Start from the keyboard: as a click on Start would, leaving the box that has the focus
   // first. Ignored while a run is in progress.
   void StartFromKeyboard();
+  // The run on the panel's texts as the mouse or the view's keys have left them: the picture
+  // shows when it is finished, and an error goes to the view window's status line rather than
+  // to a box. Ignored while a run is in progress.
+  void PlochaWhileSteering();
 
   // The texts of every edit box.
   TPanelModel ReadPanel() const;
+
+ signals:
+  // A run has ended, however it ended.
+  void RunEnded();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -111,8 +122,10 @@ class TControl_Panel : public QWidget {
   bool IsCut(std::string TPanelModel::*field) const;
   std::optional<size_t> FirstCutBox() const;
   QString CutTextWarning(size_t box) const;
-  bool ReadyToRun();
-  void RunWithHost(const std::function<void(RunHost&)>& work);
+  bool ReadyToRun(TRunKind kind);
+  void RunWithHost(TRunKind kind, const std::function<void(RunHost&)>& work);
+  void PresentFailure(TRunKind kind, const QString& text);
+  void RunOnPanel(TRunKind kind);
   void PresentRunError(const TRunError& error);
   // A run's error: then the focus goes to the box to correct, at the column where it knows one.
   void ShowRunError(const TRunError& error);
@@ -120,6 +133,7 @@ class TControl_Panel : public QWidget {
 
   std::unique_ptr<TPlotter> plotter_;
   std::unique_ptr<TViewWindow> viewWindow_;
+  TViewSteering* steering_ = nullptr;                      // a child of the panel
   std::array<QLineEdit*, kEditBoxes.size()> editBoxes_{};  // in the order of kEditBoxes
   // The text a box held when input to it was cut at its length limit; none once it holds another.
   std::array<std::optional<QString>, kEditBoxes.size()> cutTexts_{};

@@ -8,18 +8,25 @@
 #include "view_window.h"
 
 TGuiRunHost::TGuiRunHost(QProgressBar& gauge, TViewWindow& viewWindow, ErrorPresenter presentError,
-                         std::chrono::nanoseconds frameInterval)
+                         std::chrono::nanoseconds frameInterval, TRunKind kind)
     : gauge_(gauge),
       viewWindow_(viewWindow),
       presentError_(std::move(presentError)),
+      kind_(kind),
       dispatches_(kAnswerUserInterval),
       canvasFrames_(frameInterval),
       gaugeFrames_(frameInterval) {
   // The run starts as if events had just been let through.
   dispatches_.Passed();
+  if (kind_ == TRunKind::Steering) viewWindow_.canvasView->HoldPicture();
+}
+
+TGuiRunHost::~TGuiRunHost() {
+  viewWindow_.canvasView->ReleasePicture();
 }
 
 void TGuiRunHost::setProgress(int percent) {
+  if (kind_ == TRunKind::Steering) return;
   waitingPercent_ = percent;
   if (gaugeFrames_.Due()) ShowWaitingProgress();
 }
@@ -32,6 +39,7 @@ void TGuiRunHost::ShowWaitingProgress() {
 }
 
 void TGuiRunHost::showProgress(bool visible) {
+  if (kind_ == TRunKind::Steering) return;
   ShowWaitingProgress();
   gauge_.setVisible(visible);
 }
@@ -44,6 +52,7 @@ void TGuiRunHost::showViewWindow() {
 // painted.
 void TGuiRunHost::repaint() {
   repaintWaiting_ = true;
+  if (kind_ == TRunKind::Steering) return;
   if (canvasFrames_.Due()) RepaintCanvas();
 }
 
@@ -55,7 +64,10 @@ void TGuiRunHost::RepaintCanvas() {
 
 void TGuiRunHost::ShowNow() {
   ShowWaitingProgress();
+  gauge_.hide();
+  viewWindow_.canvasView->ReleasePicture();
   RepaintCanvas();
+  if (!statusSaid_) viewWindow_.ShowStatus(QString());
 }
 
 // The user sees the run's progress as it stands when the events are let through.
@@ -71,21 +83,31 @@ void TGuiRunHost::answerUser() {
   if (dispatches_.Due()) dispatchPendingEvents();
 }
 
-// The box stands over the picture and the gauge as the run has left them so far.
+// The box stands over the picture as the run has left it so far; the gauge, which would stand
+// still beside it as if the run hung, is hidden.
 void TGuiRunHost::ShowCanvasBeforeAnError() {
-  ShowWaitingProgress();
+  gauge_.hide();
   if (repaintWaiting_) RepaintCanvas();
 }
 
 void TGuiRunHost::showError(const std::string& text) {
+  if (kind_ == TRunKind::Steering) return showWarning(text);
   ShowCanvasBeforeAnError();
   presentError_(QString::fromStdString(text));
 }
 
+// While the user turns the view, an error goes to the status line instead of a box, where a run
+// after run with the same error shows it once.
 void TGuiRunHost::showErrorDetails(const TRunError& error) {
+  if (kind_ == TRunKind::Steering) return showWarning(FormatRunError(error));
   if (!presentDetails_) return showError(error.message);
   ShowCanvasBeforeAnError();
   presentDetails_(error);
+}
+
+void TGuiRunHost::showWarning(const std::string& text) {
+  statusSaid_ = true;
+  viewWindow_.ShowStatus(QString::fromStdString(text));
 }
 
 std::chrono::nanoseconds DisplayFrameInterval(const QWidget& widget) {

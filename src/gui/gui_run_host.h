@@ -31,6 +31,11 @@ class TOncePerInterval {
 // The longest the run goes without letting the user's events through.
 inline constexpr std::chrono::milliseconds kAnswerUserInterval{50};
 
+// A run from Start or Fit shows its progress on the gauge and its picture as it is painted; a
+// run while the user turns the view shows only the finished picture, since the next one follows
+// at once.
+enum class TRunKind { Start, Steering };
+
 class TGuiRunHost : public RunHost {
  public:
   using ErrorPresenter = std::function<void(const QString& text)>;
@@ -38,7 +43,8 @@ class TGuiRunHost : public RunHost {
   // frameInterval: the least time between two repaints of the canvas, and between two changes
   // of the gauge, during the run (0: each as the run asks for it).
   TGuiRunHost(QProgressBar& gauge, TViewWindow& viewWindow, ErrorPresenter presentError,
-              std::chrono::nanoseconds frameInterval);
+              std::chrono::nanoseconds frameInterval, TRunKind kind = TRunKind::Start);
+  ~TGuiRunHost() override;
 
   // The canvas and the gauge both repaint at once when they change, in about half a
   // millisecond and a tenth of one; the run changes them far more often than a display shows
@@ -53,16 +59,15 @@ class TGuiRunHost : public RunHost {
   void showError(const std::string& text) override;
   // With a details presenter, an error goes to it whole; without, its message to showError.
   void showErrorDetails(const TRunError& error) override;
-  // Kept for the view window's status line.
-  void showWarning(const std::string& text) override { lastWarning_ = text; }
+  // In the view window's status line, which keeps it after the run.
+  void showWarning(const std::string& text) override;
 
   using DetailsPresenter = std::function<void(const TRunError& error)>;
   void SetDetailsPresenter(DetailsPresenter presenter) { presentDetails_ = std::move(presenter); }
-  // The last warning of the run; empty when it had none.
-  const std::string& LastWarning() const { return lastWarning_; }
 
-  // Shows the canvas and the gauge as the run has left them, however long ago they were last
-  // shown: at the end of a run, however it ends.
+  // Shows the canvas as the run has left it, however long ago it was last shown, and hides the
+  // gauge: at the end of a run, however it ends. A status line that the run has said nothing to
+  // is cleared.
   void ShowNow();
 
  private:
@@ -74,7 +79,8 @@ class TGuiRunHost : public RunHost {
   TViewWindow& viewWindow_;
   ErrorPresenter presentError_;
   DetailsPresenter presentDetails_;
-  std::string lastWarning_;
+  TRunKind kind_;
+  bool statusSaid_ = false;      // the run has put a text in the status line
   TOncePerInterval dispatches_;  // of the user's events
   TOncePerInterval canvasFrames_;
   TOncePerInterval gaugeFrames_;

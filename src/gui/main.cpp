@@ -16,10 +16,19 @@ int main(int argc, char* argv[]) {
       QStringLiteral("Click Start, save a picture of both windows to <file> and quit."),
       QStringLiteral("file"));
   options.addOption(screenshot);
+  const QCommandLineOption textsAfterRun(
+      QStringLiteral("texts-after-run"),
+      QStringLiteral("After every run, write the edit boxes' texts to <file> as penumbrix-render "
+                     "options."),
+      QStringLiteral("file"));
+  options.addOption(textsAfterRun);
   options.process(application);
 
   TControl_Panel Control_Panel;
   Control_Panel.show();
+  if (options.isSet(textsAfterRun)) {
+    WriteTextsAfterEveryRun(Control_Panel, options.value(textsAfterRun));
+  }
   if (options.isSet(screenshot)) ScheduleScreenshot(Control_Panel, options.value(screenshot));
   return application.exec();
 }

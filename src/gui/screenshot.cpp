@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
@@ -10,7 +11,11 @@
 #include <QTimer>
 #include <QWindow>
 #include <cstdio>
+#include <optional>
+#include <span>
+#include <string>
 
+#include "base/safe_file.h"
 #include "control_panel.h"
 #include "view_window.h"
 
@@ -65,4 +70,19 @@ void ScheduleScreenshot(TControl_Panel& panel, const QString& fileName) {
     GrabBothWindows(panel, fileName);
   });
   poll->start(50);
+}
+
+void WriteTextsAfterEveryRun(TControl_Panel& panel, const QString& fileName) {
+  QObject::connect(&panel, &TControl_Panel::RunEnded, &panel, [&panel, fileName] {
+    const TPanelModel texts = panel.ReadPanel();
+    std::string options;
+    for (const TEditBoxInfo& info : kEditBoxes) {
+      if (info.option != nullptr)
+        options += std::string(info.option) + "=" + texts.*info.field + "\n";
+    }
+    const std::optional<std::string> failure = WriteFileSafely(
+        QFile::encodeName(fileName).toStdString(),
+        std::span(reinterpret_cast<const uint8_t*>(options.data()), options.size()));
+    if (failure) std::fprintf(stderr, "penumbrix: %s\n", failure->c_str());
+  });
 }

@@ -1,6 +1,7 @@
 #include "view_window.h"
 
 #include <QAction>
+#include <QActionEvent>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -8,10 +9,14 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeySequence>
+#include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QSaveFile>
+#include <algorithm>
 
 #include "render/draw3d.h"
 #include "render/picture_writer.h"
@@ -30,7 +35,7 @@ TCanvasView::TCanvasView(const TCanvas& canvas, QWidget* parent)
 
 void TCanvasView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  painter.drawImage(event->rect().topLeft(), image_, event->rect());
+  painter.drawImage(event->rect().topLeft(), held_.isNull() ? image_ : held_, event->rect());
 }
 
 namespace {
@@ -74,8 +79,12 @@ QString AskForPictureFile(QWidget* parent) {
 
 TViewWindow::TViewWindow(const TDraw3D& draw3d)
     : canvasView(new TCanvasView(draw3d.Canvas, this)),
+      statusLine(new QLabel(this)),
+      viewMenu(new QMenu(this)),
       saveAction(new QAction(QStringLiteral("Save Picture..."), this)),
       copyAction(new QAction(QStringLiteral("Copy Picture"), this)),
+      homeAction(new QAction(QStringLiteral("Return to Drag Start"), this)),
+      resetAction(new QAction(QStringLiteral("Reset View"), this)),
       chooseFile_([this] { return AskForPictureFile(this); }),
       presentError_([this](const QString& text) {
         QMessageBox::critical(this, QStringLiteral("Error"), text);
@@ -85,16 +94,74 @@ TViewWindow::TViewWindow(const TDraw3D& draw3d)
   setAttribute(Qt::WA_QuitOnClose, false);
   setAutoFillBackground(true);
   setPalette(QPalette(Qt::white));
+  CreateStatusLine();
+  CreateMenu();
+}
 
+void TViewWindow::CreateStatusLine() {
+  statusLine->setObjectName(QStringLiteral("StatusLine"));
+  statusLine->setTextFormat(Qt::PlainText);
+  statusLine->setContentsMargins(4, 0, 4, 0);
+  // In the application's colours rather than the window's white, and opaque, so that a new text
+  // does not repaint the canvas beneath the line's edge.
+  QPalette palette = statusLine->palette();
+  palette.setColor(QPalette::Window, QGuiApplication::palette().color(QPalette::Window));
+  statusLine->setPalette(palette);
+  statusLine->setAutoFillBackground(true);
+}
+
+void TViewWindow::CreateMenu() {
+  viewMenu->setObjectName(QStringLiteral("ViewMenu"));
+  viewMenu->installEventFilter(this);
   saveAction->setObjectName(QStringLiteral("SaveAction"));
   saveAction->setShortcut(QKeySequence::Save);
   copyAction->setObjectName(QStringLiteral("CopyAction"));
   copyAction->setShortcut(QKeySequence::Copy);
+  homeAction->setObjectName(QStringLiteral("HomeAction"));
+  homeAction->setShortcut(QKeySequence(Qt::Key_Home));
+  resetAction->setObjectName(QStringLiteral("ResetAction"));
+  resetAction->setShortcut(QKeySequence(Qt::Key_R));
   connect(saveAction, &QAction::triggered, this, &TViewWindow::SavePictureAs);
   connect(copyAction, &QAction::triggered, this, &TViewWindow::CopyPicture);
-  addAction(saveAction);
-  addAction(copyAction);
-  setContextMenuPolicy(Qt::ActionsContextMenu);
+  viewMenu->addAction(saveAction);
+  viewMenu->addAction(copyAction);
+  viewMenu->addSeparator();
+  viewMenu->addAction(homeAction);
+  viewMenu->addAction(resetAction);
+  setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(this, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { viewMenu->popup(mapToGlobal(at)); });
+}
+
+// An action's shortcut works only in a widget that holds it, and the menu is shown only now and
+// then: whatever the menu gains, the window holds too, and the menu shows its keys.
+bool TViewWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == viewMenu && event->type() == QEvent::ActionAdded) {
+    QAction* action = static_cast<QActionEvent*>(event)->action();
+    if (!action->isSeparator()) addAction(action);
+    action->setShortcutVisibleInContextMenu(true);
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+QSize TViewWindow::CanvasAreaSize() const {
+  return {width(), std::max(0, height() - kStatusLineHeight)};
+}
+
+void TViewWindow::ResizeCanvasArea(const QSize& size) {
+  resize(size.width(), size.height() + kStatusLineHeight);
+}
+
+void TViewWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const QSize area = CanvasAreaSize();
+  statusLine->setGeometry(0, area.height(), area.width(), kStatusLineHeight);
+}
+
+void TViewWindow::ShowStatus(const QString& text) {
+  if (statusLine->text() == text) return;
+  statusLine->setText(text);
+  statusLine->setToolTip(text);
 }
 
 // The same encoders as penumbrix-render, so that a picture gives the same file from either;

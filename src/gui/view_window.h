@@ -1,13 +1,16 @@
-// The view window: shows the canvas of the program's view state, unscaled, and offers to save it
-// as a picture file or copy it to the clipboard.
+// The view window: shows the canvas of the program's view state, unscaled, with a status line
+// below it, and offers to save the picture as a file or copy it to the clipboard.
 #pragma once
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 #include <functional>
 
 class QAction;
+class QLabel;
+class QMenu;
 class TCanvas;
 class TDraw3D;
 
@@ -19,11 +22,17 @@ class TCanvasView : public QWidget {
   // A 24-bit image over the canvas memory; it sees every pixel the run writes.
   const QImage& CanvasImage() const { return image_; }
 
+  // While held, the control paints a copy of the canvas as it stood, so that a run that
+  // draws a new picture over it shows only the finished one.
+  void HoldPicture() { held_ = image_.copy(); }
+  void ReleasePicture() { held_ = QImage(); }
+
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   QImage image_;
+  QImage held_;  // null unless held
 };
 
 class TViewWindow : public QWidget {
@@ -37,8 +46,23 @@ class TViewWindow : public QWidget {
   explicit TViewWindow(const TDraw3D& draw3d);
 
   TCanvasView* canvasView;  // object name "Image", placed by the control panel
+  QLabel* statusLine;       // object name "StatusLine", along the bottom edge below the canvas
+  // The right-click menu. Every action added to it also works through its shortcut while the
+  // window is active.
+  QMenu* viewMenu;
   QAction* saveAction;
   QAction* copyAction;
+  QAction* homeAction;   // back to the angles the last drag began from (Home)
+  QAction* resetAction;  // the default view, distance and light (R)
+
+  // The client area above the status line, where the canvas shows: the size the picture
+  // window's aspect follows.
+  QSize CanvasAreaSize() const;
+  void ResizeCanvasArea(const QSize& size);
+  static constexpr int kStatusLineHeight = 20;
+
+  // A text in the status line; the line keeps it until another one, an empty one clearing it.
+  void ShowStatus(const QString& text);
 
   void SetFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
   void SetErrorPresenter(ErrorPresenter presenter) { presentError_ = std::move(presenter); }
@@ -48,7 +72,14 @@ class TViewWindow : public QWidget {
   void SavePictureAs();
   void CopyPicture();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  void CreateMenu();
+  void CreateStatusLine();
+
   FileChooser chooseFile_;
   ErrorPresenter presentError_;
 };

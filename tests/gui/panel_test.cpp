@@ -188,7 +188,12 @@ void PanelTests::windowsAtStart() {
   TViewWindow& view = panel.ViewWindow();
   QCOMPARE(view.windowTitle(), QStringLiteral("Penumbrix"));
   QCOMPARE(view.frameGeometry().topLeft(), QPoint(410, 30));
-  QCOMPARE(view.size(), kClientSize);
+  // The status line lies below the client area the canvas shows in.
+  QCOMPARE(view.CanvasAreaSize(), kClientSize);
+  QCOMPARE(view.size(), kClientSize + QSize(0, TViewWindow::kStatusLineHeight));
+  QCOMPARE(view.statusLine->geometry(),
+           QRect(0, kClientHeight, kClientWidth, TViewWindow::kStatusLineHeight));
+  QVERIFY(view.statusLine->text().isEmpty());
   QVERIFY(view.isVisible());
   QVERIFY(view.isWindow());
   QCOMPARE(view.canvasView->geometry(), QRect(QPoint(-kCanvasInset, -kCanvasInset), kCanvasSize));
@@ -286,8 +291,8 @@ void PanelTests::topLimitOnLeaving() {
   QFETCH(QString, y1);
   QFETCH(QSize, viewClient);
   QFETCH(QString, y2);
-  panel_->ViewWindow().resize(viewClient);
-  QTRY_COMPARE(panel_->ViewWindow().size(), viewClient);
+  panel_->ViewWindow().ResizeCanvasArea(viewClient);
+  QTRY_COMPARE(panel_->ViewWindow().CanvasAreaSize(), viewClient);
   Box(&TPanelModel::EditX1)->setText(x1);
   Box(&TPanelModel::EditX2)->setText(x2);
   Box(&TPanelModel::EditY1)->setText(y1);

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QImageReader>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -36,6 +37,7 @@ class RunTests : public QObject {
 
   void startWithDefaultsPaintsTheCoreRender();
   void screenFollowsThePaintingOnEveryRepaintAskedFor();
+  void runThatEndsWithAnErrorEndsWithARepaint_data();
   void runThatEndsWithAnErrorEndsWithARepaint();
   void formulaErrorShowsOneBox();
   void arithmeticFaultShowsOneBox();
@@ -162,21 +164,40 @@ void RunTests::screenFollowsThePaintingOnEveryRepaintAskedFor() {
   QCOMPARE(CanvasDifference(panel_->Plotter().Draw3D, reference_->Draw3D), QString());
 }
 
-// An evaluation error ends the run after the grid has been sampled in part; the canvas is
-// painted once more when the run has ended, after the error box.
+void RunTests::runThatEndsWithAnErrorEndsWithARepaint_data() {
+  QTest::addColumn<QString>("box");
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<bool>("fails");
+  QTest::newRow("evaluation error") << "EditRovZ"
+                                    << "sqrt(4-r)" << true;
+  QTest::newRow("formula error") << "EditRovZ"
+                                 << "2*sin(s" << true;
+  QTest::newRow("division by zero")
+      << "EditX2" << kEditBoxes[EditBoxIndex(&TPanelModel::EditX1)].defaultText << true;
+  QTest::newRow("no error") << "EditRovZ"
+                            << "2*sin(s)" << false;
+}
+
+// However a run ends, the canvas is painted once more when it has ended, after any error box,
+// and the gauge is hidden: the screen shows what the canvas holds.
 void RunTests::runThatEndsWithAnErrorEndsWithARepaint() {
+  QFETCH(QString, box);
+  QFETCH(QString, text);
+  QFETCH(bool, fails);
   TViewWindow& view = panel_->ViewWindow();
   QVERIFY(QTest::qWaitForWindowExposed(&view));
   QStringList seen;
-  panel_->SetErrorPresenter([&seen](const QString& text) { seen << text; });
+  panel_->SetErrorPresenter([&seen](const QString& error) { seen << error; });
   TPaintCounter paints(view.canvasView);
   paints.onPaint = [&seen] { seen << QStringLiteral("paint"); };
-  Box(&TPanelModel::EditRovZ)->setText(QStringLiteral("sqrt(4-r)"));
+  panel_->findChild<QLineEdit*>(box)->setText(text);
   panel_->startButton->click();
+  QCOMPARE(seen.size() - seen.count(QStringLiteral("paint")), fails ? 1 : 0);
   QVERIFY2(seen.size() >= 2, qPrintable(seen.join(u',')));
-  QCOMPARE(seen.count(QStringLiteral("paint")), seen.size() - 1);
   QCOMPARE(seen.back(), QStringLiteral("paint"));
-  QVERIFY(CanvasIsWhite(panel_->Plotter().Draw3D));
+  QCOMPARE(CanvasIsWhite(panel_->Plotter().Draw3D), fails);
+  QCOMPARE(ClientAreaDifference(view.grab().toImage(), 0, 0, panel_->Plotter().Draw3D), QString());
+  QVERIFY(panel_->gauge->isHidden());
 }
 
 void RunTests::formulaErrorShowsOneBox() {
@@ -191,8 +212,7 @@ void RunTests::formulaErrorShowsOneBox() {
   panel_->startButton->click();
   QCOMPARE(errors_, QStringList{QString::fromStdString(expected)});
   QVERIFY(CanvasIsWhite(panel_->Plotter().Draw3D));
-  QVERIFY(panel_->gauge->isVisible());
-  QCOMPARE(panel_->gauge->value(), 0);
+  QVERIFY(panel_->gauge->isHidden());  // a gauge standing at 0 would look like a hang
   QVERIFY(panel_->ViewWindow().isVisible());
 }
 
@@ -200,7 +220,7 @@ void RunTests::arithmeticFaultShowsOneBox() {
   Box(&TPanelModel::EditX2)->setText(Box(&TPanelModel::EditX1)->text());  // an empty picture window
   panel_->startButton->click();
   QCOMPARE(errors_, QStringList{QStringLiteral("Floating point division by zero")});
-  QVERIFY(panel_->gauge->isVisible());
+  QVERIFY(panel_->gauge->isHidden());
 }
 
 void RunTests::errorBoxIsModalCriticalWithOneOk() {
@@ -426,9 +446,20 @@ void RunTests::pictureActionsHaveShortcutsAndMenu() {
   TViewWindow& view = panel_->ViewWindow();
   QCOMPARE(view.saveAction->shortcut(), QKeySequence(QKeySequence::Save));
   QCOMPARE(view.copyAction->shortcut(), QKeySequence(QKeySequence::Copy));
-  QCOMPARE(view.contextMenuPolicy(), Qt::ActionsContextMenu);
-  QVERIFY(view.actions().contains(view.saveAction));
-  QVERIFY(view.actions().contains(view.copyAction));
+  QCOMPARE(view.homeAction->shortcut(), QKeySequence(Qt::Key_Home));
+  QCOMPARE(view.resetAction->shortcut(), QKeySequence(Qt::Key_R));
+  QCOMPARE(view.contextMenuPolicy(), Qt::CustomContextMenu);
+  QList<QAction*> commands = view.viewMenu->actions();
+  commands.removeIf([](const QAction* action) { return action->isSeparator(); });
+  QCOMPARE(commands,
+           (QList<QAction*>{view.saveAction, view.copyAction, view.homeAction, view.resetAction}));
+  // A command added later to the menu works through its shortcut in the window as well.
+  auto* later = new QAction(QStringLiteral("Later"), &view);
+  view.viewMenu->addAction(later);
+  for (QAction* command : commands << later) {
+    QVERIFY(view.actions().contains(command));
+    QVERIFY(command->isShortcutVisibleInContextMenu());
+  }
 
   // Ctrl+S in the view window saves.
   QTemporaryDir folder;

@@ -22,7 +22,7 @@ class RunHost {
   // The run reports every error through this: the message with what it knows of the cause. A
   // host that shows only the message keeps the default.
   virtual void showErrorDetails(const TRunError& error) { showError(error.message); }
-  // A warning that does not stop the run.
+  // A warning that does not stop the run (the CLI prints it, the GUI puts it in a status line).
   virtual void showWarning([[maybe_unused]] const std::string& text) {}
   // Called often in every phase of a run: a host with a window lets the user's clicks through
   // here when some time has passed since it last did, so that it always answers.

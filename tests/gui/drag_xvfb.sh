@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# Steers the real program as a person would, on an X server of its own (Xvfb, the xcb platform):
+# drags in the view window with the mouse, Shift+drags, turns the wheel, presses Home and R, and
+# after each step grabs the view window from the screen and checks that it shows, pixel for
+# pixel, what penumbrix-render draws from the texts the edit boxes then hold, and that the boxes
+# moved by the amounts the mouse did.
+# Usage: drag_xvfb.sh PENUMBRIX PENUMBRIX-RENDER WORK-FOLDER
+# Exits 77 (skipped) when no X server can be started here or a tool is missing.
+set -u
+program=$1
+render=$2
+work=$3
+screen="-screen 0 1024x768x24"
+
+if [ "${DRAG_XVFB_INSIDE:-}" != 1 ]; then
+  for tool in xvfb-run xdotool import convert compare; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+      echo "SKIPPED: $tool is not installed (scripts/setup installs it)"
+      exit 77
+    fi
+  done
+  if ! xvfb-run -a -s "$screen" true >/dev/null 2>&1; then
+    echo "SKIPPED: no X server could be started with xvfb-run"
+    exit 77
+  fi
+  mkdir -p "$work"
+  DRAG_XVFB_INSIDE=1 QT_QPA_PLATFORM=xcb exec xvfb-run -a -s "$screen" "$0" "$@"
+fi
+
+texts=$work/texts.txt
+rm -f "$texts" "$work"/*.png
+"$program" --texts-after-run "$texts" &
+pid=$!
+trap 'kill "$pid" 2>/dev/null' EXIT
+
+fail() {
+  echo "FAILED: $*"
+  exit 1
+}
+
+view=$(timeout 20 xdotool search --sync --onlyvisible --name '^Penumbrix$' | head -n 1)
+[ -n "$view" ] || fail "the view window did not appear"
+
+# The last run's texts hold every option given ("--alfa-view=340").
+holds() {
+  [ -f "$texts" ] || return 1
+  local want
+  for want in "$@"; do grep -qxF -- "$want" "$texts" || return 1; done
+}
+
+# Waits until the last run's texts hold the expected values ("--alfa-view=340" ...), then until
+# the grabbed canvas area equals penumbrix-render's picture of those texts. The window has no
+# frame here: its client area starts at the window's corner and shows the canvas from its third
+# column and row on.
+expect_shown() {
+  local step=$1
+  shift
+  local tries=0
+  until holds "$@"; do
+    tries=$((tries + 1))
+    [ $tries -lt 100 ] || fail "$step: the boxes hold $(tr '\n' ' ' <"$texts" 2>/dev/null), not $*"
+    sleep 0.1
+  done
+  local options=()
+  while IFS= read -r line; do options+=("$line"); done <"$texts"
+  "$render" "${options[@]}" -o "$work/$step-expected.png" >/dev/null || fail "$step: penumbrix-render"
+  convert "$work/$step-expected.png" -crop 500x350+2+2 +repage "$work/$step-expected-area.png"
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    import -window "$view" "$work/$step-screen.png"
+    convert "$work/$step-screen.png" -crop 500x350+0+0 +repage "$work/$step-screen-area.png"
+    local differing
+    differing=$(compare -metric AE "$work/$step-screen-area.png" "$work/$step-expected-area.png" \
+      null: 2>&1)
+    [ "$differing" = 0 ] && { echo "$step: the screen shows the picture of $*"; return; }
+    sleep 0.2
+  done
+  fail "$step: $differing pixels of the view window differ from penumbrix-render's picture"
+}
+
+# A drag with the left button in small steps, as a hand moves.
+drag() {
+  local x=$1 y=$2 dx=$3 dy=$4 steps=12
+  xdotool mousemove --window "$view" "$x" "$y" mousedown 1
+  for i in $(seq 1 $steps); do
+    xdotool mousemove --window "$view" $((x + dx * i / steps)) $((y + dy * i / steps))
+    sleep 0.02
+  done
+  xdotool mouseup 1
+}
+
+# Right by 60 and down by 40 pixels, half a degree a pixel: the eye goes 30 degrees the other way
+# round and 20 degrees up.
+drag 100 100 60 40
+expect_shown drag --alfa-view=340 --beta-view=50 --dist=25 --alfa-light=40 --beta-light=20
+
+xdotool keydown shift
+drag 300 200 -40 20
+xdotool keyup shift
+expect_shown shift-drag --alfa-view=340 --beta-view=50 --alfa-light=20 --beta-light=10
+
+# Two notches away from the user bring the eye nearer: 25 / 1.1 / 1.1, to three digits.
+xdotool mousemove --window "$view" 250 175 click 4 click 4
+expect_shown wheel --dist=20.6 --alfa-view=340
+
+# Home: back to the angles the last drag began from; R: the default view, distance and light.
+xdotool windowfocus --sync "$view"
+xdotool key Home
+expect_shown home --alfa-view=340 --beta-view=50 --alfa-light=40 --beta-light=20 --dist=20.6
+xdotool key r
+expect_shown reset --alfa-view=10 --beta-view=30 --dist=25 --alfa-light=40 --beta-light=20
+echo "the view window followed the mouse and the keys"

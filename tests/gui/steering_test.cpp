@@ -1,0 +1,356 @@
+// Turning the surface with the mouse: drags, Shift+drag, the wheel, Home and R write the edit
+// boxes, and the picture follows as the run from those texts draws it; errors while steering go to
+// the view window's status line.
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QWheelEvent>
+#include <QtTest>
+#include <memory>
+
+#include "base/decimal.h"
+#include "control_panel.h"
+#include "expr/expression.h"
+#include "gui_run_host.h"
+#include "gui_test_support.h"
+#include "run/plotter.h"
+#include "view_steering.h"
+#include "view_window.h"
+
+namespace {
+
+// (Each text is built as a string before it is assigned: a literal assigned straight to the
+// member makes GCC 12 at -O3 report a false -Wrestrict overlap.)
+
+// The defaults with some of the steered boxes set.
+struct TSteeredTexts {
+  const char* alfaView = "10";
+  const char* betaView = "30";
+  const char* dist = "25";
+  const char* alfaLight = "40";
+  const char* betaLight = "20";
+};
+
+TPanelModel WithSteered(const TSteeredTexts& steered) {
+  TPanelModel texts;
+  texts.EditAlfaView = std::string(steered.alfaView);
+  texts.EditBetaView = std::string(steered.betaView);
+  texts.EditD = std::string(steered.dist);
+  texts.EditAlfaLight = std::string(steered.alfaLight);
+  texts.EditBetaLight = std::string(steered.betaLight);
+  return texts;
+}
+
+// Large triangles that take a quarter of a second or more to paint, so that events come through
+// during the run.
+TPanelModel SlowSurface() {
+  TPanelModel texts;
+  texts.EditRovX = std::string("sin(pi*(r+0.5))*6");
+  texts.EditRovY = std::string("sin(pi*(s+0.5))*6");
+  texts.EditRovZ = std::string("sin(pi*(r+s+0.5))*3");
+  texts.EditBoundR1 = std::string("0");
+  texts.EditBoundR2 = std::string("100");
+  texts.EditBoundS1 = std::string("0");
+  texts.EditBoundS2 = std::string("100");
+  texts.EditD = std::string("1000");
+  return texts;
+}
+
+QString CompileError(const char* formula) {
+  std::string error;
+  TPostfixProgram program;
+  CompileExpression(formula, error, program);
+  return QString::fromStdString(error);
+}
+
+}  // namespace
+
+class SteeringTests : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+
+  void textsReadBackAsTheirNumbers_data();
+  void textsReadBackAsTheirNumbers();
+  void dragTurnsTheViewAndThePictureFollows();
+  void verticalAngleStopsShortOfAQuarterTurn();
+  void shiftDragMovesTheLight();
+  void wheelChangesTheDistance();
+  void homeAndRReturnTheView();
+  void movesDuringARunAreDrawnByOneMoreRun();
+  void errorWhileSteeringGoesToTheStatusLine();
+  void warningsGoToTheStatusLine();
+  void rightClickOpensTheMenuAndTurnsNothing();
+
+ private:
+  QLineEdit* Box(std::string TPanelModel::*field) const { return panel_->EditBox(field); }
+  QWidget* Canvas() const { return panel_->ViewWindow().canvasView; }
+  // A press or release of the button, or a move with it held (none: a move without a button).
+  void Mouse(QEvent::Type type, QPoint at, Qt::MouseButton button,
+             Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+  void SetTexts(const TPanelModel& texts);
+  void Drag(QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+  void Wheel(int eighths);
+  // Waits until the picture shows the boxes' latest texts.
+  void Settle();
+  // The boxes hold the texts, and the canvas is the run's picture of them.
+  void ExpectShown(const TPanelModel& texts);
+
+  std::unique_ptr<TControl_Panel> panel_;
+  QStringList errors_;
+  int runs_ = 0;
+};
+
+void SteeringTests::init() {
+  errors_.clear();
+  panel_ = std::make_unique<TControl_Panel>();
+  panel_->SetErrorPresenter([this](const QString& text) { errors_ << text; });
+  panel_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(&panel_->ViewWindow()));
+  panel_->startButton->click();
+  runs_ = 0;
+  connect(panel_.get(), &TControl_Panel::RunEnded, this, [this] { ++runs_; });
+}
+
+void SteeringTests::cleanup() {
+  panel_.reset();
+}
+
+void SteeringTests::Mouse(QEvent::Type type, QPoint at, Qt::MouseButton button,
+                          Qt::KeyboardModifiers modifiers) {
+  const bool moving = type == QEvent::MouseMove;
+  const bool released = type == QEvent::MouseButtonRelease;
+  QMouseEvent event(type, QPointF(at), Canvas()->mapToGlobal(QPointF(at)),
+                    moving ? Qt::NoButton : button, released ? Qt::NoButton : button, modifiers);
+  QApplication::sendEvent(Canvas(), &event);
+}
+
+void SteeringTests::SetTexts(const TPanelModel& texts) {
+  for (const TEditBoxInfo& info : kEditBoxes) {
+    Box(info.field)->setText(QString::fromStdString(texts.*info.field));
+  }
+}
+
+// Down, halfway, and up at the end; the picture is let follow halfway.
+void SteeringTests::Drag(QPoint from, QPoint to, Qt::KeyboardModifiers modifiers) {
+  Mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, modifiers);
+  Mouse(QEvent::MouseMove, (from + to) / 2, Qt::LeftButton, modifiers);
+  Settle();
+  Mouse(QEvent::MouseMove, to, Qt::LeftButton, modifiers);
+  Mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, modifiers);
+}
+
+void SteeringTests::Wheel(int eighths) {
+  const QPointF at(100, 100);
+  QWheelEvent event(at, Canvas()->mapToGlobal(at), QPoint(), QPoint(0, eighths), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(Canvas(), &event);
+}
+
+void SteeringTests::Settle() {
+  QTRY_VERIFY(panel_->Steering().Idle());
+}
+
+void SteeringTests::ExpectShown(const TPanelModel& texts) {
+  Settle();
+  QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join('\n')));
+  for (const TEditBoxInfo& info : kEditBoxes) {
+    QCOMPARE(Box(info.field)->text(), QString::fromStdString(texts.*info.field));
+  }
+  const std::unique_ptr<TPlotter> reference = RenderReference(texts);
+  QCOMPARE(CanvasDifference(panel_->Plotter().Draw3D, reference->Draw3D), QString());
+  QCOMPARE(ClientAreaDifference(panel_->ViewWindow().grab().toImage(), 0, 0, reference->Draw3D),
+           QString());
+  QVERIFY(panel_->gauge->isHidden());
+}
+
+void SteeringTests::textsReadBackAsTheirNumbers_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("expected");
+  QTest::newRow("angle in range") << QString::fromStdString(HorizontalAngleText(10.5)) << "10.5";
+  QTest::newRow("angle below zero")
+      << QString::fromStdString(HorizontalAngleText(-0.25)) << "359.75";
+  QTest::newRow("full turn") << QString::fromStdString(HorizontalAngleText(360)) << "0";
+  QTest::newRow("turns beyond") << QString::fromStdString(HorizontalAngleText(725.25)) << "5.25";
+  QTest::newRow("just below a full turn")
+      << QString::fromStdString(HorizontalAngleText(-0.001)) << "0";
+  QTest::newRow("hundredths") << QString::fromStdString(HorizontalAngleText(10.3 + 0.5)) << "10.8";
+  QTest::newRow("steep up") << QString::fromStdString(VerticalAngleText(130)) << "89";
+  QTest::newRow("steep down") << QString::fromStdString(VerticalAngleText(-95.5)) << "-89";
+  QTest::newRow("level") << QString::fromStdString(VerticalAngleText(-0.004)) << "0";
+  QTest::newRow("nearer") << QString::fromStdString(ZoomedDistance("25", 1)) << "22.7";
+  QTest::newRow("farther") << QString::fromStdString(ZoomedDistance("25", -1)) << "27.5";
+  QTest::newRow("part of a notch") << QString::fromStdString(ZoomedDistance("25", 0.125)) << "24.7";
+  QTest::newRow("small") << QString::fromStdString(ZoomedDistance("0.0123", 0)) << "0.0123";
+  QTest::newRow("nearest") << QString::fromStdString(ZoomedDistance("0.01", 5)) << "0.01";
+  QTest::newRow("farthest") << QString::fromStdString(ZoomedDistance("9999", -5)) << "10000";
+  QTest::newRow("zero counts as the default")
+      << QString::fromStdString(ZoomedDistance("0", 1)) << "22.7";
+  QTest::newRow("negative counts as the default")
+      << QString::fromStdString(ZoomedDistance("-3", -1)) << "27.5";
+  QTest::newRow("no number counts as the default")
+      << QString::fromStdString(ZoomedDistance("far", 1)) << "22.7";
+}
+
+// The texts are short, and the number the run reads from each is the one it spells.
+void SteeringTests::textsReadBackAsTheirNumbers() {
+  QFETCH(QString, text);
+  QFETCH(QString, expected);
+  QCOMPARE(text, expected);
+  const double read = TextToNumber(text.toStdString());
+  QCOMPARE(FormatShortest(read), text.toStdString());
+}
+
+// Right by 60 and up by 40 pixels: the eye goes 30 degrees the other way round and 20 degrees
+// down; halfway the picture already shows the angles of halfway.
+void SteeringTests::dragTurnsTheViewAndThePictureFollows() {
+  Mouse(QEvent::MouseButtonPress, QPoint(100, 200), Qt::LeftButton);
+  Mouse(QEvent::MouseMove, QPoint(130, 180), Qt::LeftButton);
+  ExpectShown(WithSteered({.alfaView = "355", .betaView = "20"}));
+  Mouse(QEvent::MouseMove, QPoint(160, 160), Qt::LeftButton);
+  Mouse(QEvent::MouseButtonRelease, QPoint(160, 160), Qt::LeftButton);
+  ExpectShown(WithSteered({.alfaView = "340", .betaView = "10"}));
+  // A move without the button turns nothing.
+  Mouse(QEvent::MouseMove, QPoint(10, 10), Qt::NoButton);
+  ExpectShown(WithSteered({.alfaView = "340", .betaView = "10"}));
+  // The second press of a double click begins a drag too.
+  Mouse(QEvent::MouseButtonDblClick, QPoint(10, 10), Qt::LeftButton);
+  Mouse(QEvent::MouseMove, QPoint(20, 10), Qt::LeftButton);
+  Mouse(QEvent::MouseButtonRelease, QPoint(20, 10), Qt::LeftButton);
+  ExpectShown(WithSteered({.alfaView = "335", .betaView = "10"}));
+}
+
+void SteeringTests::verticalAngleStopsShortOfAQuarterTurn() {
+  Drag(QPoint(100, 10), QPoint(100, 340));
+  ExpectShown(WithSteered({.betaView = "89"}));
+  Drag(QPoint(100, 340), QPoint(100, 0));
+  ExpectShown(WithSteered({.betaView = "-81"}));
+}
+
+void SteeringTests::shiftDragMovesTheLight() {
+  Drag(QPoint(200, 200), QPoint(250, 170), Qt::ShiftModifier);
+  ExpectShown(WithSteered({.alfaLight = "65", .betaLight = "35"}));
+  // Shift counts as the button goes down: a plain drag turns the view, Shift or not later.
+  Mouse(QEvent::MouseButtonPress, QPoint(200, 200), Qt::LeftButton);
+  Mouse(QEvent::MouseMove, QPoint(210, 200), Qt::LeftButton, Qt::ShiftModifier);
+  Mouse(QEvent::MouseButtonRelease, QPoint(210, 200), Qt::LeftButton, Qt::ShiftModifier);
+  ExpectShown(WithSteered({.alfaView = "5", .alfaLight = "65", .betaLight = "35"}));
+}
+
+void SteeringTests::wheelChangesTheDistance() {
+  Wheel(120);
+  ExpectShown(WithSteered({.dist = "22.7"}));
+  Wheel(-240);
+  ExpectShown(WithSteered({.dist = "27.5"}));
+}
+
+// Home goes back to the angles the last drag began from, and leaves the distance; R gives the
+// default view, distance and light.
+void SteeringTests::homeAndRReturnTheView() {
+  TViewWindow& view = panel_->ViewWindow();
+  QVERIFY(!view.homeAction->isEnabled());  // no drag yet
+  Drag(QPoint(100, 100), QPoint(120, 100), Qt::ShiftModifier);
+  Drag(QPoint(100, 100), QPoint(80, 110));
+  Wheel(120);
+  ExpectShown(WithSteered({.alfaView = "20", .betaView = "35", .dist = "22.7", .alfaLight = "50"}));
+  view.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&view));
+  QTest::keyClick(&view, Qt::Key_Home);
+  ExpectShown(WithSteered({.dist = "22.7", .alfaLight = "50"}));
+  QTest::keyClick(&view, Qt::Key_R);
+  ExpectShown(TPanelModel{});
+}
+
+// While a long run draws, the moves only write the boxes; one more run draws the latest texts,
+// and until it ends the screen keeps the finished picture from before the drag.
+void SteeringTests::movesDuringARunAreDrawnByOneMoreRun() {
+  const QImage before = panel_->ViewWindow().grab().toImage();
+  SetTexts(SlowSurface());
+  bool screenKept = false;
+  QTimer poll;
+  poll.setInterval(0);
+  connect(&poll, &QTimer::timeout, this, [&] {
+    if (!panel_->Plotter().IsRunning()) return;
+    poll.stop();
+    for (int x = 110; x <= 200; x += 10) Mouse(QEvent::MouseMove, QPoint(x, 100), Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, QPoint(200, 100), Qt::LeftButton);
+    screenKept = panel_->ViewWindow().grab().toImage() == before;
+  });
+  poll.start();
+  Mouse(QEvent::MouseButtonPress, QPoint(100, 100), Qt::LeftButton);
+  Mouse(QEvent::MouseMove, QPoint(101, 100), Qt::LeftButton);
+  Settle();
+  QVERIFY(screenKept);
+  QCOMPARE(runs_, 2);
+  TPanelModel expected = SlowSurface();
+  expected.EditAlfaView = "320";
+  ExpectShown(expected);
+}
+
+// A broken formula draws no box run after run: the status line tells it, and Start still shows
+// the box. A working formula clears the line.
+void SteeringTests::errorWhileSteeringGoesToTheStatusLine() {
+  const QString error = CompileError("2*sin(s");
+  QLabel* status = panel_->ViewWindow().statusLine;
+  Box(&TPanelModel::EditRovZ)->setText(QStringLiteral("2*sin(s"));
+  Drag(QPoint(100, 100), QPoint(140, 100));
+  Wheel(120);
+  Settle();
+  QVERIFY(errors_.isEmpty());
+  // The line tells the message with its details: which formula, and where.
+  QCOMPARE(status->text(),
+           QStringLiteral("z(r,s) at column 8: ") + error +
+               QStringLiteral(" (bad expression); a closing parenthesis is missing"));
+  QVERIFY(panel_->gauge->isHidden());
+  QCOMPARE(runs_, 2);  // halfway, and the end with the wheel's turn
+
+  panel_->startButton->click();
+  QCOMPARE(errors_, QStringList{error});
+  QVERIFY(panel_->gauge->isHidden());
+
+  errors_.clear();
+  Box(&TPanelModel::EditRovZ)->setText(QStringLiteral("2*sin(s)"));
+  Wheel(-120);
+  ExpectShown(WithSteered({.alfaView = "350", .dist = "25"}));
+  QVERIFY(status->text().isEmpty());
+}
+
+// A warning stays in the line after its run; the next run that says nothing clears it.
+void SteeringTests::warningsGoToTheStatusLine() {
+  TViewWindow& view = panel_->ViewWindow();
+  {
+    TGuiRunHost host(
+        *panel_->gauge, view, [this](const QString& text) { errors_ << text; },
+        std::chrono::nanoseconds(0));
+    host.showWarning("the grid is coarse");
+    QCOMPARE(view.statusLine->text(), QStringLiteral("the grid is coarse"));
+    host.ShowNow();
+    QCOMPARE(view.statusLine->text(), QStringLiteral("the grid is coarse"));
+  }
+  panel_->startButton->click();
+  QVERIFY(view.statusLine->text().isEmpty());
+  QVERIFY(errors_.isEmpty());
+}
+
+void SteeringTests::rightClickOpensTheMenuAndTurnsNothing() {
+  TViewWindow& view = panel_->ViewWindow();
+  Mouse(QEvent::MouseButtonPress, QPoint(100, 100), Qt::RightButton);
+  QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(100, 100),
+                              Canvas()->mapToGlobal(QPoint(100, 100)));
+  QApplication::sendEvent(Canvas(), &menuEvent);
+  QTRY_VERIFY(view.viewMenu->isVisible());
+  view.viewMenu->hide();
+  ExpectShown(TPanelModel{});
+  QCOMPARE(runs_, 0);
+}
+
+QTEST_MAIN(SteeringTests)
+#include "steering_test.moc"
