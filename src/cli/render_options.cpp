@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "run/scene.h"
+
 namespace {
 
 constexpr std::string_view kRightColorOption = "--right-color";
@@ -13,6 +15,7 @@ constexpr std::string_view kOutputOption = "-o";
 constexpr std::string_view kOutputLongOption = "--output";
 constexpr std::string_view kThreadsOption = "--threads";
 constexpr std::string_view kFitOption = "--fit";
+constexpr std::string_view kSceneOption = "--scene";
 
 // The limits --fit chooses, which no option may give as well.
 constexpr std::array<std::string TPanelModel::*, 3> kFittedLimits{
@@ -85,11 +88,29 @@ bool IsFittedLimit(const TEditBoxInfo* box) {
 
 bool TakesValue(std::string_view name) {
   return FindEditOption(name) || name == kRightColorOption || name == kWrongColorOption ||
-         name == kOutputOption || name == kOutputLongOption || name == kThreadsOption;
+         name == kOutputOption || name == kOutputLongOption || name == kThreadsOption ||
+         name == kSceneOption;
+}
+
+// A scene gives every value it holds, so it overrides the options before it, and the options
+// after it override the scene.
+std::string ApplyScene(std::string_view path, TRenderOptions& options) {
+  const TSceneResult loaded = LoadScene(std::string(path));
+  if (!loaded.Scene) return OptionError(kSceneOption, loaded.Error);
+  const TScene& scene = *loaded.Scene;
+  options.Panel = scene.Panel;
+  options.RightColor = scene.RightColor;
+  options.WrongColor = scene.WrongColor;
+  options.ClientWidth = scene.ClientWidth;
+  options.ClientHeight = scene.ClientHeight;
+  options.Antialias = scene.Antialias;
+  options.ScenePath = std::string(path);
+  return {};
 }
 
 // Stores one option's value; the error text when the value cannot be read.
 std::string ApplyOption(std::string_view name, std::string_view value, TRenderOptions& options) {
+  if (name == kSceneOption) return ApplyScene(value, options);
   if (const TEditBoxInfo* edit = FindEditOption(name)) {
     options.Panel.*(edit->field) = std::string(value);
     return {};
@@ -177,6 +198,7 @@ TParsedOptions ParseRenderOptions(const std::vector<std::string_view>& arguments
     std::string error = ApplyOption(name, *value, options);
     if (!error.empty()) return {std::nullopt, std::move(error)};
     if (givenLimit.empty() && IsFittedLimit(FindEditOption(name))) givenLimit = name;
+    if (name == kSceneOption) givenLimit = {};  // the scene has replaced the limits given before
   }
   if (options.Fit && !givenLimit.empty()) {
     return {std::nullopt, OptionError(givenLimit, "cannot be given with --fit, which chooses it")};
@@ -220,6 +242,8 @@ std::string RenderUsage() {
            "                             (the picture is the same for every N)\n"
            "      --fit                  choose --x1, --x2 and --y1 so that the surface and its\n"
            "                             shadow fill the picture, and print them\n"
+           "      --scene FILE           take every value from the scene FILE; the options after\n"
+           "                             it override it, and it overrides those before it\n"
            "  -h, --help                 show this text\n"
            "      --version              show the version\n"
            "\n"
