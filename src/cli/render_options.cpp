@@ -7,6 +7,7 @@
 
 #include "render/mesh_writer.h"
 #include "run/box_reading.h"
+#include "run/scene.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ constexpr std::string_view kHelpOption = "-h";
 constexpr std::string_view kHelpLongOption = "--help";
 constexpr std::string_view kVersionOption = "--version";
 constexpr std::string_view kMeshOption = "--mesh";
+constexpr std::string_view kSceneOption = "--scene";
 
 // The limits --fit chooses, which no option may give as well.
 constexpr std::array<std::string TPanelModel::*, 3> kFittedLimits{
@@ -98,11 +100,28 @@ bool IsFittedLimit(const TEditBoxInfo* box) {
 bool TakesValue(std::string_view name) {
   return FindEditOption(name) || name == kRightColorOption || name == kWrongColorOption ||
          name == kOutputOption || name == kOutputLongOption || name == kThreadsOption ||
-         name == kMeshOption;
+         name == kMeshOption || name == kSceneOption;
+}
+
+// A scene gives every value it holds, so it overrides the options before it, and the options
+// after it override the scene.
+std::string ApplyScene(std::string_view path, TRenderOptions& options) {
+  const TSceneResult loaded = LoadScene(std::string(path));
+  if (!loaded.Scene) return OptionError(kSceneOption, loaded.Error);
+  const TScene& scene = *loaded.Scene;
+  options.Panel = scene.Panel;
+  options.RightColor = scene.RightColor;
+  options.WrongColor = scene.WrongColor;
+  options.ClientWidth = scene.ClientWidth;
+  options.ClientHeight = scene.ClientHeight;
+  options.Antialias = scene.Antialias;
+  options.ScenePath = std::string(path);
+  return {};
 }
 
 // Stores one option's value; the error text when the value cannot be read.
 std::string ApplyOption(std::string_view name, std::string_view value, TRenderOptions& options) {
+  if (name == kSceneOption) return ApplyScene(value, options);
   if (const TEditBoxInfo* edit = FindEditOption(name)) {
     if (const auto kind = BoxKindOf(edit->field);
         kind && ReadBox(value, *kind).kind == TBoxTextKind::Malformed) {
@@ -261,6 +280,7 @@ TParsedOptions ParseRenderOptions(const std::vector<std::string_view>& arguments
     std::string error = ApplyOption(name, *value, options);
     if (!error.empty()) return {std::nullopt, std::move(error)};
     if (givenLimit.empty() && IsFittedLimit(FindEditOption(name))) givenLimit = name;
+    if (name == kSceneOption) givenLimit = {};  // the scene has replaced the limits given before
   }
   if (options.Fit && !givenLimit.empty()) {
     return {std::nullopt, OptionError(givenLimit, "cannot be given with --fit, which chooses it")};
@@ -319,6 +339,13 @@ std::vector<TOptionInfo> RenderOptionTable() {
        {},
        "choose --x1, --x2 and --y1 so that the surface and its\nshadow fill the picture, and "
        "print them",
+       "",
+       true},
+      {{},
+       kSceneOption,
+       "FILE",
+       "take every value from the scene FILE; the options after\nit override it, and it overrides "
+       "those before it",
        "",
        true},
       {kHelpOption, kHelpLongOption, {}, "show this text", ""},

@@ -22,6 +22,10 @@ struct TRenderOptions {
   std::string MeshPath;     // empty: no mesh is written; else the format follows its suffix
   int32_t ThreadCount = 0;  // the run's threads; 0: one per core
   bool Fit = false;         // the picture window is fitted to the surface and its shadow
+  // The view window's client size the picture is made for, and its antialiasing.
+  int32_t ClientWidth = kClientWidth, ClientHeight = kClientHeight;
+  int32_t Antialias = 1;
+  std::string ScenePath;  // the last scene read; its values apply where the options put it
   bool ShowHelp = false;
   bool ShowVersion = false;
 };

@@ -1,0 +1,68 @@
+// A scene: everything that makes a picture, kept in a small file a person can read and edit.
+// It holds the texts of the 17 edit boxes as they are typed, so that a scene draws exactly the
+// picture it was saved from, the two colours, the size of the view window's client area and
+// the antialiasing.
+//
+// The file is TOML (docs/scene-format.md): a format made to be written by hand, with comments,
+// quoted texts and whole numbers, and nothing else a scene would need. It is read and written
+// with toml++, the TOML library Debian keeps (libtomlplusplus-dev), which reports every error
+// with its line; the program has no parser of its own.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/types.h"
+#include "run/panel_model.h"
+#include "run/picture_defaults.h"
+
+// The range of the view window's client size and of the antialiasing a scene may ask for.
+inline constexpr int32_t kMinClientWidth = 64;
+inline constexpr int32_t kMinClientHeight = 48;
+inline constexpr int32_t kMaxClientWidth = 7680;
+inline constexpr int32_t kMaxClientHeight = 4320;
+inline constexpr int32_t kMinAntialias = 1;
+inline constexpr int32_t kMaxAntialias = 4;
+
+// A scene with every value at the program's default.
+struct TScene {
+  TPanelModel Panel;  // the texts of the edit boxes, UTF-8
+  TRGB RightColor = kDefaultRightColor;
+  TRGB WrongColor = kDefaultWrongColor;
+  int32_t ClientWidth = kClientWidth, ClientHeight = kClientHeight;
+  int32_t Antialias = 1;
+};
+
+bool operator==(const TScene& a, const TScene& b);
+
+// Either the scene or the message that says why none was read.
+struct TSceneResult {
+  std::optional<TScene> Scene;
+  std::string Error;
+};
+
+// The key of a box in a scene file: its command-line option without the dashes ("alfa-view"),
+// and "y2" for the top limit, which has no option.
+std::string SceneKey(const TEditBoxInfo& box);
+
+// Reads a scene file's text. A key that is left out keeps its default; an unknown key, a value
+// of the wrong type or out of range and a text that is no TOML give no scene and a message with
+// the line, such as "line 4: key 'segm' must be a string in quotes, such as '100'".
+TSceneResult ParseScene(std::string_view text);
+
+// The text of a scene file that holds every key, with the meaning of each as a comment.
+std::string SceneToText(const TScene& scene);
+
+// ParseScene on the file at `path` (a name taken byte for byte); the message names the file:
+// "scene 'PATH', line 4: ..." or "cannot read the scene 'PATH': No such file or directory".
+TSceneResult LoadScene(const std::string& path);
+
+// Writes SceneToText through WriteFileSafely; the message when the file was not written.
+std::optional<std::string> SaveScene(const std::string& path, const TScene& scene);
+
+// The penumbrix-render command line, quoted for a POSIX shell, that draws the scene: the
+// options of the boxes that differ from their defaults (the top limit follows from the others),
+// of the colours, of the size and of the antialiasing where they are not the defaults.
+std::string SceneToCommandLine(const TScene& scene);

@@ -1,0 +1,264 @@
+// Scene files: what is written reads back as it was, missing keys take the defaults, every error
+// names its key and line, and the command line draws the scene.
+#include <gmock/gmock.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "case_name.h"
+#include "run/scene.h"
+#include "temporary_folder.h"
+
+namespace {
+
+using testing::HasSubstr;
+
+// Every value away from its default, and texts with every character that TOML or a shell must
+// escape or quote.
+TScene UnusualScene() {
+  TScene scene;
+  const std::vector<std::string> texts = {"it's \"quoted\"",
+                                          "back\\slash",
+                                          "line\nbreak\ttab\r",
+                                          "$HOME `date` !x *",
+                                          "caf\xc3\xa9",
+                                          "",
+                                          "-12",
+                                          "~",
+                                          "sin(r)^2",
+                                          "'",
+                                          "'''",
+                                          "\"\"\"",
+                                          "a#b",
+                                          "\x01\x7f",
+                                          "=",
+                                          "r1 = 'x'",
+                                          "6.30"};
+  for (size_t i = 0; i < kEditBoxes.size(); ++i) scene.Panel.*kEditBoxes[i].field = texts[i];
+  scene.RightColor = {0, 128, 255};
+  scene.WrongColor = {255, 1, 0};
+  scene.ClientWidth = kMaxClientWidth;
+  scene.ClientHeight = kMinClientHeight;
+  scene.Antialias = kMaxAntialias;
+  return scene;
+}
+
+TEST(SceneText, ReadsBackEveryValueAsItWas) {
+  for (const TScene& scene : {TScene{}, UnusualScene()}) {
+    const TSceneResult parsed = ParseScene(SceneToText(scene));
+    ASSERT_TRUE(parsed.Scene) << parsed.Error;
+    EXPECT_TRUE(*parsed.Scene == scene) << SceneToText(scene);
+  }
+}
+
+// One key per line, so that a person edits a value where its key is.
+TEST(SceneText, HoldsEveryKeyOnALineOfItsOwn) {
+  const std::string text = SceneToText(UnusualScene());
+  std::vector<std::string> keys;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with("#")) keys.push_back(line.substr(0, line.find(" = ")));
+  }
+  std::vector<std::string> expected;
+  for (const TEditBoxInfo& box : kEditBoxes) expected.push_back(SceneKey(box));
+  expected.insert(expected.end(), {"right-color", "wrong-color", "width", "height", "antialias"});
+  EXPECT_EQ(keys, expected) << text;
+}
+
+TEST(SceneText, KeysLeftOutKeepTheirDefaults) {
+  TScene expected;
+  EXPECT_TRUE(*ParseScene("").Scene == expected);
+  expected.Panel.EditSegm = "7";
+  expected.WrongColor = {1, 2, 3};
+  const TSceneResult parsed = ParseScene("# a comment\nsegm = '7'\nwrong-color = [1, 2, 3]\n");
+  ASSERT_TRUE(parsed.Scene) << parsed.Error;
+  EXPECT_TRUE(*parsed.Scene == expected);
+}
+
+TEST(SceneText, TakesTheLimitsOfEachRange) {
+  const TSceneResult parsed =
+      ParseScene("width = 64\nheight = 4320\nantialias = 1\nright-color = [0, 0, 0]\n");
+  ASSERT_TRUE(parsed.Scene) << parsed.Error;
+  EXPECT_EQ(parsed.Scene->ClientWidth, kMinClientWidth);
+  EXPECT_EQ(parsed.Scene->ClientHeight, kMaxClientHeight);
+  EXPECT_EQ(parsed.Scene->Antialias, kMinAntialias);
+  EXPECT_TRUE(parsed.Scene->RightColor == (TRGB{0, 0, 0}));
+}
+
+struct TRefusedScene {
+  const char* name;
+  const char* text;
+  const char* error;
+};
+
+class RefusedSceneTest : public testing::TestWithParam<TRefusedScene> {};
+
+TEST_P(RefusedSceneTest, NamesTheKeyAndTheLine) {
+  const TSceneResult parsed = ParseScene(GetParam().text);
+  EXPECT_FALSE(parsed.Scene);
+  EXPECT_EQ(parsed.Error, GetParam().error);
+}
+
+constexpr const char* kColorError = "must be [red, green, blue], each a whole number from 0 to 255";
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, RefusedSceneTest,
+    testing::Values(
+        TRefusedScene{"BoxAsNumber", "x = 'r'\nsegm = 7\n",
+                      "line 2: key 'segm' must be a string in quotes, such as '100'"},
+        TRefusedScene{"UnknownKey", "x = 'r'\n\nsegments = '7'\n",
+                      "line 3: unknown key 'segments'"},
+        TRefusedScene{"Table", "[view]\nalfa = '1'\n", "line 1: unknown key 'view'"},
+        TRefusedScene{"DottedKey", "x.y = '1'\n",
+                      "line 1: key 'x' must be a string in quotes, such as 'sin(r)*(4+2*cos(s))'"},
+        TRefusedScene{"NarrowClient", "width = 63\n",
+                      "line 1: key 'width' must be a whole number from 64 to 7680"},
+        TRefusedScene{"TallClient", "height = 4321\n",
+                      "line 1: key 'height' must be a whole number from 48 to 4320"},
+        TRefusedScene{"SizeAsFloat", "width = 500.0\n",
+                      "line 1: key 'width' must be a whole number from 64 to 7680"},
+        TRefusedScene{"NoAntialias", "antialias = 0\n",
+                      "line 1: key 'antialias' must be a whole number from 1 to 4"},
+        TRefusedScene{"AntialiasAsText", "antialias = '2'\n",
+                      "line 1: key 'antialias' must be a whole number from 1 to 4"},
+        TRefusedScene{"TwoChannels", "right-color = [1, 2]\n",
+                      "line 1: key 'right-color' must be [red, green, blue], each a whole number "
+                      "from 0 to 255"},
+        TRefusedScene{"ChannelTooLarge", "wrong-color = [1, 2, 256]\n",
+                      "line 1: key 'wrong-color' must be [red, green, blue], each a whole number "
+                      "from 0 to 255"},
+        TRefusedScene{"ColorAsText", "wrong-color = '#ffffff'\n",
+                      "line 1: key 'wrong-color' must be [red, green, blue], each a whole number "
+                      "from 0 to 255"},
+        TRefusedScene{"ValueOnTheNextLines", "x = 'r'\nright-color = [\n  1,\n  2]\n",
+                      "line 2: key 'right-color' must be [red, green, blue], each a whole number "
+                      "from 0 to 255"},
+        TRefusedScene{
+            "UnclosedString", "x = 'r'\ny = 's\n",
+            "line 2: Error while parsing literal string: control characters other than TAB "
+            "(U+0009) are explicitly prohibited"},
+        TRefusedScene{"KeyTwice", "x = 'r'\nx = 's'\n",
+                      "line 2: Error while parsing key-value pair: cannot redefine existing "
+                      "string 'x'"}),
+    CaseName<TRefusedScene>);
+
+TEST(SceneText, RefusesValuesInTheRangeOfNoKey) {
+  // The channel's error is also the error of a negative channel and of one that is no number.
+  for (const char* text : {"right-color = [1, 2, -1]\n", "right-color = [1, 2, '3']\n",
+                           "right-color = [1, 2, 3, 4]\n"}) {
+    const TSceneResult parsed = ParseScene(text);
+    EXPECT_FALSE(parsed.Scene) << text;
+    EXPECT_THAT(parsed.Error, HasSubstr(kColorError)) << text;
+  }
+}
+
+class SceneFileTest : public TemporaryFolderTest {};
+
+TEST_F(SceneFileTest, SavedSceneLoadsBack) {
+  const std::string path = PathOf("scene \xe9.toml");
+  ASSERT_EQ(SaveScene(path, UnusualScene()), std::nullopt);
+  const TSceneResult loaded = LoadScene(path);
+  ASSERT_TRUE(loaded.Scene) << loaded.Error;
+  EXPECT_TRUE(*loaded.Scene == UnusualScene());
+}
+
+TEST_F(SceneFileTest, MessagesNameTheFile) {
+  const std::string bad = PathOf("bad.toml");
+  std::ofstream(bad) << "x = 'r'\nsegm = 7\n";
+  EXPECT_EQ(LoadScene(bad).Error, "scene '" + bad +
+                                      "', line 2: key 'segm' must be a string in quotes, such "
+                                      "as '100'");
+  EXPECT_EQ(LoadScene(PathOf("none.toml")).Error,
+            "cannot read the scene '" + PathOf("none.toml") + "': No such file or directory");
+  EXPECT_EQ(LoadScene(folder.string()).Error,
+            "cannot read the scene '" + folder.string() + "': Is a directory");
+  const std::string large = PathOf("large.toml");
+  std::ofstream(large) << std::string((1 << 20) + 1, '#');
+  EXPECT_EQ(LoadScene(large).Error,
+            "cannot read the scene '" + large + "': larger than 1048576 bytes");
+  EXPECT_THAT(SaveScene(PathOf("no/such/folder.toml"), TScene{}).value_or(""),
+              HasSubstr("cannot write '" + PathOf("no/such/folder.toml") + "'"));
+}
+
+// The output of a shell command, or nothing when it cannot be run.
+std::optional<std::string> CommandOutput(const std::string& command) {
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return std::nullopt;
+  std::string output;
+  char buffer[4096];
+  for (size_t count; (count = fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+    output.append(buffer, count);
+  }
+  if (pclose(pipe) != 0) return std::nullopt;
+  return output;
+}
+
+std::string Hex(std::string_view text) {
+  std::string hex;
+  char digits[3];
+  for (const char c : text) {
+    std::snprintf(digits, sizeof digits, "%02x", static_cast<unsigned char>(c));
+    hex += digits;
+  }
+  return hex;
+}
+
+// Python's own TOML reader, which shares nothing with ours, reads each value as we meant it.
+TEST_F(SceneFileTest, AnotherTomlReaderReadsTheSameValues) {
+  const TScene scene = UnusualScene();
+  const std::string path = PathOf("scene.toml");
+  ASSERT_EQ(SaveScene(path, scene), std::nullopt);
+  const auto output = CommandOutput(
+      "python3 -c 'import sys, tomllib\n"
+      "for key, value in tomllib.load(open(sys.argv[1], \"rb\")).items():\n"
+      "  print(key, value.encode().hex() if isinstance(value, str) else value)' " +
+      path + " 2>/dev/null");
+  if (!output) GTEST_SKIP() << "python3 with tomllib is not installed";
+  std::string expected;
+  for (const TEditBoxInfo& box : kEditBoxes) {
+    expected += SceneKey(box) + " " + Hex(scene.Panel.*box.field) + "\n";
+  }
+  expected += "right-color [0, 128, 255]\nwrong-color [255, 1, 0]\n";
+  expected += "width 7680\nheight 48\nantialias 4\n";
+  EXPECT_EQ(*output, expected);
+}
+
+TEST(SceneCommandLine, NamesOnlyWhatDiffersFromTheDefaults) {
+  EXPECT_EQ(SceneToCommandLine(TScene{}), "penumbrix-render");
+  TScene scene;
+  scene.Panel.EditSegm = "40";
+  scene.Panel.EditY2 = "1";  // follows from the other limits, so it is no option
+  scene.Panel.EditRovZ = "(sqr(r)-sqr(s))/5";
+  scene.WrongColor = {1, 2, 3};
+  scene.Antialias = 2;
+  EXPECT_EQ(SceneToCommandLine(scene),
+            "penumbrix-render --z '(sqr(r)-sqr(s))/5' --segm 40 --wrong-color 1,2,3 "
+            "--antialias 2");
+}
+
+// A shell that runs the line hands the program every text as it is in the scene.
+TEST_F(SceneFileTest, TheShellPassesEveryTextAsItIs) {
+  const std::string program = PathOf("penumbrix-render");
+  std::ofstream(program) << "#!/bin/sh\nprintf '%s\\0' \"$@\"\n";
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  const TScene scene = UnusualScene();
+  const auto output =
+      CommandOutput("PATH='" + folder.string() + "':\"$PATH\"; " + SceneToCommandLine(scene));
+  ASSERT_TRUE(output) << SceneToCommandLine(scene);
+  std::string expected;
+  for (const TEditBoxInfo& box : kEditBoxes) {
+    if (box.option != nullptr)
+      expected += std::string(box.option) + '\0' + scene.Panel.*box.field + '\0';
+  }
+  for (const char* words : {"--right-color", "0,128,255", "--wrong-color", "255,1,0", "--width",
+                            "7680", "--height", "48", "--antialias", "4"}) {
+    expected += std::string(words) + '\0';
+  }
+  EXPECT_EQ(*output, expected);
+}
+
+}  // namespace

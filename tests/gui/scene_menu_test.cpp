@@ -1,0 +1,234 @@
+// The scene commands: opening a scene fills the panel and draws it, saving writes what is shown,
+// the recent list, Copy as Command and the gallery.
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "control_panel.h"
+#include "gui_test_support.h"
+#include "run/plotter.h"
+#include "run/quiet_run_host.h"
+#include "scene_menu.h"
+
+namespace {
+
+// A small saddle with colours of its own; the top limit is not the one its limits give.
+TScene SaddleScene() {
+  return *ParseScene(
+              "x = 'r'\ny = 's'\nz = '(sqr(r)-sqr(s))/5'\n"
+              "r1 = '-4'\nr2 = '4'\ns1 = '-4'\ns2 = '4'\nsegm = '20'\nx1 = '-10'\ny2 = '99'\n"
+              "right-color = [224, 80, 80]\nwrong-color = [80, 170, 255]\nantialias = 2\n")
+              .Scene;
+}
+
+// The scene's picture as the core draws it, with the top limit the panel computes.
+std::unique_ptr<TPlotter> CoreRender(TScene& scene) {
+  auto plotter = std::make_unique<TPlotter>();
+  plotter->SetY2(scene.Panel, kClientWidth, kClientHeight);
+  plotter->RightColor = scene.RightColor;
+  plotter->WrongColor = scene.WrongColor;
+  TQuietRunHost host;
+  plotter->Plocha(scene.Panel, host);
+  return plotter;
+}
+
+}  // namespace
+
+class SceneMenuTests : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void init();
+  void cleanup();
+
+  void actionsGoToTheMenusWithTheirShortcuts();
+  void openingASceneFillsThePanelAndDrawsIt();
+  void aBadSceneIsShownAndChangesNothing();
+  void savingWritesWhatIsShown();
+  void recentScenesKeepTheLatestEight();
+  void copyAsCommandPutsTheCommandLineOnTheClipboard();
+  void galleryListsTheScenesOfItsFolder();
+
+ private:
+  QString WriteFile(const QString& name, const QByteArray& text) const;
+  QString Text(std::string TPanelModel::*field) const { return panel_->EditBox(field)->text(); }
+
+  QTemporaryDir folder_;
+  std::unique_ptr<TControl_Panel> panel_;
+  QMenu fileMenu_, galleryMenu_;
+  TSceneMenu* menu_ = nullptr;
+  QStringList errors_;
+  QString chosenFile_;
+};
+
+void SceneMenuTests::initTestCase() {
+  // The recent list goes to a settings file of the test's own.
+  QVERIFY(folder_.isValid());
+  QCoreApplication::setOrganizationName(QStringLiteral("PenumbrixTests"));
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder_.filePath("settings"));
+}
+
+void SceneMenuTests::init() {
+  QSettings().clear();
+  errors_.clear();
+  chosenFile_.clear();
+  fileMenu_.clear();
+  galleryMenu_.clear();
+  panel_ = std::make_unique<TControl_Panel>();
+  panel_->SetErrorPresenter([this](const QString& text) { errors_ << text; });
+  menu_ = AddSceneActions(*panel_, fileMenu_, galleryMenu_);
+  menu_->SetErrorPresenter([this](const QString& text) { errors_ << text; });
+  menu_->SetOpenFileChooser([this] { return chosenFile_; });
+  menu_->SetSaveFileChooser([this] { return chosenFile_; });
+}
+
+void SceneMenuTests::cleanup() {
+  fileMenu_.clear();
+  galleryMenu_.clear();
+  panel_.reset();
+}
+
+QString SceneMenuTests::WriteFile(const QString& name, const QByteArray& text) const {
+  const QString path = folder_.filePath(name);
+  QFile file(path);
+  if (file.open(QIODevice::WriteOnly)) file.write(text);
+  return path;
+}
+
+void SceneMenuTests::actionsGoToTheMenusWithTheirShortcuts() {
+  QCOMPARE(menu_->openAction->shortcut(), QKeySequence(QKeySequence::Open));
+  QCOMPARE(menu_->saveAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+S")));
+  const QList<QAction*> entries = fileMenu_.actions();
+  QCOMPARE(entries.size(), 4);
+  QCOMPARE(entries[0], menu_->openAction);
+  QCOMPARE(entries[1]->menu(), menu_->recentMenu);
+  QCOMPARE(entries[2], menu_->saveAction);
+  QCOMPARE(entries[3], menu_->copyCommandAction);
+  QVERIFY(panel_->actions().contains(menu_->openAction));
+  QVERIFY(panel_->actions().contains(menu_->saveAction));
+  // The gallery of the source tree is found from the build tree.
+  QVERIFY(!GalleryFolder().isEmpty());
+  QVERIFY(galleryMenu_.actions().size() >= 12);
+  QCOMPARE(galleryMenu_.actions().front()->text(), QStringLiteral("Boy surface"));
+}
+
+// Every box takes the scene's text, but the top limit, which follows from the others; the
+// swatches and the run take its colours, and the picture is the core's.
+void SceneMenuTests::openingASceneFillsThePanelAndDrawsIt() {
+  TScene scene = SaddleScene();
+  chosenFile_ = folder_.filePath("saddle.toml");
+  QCOMPARE(SaveScene(chosenFile_.toStdString(), scene), std::nullopt);
+  menu_->openAction->trigger();
+  QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join('\n')));
+
+  const std::unique_ptr<TPlotter> reference = CoreRender(scene);
+  QVERIFY(scene.Panel.EditY2 != "99");
+  for (const TEditBoxInfo& box : kEditBoxes) {
+    QCOMPARE(Text(box.field), QString::fromStdString(scene.Panel.*box.field));
+  }
+  QCOMPARE(panel_->rightSwatch->Color(), ToQColor(scene.RightColor));
+  QCOMPARE(panel_->wrongSwatch->Color(), ToQColor(scene.WrongColor));
+  QCOMPARE(CanvasDifference(panel_->Plotter().Draw3D, reference->Draw3D), QString());
+  QVERIFY(menu_->CurrentScene() == scene);
+  QCOMPARE(menu_->RecentScenes(), QStringList{chosenFile_});
+}
+
+void SceneMenuTests::aBadSceneIsShownAndChangesNothing() {
+  const TScene before = menu_->CurrentScene();
+  const QString bad = WriteFile("bad.toml", "x = 'r'\nright-color = [1, 2]\n");
+  QVERIFY(!menu_->OpenScene(bad));
+  QCOMPARE(errors_, QStringList{QStringLiteral("scene '%1', line 2: key 'right-color' must be "
+                                               "[red, green, blue], each a whole number from "
+                                               "0 to 255")
+                                    .arg(bad)});
+  QVERIFY(menu_->CurrentScene() == before);
+  QVERIFY(CanvasIsWhite(panel_->Plotter().Draw3D));
+  QVERIFY(menu_->RecentScenes().isEmpty());
+}
+
+// A name without a suffix gets .toml; the file holds the boxes and colours as they are.
+void SceneMenuTests::savingWritesWhatIsShown() {
+  panel_->EditBox(&TPanelModel::EditRovZ)->setText(QStringLiteral("r*s'\""));
+  panel_->Plotter().WrongColor = {1, 2, 3};
+  chosenFile_ = folder_.filePath("mine");
+  menu_->saveAction->trigger();
+  QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join('\n')));
+  const QString written = chosenFile_ + QStringLiteral(".toml");
+  const TSceneResult loaded = LoadScene(written.toStdString());
+  QVERIFY2(loaded.Scene, loaded.Error.c_str());
+  QCOMPARE(loaded.Scene->Panel.EditRovZ, std::string("r*s'\""));
+  QVERIFY(loaded.Scene->WrongColor == (TRGB{1, 2, 3}));
+  QVERIFY(*loaded.Scene == menu_->CurrentScene());
+  QCOMPARE(menu_->RecentScenes(), QStringList{written});
+
+  QVERIFY(!menu_->SaveScene(folder_.filePath("no/such/folder.toml")));
+  QCOMPARE(errors_.size(), 1);
+  QVERIFY2(errors_[0].startsWith(QStringLiteral("cannot write '")), qPrintable(errors_[0]));
+}
+
+// The latest first, each file once; an entry opens its file, and one whose file is gone leaves.
+void SceneMenuTests::recentScenesKeepTheLatestEight() {
+  QStringList files;
+  for (int i = 0; i < 9; ++i) {
+    files.prepend(WriteFile(QStringLiteral("%1.toml").arg(i), "segm = '5'\n"));
+    QVERIFY(menu_->OpenScene(files.front()));
+  }
+  QVERIFY(menu_->OpenScene(files[3]));
+  QStringList expected = files.mid(0, TSceneMenu::kMaxRecentScenes);
+  expected.move(3, 0);
+  QCOMPARE(menu_->RecentScenes(), expected);
+  QCOMPARE(menu_->recentMenu->actions().size(), TSceneMenu::kMaxRecentScenes);
+  QCOMPARE(menu_->recentMenu->actions()[1]->text(), QStringLiteral("&2 8.toml"));
+
+  WriteFile(QStringLiteral("8.toml"), "segm = '6'\n");
+  menu_->recentMenu->actions()[1]->trigger();
+  QCOMPARE(Text(&TPanelModel::EditSegm), QStringLiteral("6"));
+  QVERIFY(QFile::remove(expected[2]));
+  menu_->recentMenu->actions()[2]->trigger();
+  QCOMPARE(errors_.size(), 1);
+  QVERIFY(!menu_->RecentScenes().contains(expected[2]));
+  QCOMPARE(menu_->recentMenu->actions().size(), TSceneMenu::kMaxRecentScenes - 1);
+  // A restarted program shows the same list.
+  TSceneMenu again(*panel_);
+  QCOMPARE(again.RecentScenes(), menu_->RecentScenes());
+}
+
+void SceneMenuTests::copyAsCommandPutsTheCommandLineOnTheClipboard() {
+  TScene scene = SaddleScene();
+  menu_->ApplyScene(scene);
+  menu_->copyCommandAction->trigger();
+  QCOMPARE(QGuiApplication::clipboard()->text(),
+           QString::fromStdString(SceneToCommandLine(scene)) + QStringLiteral(" -o penumbrix.png"));
+  QVERIFY(QGuiApplication::clipboard()->text().contains(QStringLiteral("--antialias 2")));
+}
+
+void SceneMenuTests::galleryListsTheScenesOfItsFolder() {
+  QVERIFY(QDir(folder_.path()).mkdir(QStringLiteral("gallery")));
+  const QString gallery = folder_.filePath("gallery");
+  WriteFile("gallery/monkey-saddle.toml", "segm = '12'\n");
+  WriteFile("gallery/cone.toml", "segm = '13'\n");
+  WriteFile("gallery/notes.txt", "");
+  QMenu menu;
+  menu_->FillGallery(menu, gallery);
+  QStringList labels;
+  for (const QAction* entry : menu.actions()) labels << entry->text();
+  QCOMPARE(labels, (QStringList{QStringLiteral("Cone"), QStringLiteral("Monkey saddle")}));
+  menu.actions()[1]->trigger();
+  QCOMPARE(Text(&TPanelModel::EditSegm), QStringLiteral("12"));
+  QVERIFY(menu_->RecentScenes().isEmpty());
+
+  QMenu empty;
+  menu_->FillGallery(empty, folder_.filePath("none"));
+  QCOMPARE(empty.actions().size(), 1);
+  QVERIFY(!empty.actions()[0]->isEnabled());
+}
+
+QTEST_MAIN(SceneMenuTests)
+#include "scene_menu_test.moc"
