@@ -25,6 +25,10 @@ constexpr TRGB kWrong{255, 255, 200};
 constexpr TRGB kBlack{0, 0, 0};
 constexpr TRGB kGrey{127, 127, 127};
 
+// A shade map as large as the default picture's, which covers every canvas of these tests.
+constexpr int32_t kMapColumns = 505 + kShadeMapMargin;
+constexpr int32_t kMapRows = 355 + kShadeMapMargin;
+
 TRGB PixelOf(const TDraw3D& draw3d, int32_t x, int32_t y) {
   return draw3d.Canvas.GetPixel({x, y});
 }
@@ -49,7 +53,7 @@ void UseCanvas(TDraw3D& draw3d, int32_t width, int32_t height, double xMin, doub
 
 class ShadowFloorTest : public ::testing::Test {
  protected:
-  ShadowFloorTest() : shadeMap(kShadeMapColumns * kShadeMapRows, 0) {}
+  ShadowFloorTest() : shadeMap(kMapColumns * kMapRows, 0) {}
 
   // Looking straight down from (0, 0, 19) onto the picture plane z = 0 with 4 pixels per unit,
   // column 40 at x = 0 and row 40 at y = 0: every pixel's picture point, and so its floor
@@ -69,7 +73,7 @@ class ShadowFloorTest : public ::testing::Test {
     cornerPixels.resize(4 * quads.size());
     rowSpans.resize(quads.size());
     ShadowAndFloor(draw3d, quads.data(), static_cast<int32_t>(quads.size()), kLightPoint,
-                   shadeMap.data(), kRight, kWrong, host, *bands,
+                   {shadeMap.data(), kMapColumns, kMapRows}, kRight, kWrong, host, *bands,
                    {cornerPixels.data(), rowSpans.data()});
   }
 
@@ -82,7 +86,7 @@ class ShadowFloorTest : public ::testing::Test {
     return *tiling;
   }
 
-  uint8_t Shade(int32_t x, int32_t y) const { return shadeMap[x * kShadeMapRows + y]; }
+  uint8_t Shade(int32_t x, int32_t y) const { return shadeMap[x * kMapRows + y]; }
 
   // The panel's default view on a small canvas, under which the picture-plane parameter
   // differs from point to point.
@@ -103,8 +107,7 @@ class ShadowFloorTest : public ::testing::Test {
     host = TRecordingHost();
     Run(quads);
     EXPECT_EQ(forward, shadeMap);
-    EXPECT_LT(*std::min_element(forward.begin() + 40 * kShadeMapRows, forward.end()), 255)
-        << "a shadow";
+    EXPECT_LT(*std::min_element(forward.begin() + 40 * kMapRows, forward.end()), 255) << "a shadow";
     TVector3 image;
     double lastT = 0.0;
     EXPECT_TRUE(TryShadowPoint(draw3d.Camera, kLightPoint, quads.front().V[3], image, lastT));
@@ -581,12 +584,13 @@ TEST(ShadowAndFloorBands, EveryThreadCountGivesTheSamePassAsOneThread) {
       draw3d.Camera.SetView(viewAlfa, viewBeta, viewDist);
       draw3d.AlfaLight = lightAlfa;
       draw3d.VarT = 0.25;
-      std::vector<uint8_t> shadeMap(kShadeMapColumns * kShadeMapRows, 0);
+      std::vector<uint8_t> shadeMap(kMapColumns * kMapRows, 0);
       std::vector<TScreenPoint> pixels(4 * quads.size());
       std::vector<TRowSpan> spans(quads.size());
       TRecordingHost host;
       ShadowAndFloor(draw3d, quads.data(), static_cast<int32_t>(quads.size()), lightPoint,
-                     shadeMap.data(), kRight, kWrong, host, bands, {pixels.data(), spans.data()});
+                     {shadeMap.data(), kMapColumns, kMapRows}, kRight, kWrong, host, bands,
+                     {pixels.data(), spans.data()});
       const TCanvas& canvas = draw3d.Canvas;
       TPassResult result{
           {canvas.Bits(), canvas.Bits() + static_cast<size_t>(canvas.Stride()) * canvas.Height()},
@@ -599,7 +603,7 @@ TEST(ShadowAndFloorBands, EveryThreadCountGivesTheSamePassAsOneThread) {
       return result;
     };
     const TPassResult one = run(TSequentialBands());
-    ASSERT_LT(*std::min_element(one.shadeMap.begin() + kShadeMapRows, one.shadeMap.end()), 255)
+    ASSERT_LT(*std::min_element(one.shadeMap.begin() + kMapRows, one.shadeMap.end()), 255)
         << "trial " << trial << ": a shadow";
     for (const TBandRunner* bands : std::array<const TBandRunner*, 3>{&two, &three, &eight}) {
       ASSERT_TRUE(run(*bands) == one)
