@@ -11,6 +11,7 @@
 #include "base/types.h"
 #include "run/panel_model.h"
 #include "run/picture_defaults.h"
+#include "run/picture_size.h"
 
 struct TRenderOptions {
   TPanelModel Panel;               // the panel's defaults, overridden by the options given
@@ -19,7 +20,11 @@ struct TRenderOptions {
   std::string OutputPath;  // empty: the picture is made but not written
   TPictureFormat OutputFormat = kDefaultPictureFormat;
   int32_t ThreadCount = 0;  // the run's threads; 0: one per core
-  bool Fit = false;         // the picture window is fitted to the surface and its shadow
+  // The view's client size the picture is drawn for (--size), and how many times finer it is
+  // drawn before its blocks are averaged down (--antialias).
+  int32_t ClientWidth = kClientWidth, ClientHeight = kClientHeight;
+  int32_t Antialias = 1;
+  bool Fit = false;  // the picture window is fitted to the surface and its shadow
   bool ShowHelp = false;
   bool ShowVersion = false;
 };
