@@ -287,18 +287,19 @@ std::string RenderUsage() {
            std::to_string(kMaxThreadCount) +
            " [one per core]\n"
            "                             (the picture is the same for every N)\n"
-           "      --size WxH             draw for a view of W x H pixels, " +
-           ClientSizeRange() +
-           "\n"
-           "                             (the picture is " +
-           std::to_string(kCanvasMargin) + " pixels wider and taller) [" +
-           std::to_string(kClientWidth) + "x" + std::to_string(kClientHeight) +
+           "      --size WxH             the view's size, " +
+           ClientSizeRange() + " [" + std::to_string(kClientWidth) + "x" +
+           std::to_string(kClientHeight) +
            "]\n"
-           "      --antialias N          smooth edges: draw N times finer and average N x N\n"
-           "                             blocks, 1 to " +
-           std::to_string(kMaxAntialias) + "; no side drawn may pass " +
+           "                             (the picture is " +
+           std::to_string(kCanvasMargin) +
+           " pixels wider and taller)\n"
+           "      --antialias N          draw N times finer for smooth edges, 1 to " +
+           std::to_string(kMaxAntialias) +
+           " [1]\n"
+           "                             (N x N blocks averaged; no side drawn may pass " +
            std::to_string(kMaxCanvasSide) +
-           " pixels [1]\n"
+           ")\n"
            "      --fit                  choose --x1, --x2 and --y1 so that the surface and its\n"
            "                             shadow fill the picture, and print them\n"
            "  -h, --help                 show this text\n"
