@@ -18,6 +18,7 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class RunHost;
+class TPictureSizeFollower;
 class TPlotter;
 class TViewWindow;
 
@@ -63,6 +64,8 @@ class TControl_Panel : public QWidget {
 
   TPlotter& Plotter() { return *plotter_; }
   TViewWindow& ViewWindow() { return *viewWindow_; }
+  // The picture's size, which follows the view window, and its antialias factor.
+  TPictureSizeFollower& PictureSize() { return *pictureSize_; }
 
   void SetColorChooser(ColorChooser chooser) { chooseColor_ = std::move(chooser); }
   void SetErrorPresenter(ErrorPresenter presenter) { presentError_ = std::move(presenter); }
@@ -111,6 +114,7 @@ class TControl_Panel : public QWidget {
 
   std::unique_ptr<TPlotter> plotter_;
   std::unique_ptr<TViewWindow> viewWindow_;
+  TPictureSizeFollower* pictureSize_ = nullptr;            // owned by the view window
   std::array<QLineEdit*, kEditBoxes.size()> editBoxes_{};  // in the order of kEditBoxes
   // The text a box held when input to it was cut at its length limit; none once it holds another.
   std::array<std::optional<QString>, kEditBoxes.size()> cutTexts_{};

@@ -18,6 +18,8 @@ class TCanvasView : public QWidget {
   TCanvasView(const TCanvas& canvas, QWidget* parent);
   // A 24-bit image over the canvas memory; it sees every pixel the run writes.
   const QImage& CanvasImage() const { return image_; }
+  // Shows another canvas, or the same one sized anew, at its natural size.
+  void ShowCanvas(const TCanvas& canvas);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
