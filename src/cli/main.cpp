@@ -26,10 +26,9 @@ constexpr int kExitOutputError = 3;
 
 // The canvas is written as it is, through the core's safe writer: a failure leaves any
 // previous file as it was.
-std::optional<std::string> WriteCanvas(const TDraw3D& draw3d, const std::string& path,
+std::optional<std::string> WriteCanvas(const TCanvas& canvas, const std::string& path,
                                        TPictureFormat format) {
-  const TPixelRows pixels{draw3d.Canvas.Bits(), draw3d.Canvas.Width(), draw3d.Canvas.Height(),
-                          draw3d.Canvas.Stride()};
+  const TPixelRows pixels{canvas.Bits(), canvas.Width(), canvas.Height(), canvas.Stride()};
   return WritePicture(path, format, pixels);
 }
 
@@ -75,18 +74,19 @@ int WriteSurfaceMesh(TPlotter& plotter, const TPanelModel& panel, const std::str
 
 int Render(const TRenderOptions& options) {
   TPlotter plotter(options.ThreadCount);
+  plotter.SetPictureSize({options.ClientWidth, options.ClientHeight, options.Antialias});
   TPanelModel panel = options.Panel;
   if (options.RightColor) plotter.RightColor = *options.RightColor;
   if (options.WrongColor) plotter.WrongColor = *options.WrongColor;
   TRendererHost host;
   if (options.Fit) {
-    if (!FitPictureWindow(plotter, panel, kClientWidth, kClientHeight, host)) {
+    if (!FitPictureWindow(plotter, panel, options.ClientWidth, options.ClientHeight, host)) {
       PrintError(host.ErrorLine());
       return kExitRunError;
     }
   } else {
     try {
-      plotter.SetY2(panel, kClientWidth, kClientHeight);
+      plotter.SetY2(panel, options.ClientWidth, options.ClientHeight);
     } catch (const FloatingPointFault& fault) {
       PrintError(FormatRunError(BoxFaultError(fault, panel, kTopLimitReadings, nullptr)));
       return kExitRunError;
@@ -101,7 +101,8 @@ int Render(const TRenderOptions& options) {
     }
   }
   if (!options.OutputPath.empty()) {
-    if (const auto error = WriteCanvas(plotter.Draw3D, options.OutputPath, options.OutputFormat)) {
+    if (const auto error =
+            WriteCanvas(plotter.Picture(), options.OutputPath, options.OutputFormat)) {
       PrintError("option '-o': " + *error);
       return kExitUsageError;
     }

@@ -22,6 +22,8 @@ constexpr std::string_view kHelpLongOption = "--help";
 constexpr std::string_view kVersionOption = "--version";
 constexpr std::string_view kMeshOption = "--mesh";
 constexpr std::string_view kSceneOption = "--scene";
+constexpr std::string_view kSizeOption = "--size";
+constexpr std::string_view kAntialiasOption = "--antialias";
 
 // The limits --fit chooses, which no option may give as well.
 constexpr std::array<std::string TPanelModel::*, 3> kFittedLimits{
@@ -100,7 +102,8 @@ bool IsFittedLimit(const TEditBoxInfo* box) {
 bool TakesValue(std::string_view name) {
   return FindEditOption(name) || name == kRightColorOption || name == kWrongColorOption ||
          name == kOutputOption || name == kOutputLongOption || name == kThreadsOption ||
-         name == kMeshOption || name == kSceneOption;
+         name == kMeshOption || name == kSceneOption || name == kSizeOption ||
+         name == kAntialiasOption;
 }
 
 // A scene gives every value it holds, so it overrides the options before it, and the options
@@ -117,6 +120,67 @@ std::string ApplyScene(std::string_view path, TRenderOptions& options) {
   options.Antialias = scene.Antialias;
   options.ScenePath = std::string(path);
   return {};
+}
+
+// A whole number of digits alone; nothing where the text is another, and kTooLarge where it
+// does not fit.
+constexpr int32_t kTooLarge = -1;
+std::optional<int32_t> ParseSide(std::string_view text) {
+  int32_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || text.front() == '-' || stop != end) return std::nullopt;
+  if (error == std::errc::result_out_of_range) return kTooLarge;
+  if (error != std::errc()) return std::nullopt;
+  return value;
+}
+
+std::string ClientSizeRange() {
+  return std::to_string(kMinClientWidth) + "x" + std::to_string(kMinClientHeight) + " to " +
+         std::to_string(kMaxClientWidth) + "x" + std::to_string(kMaxClientHeight);
+}
+
+// "WIDTHxHEIGHT" within the limits of the client size.
+std::string ApplySize(std::string_view value, TRenderOptions& options) {
+  const size_t cross = value.find('x');
+  const std::optional<int32_t> width = ParseSide(value.substr(0, cross));
+  const std::optional<int32_t> height =
+      cross == value.npos ? std::nullopt : ParseSide(value.substr(cross + 1));
+  if (!width || !height) {
+    return OptionError(kSizeOption, "cannot read the size '" + std::string(value) +
+                                        "' (use WIDTHxHEIGHT, from " + ClientSizeRange() + ")");
+  }
+  if (!IsClientSizeInRange(*width, *height)) {
+    return OptionError(kSizeOption, "the size '" + std::string(value) +
+                                        "' is out of range (use one from " + ClientSizeRange() +
+                                        ")");
+  }
+  options.ClientWidth = *width;
+  options.ClientHeight = *height;
+  return {};
+}
+
+std::string ApplyAntialias(std::string_view value, TRenderOptions& options) {
+  const std::optional<unsigned> factor = ParseBoundedNumber(value, 1, kMaxAntialias);
+  if (!factor) {
+    return OptionError(kAntialiasOption, "cannot read the factor '" + std::string(value) +
+                                             "' (use a whole number from 1 to " +
+                                             std::to_string(kMaxAntialias) + ")");
+  }
+  options.Antialias = static_cast<int32_t>(*factor);
+  return {};
+}
+
+// Empty where the canvas drawn on, antialias times finer, fits its limit; else the message.
+std::string CanvasSizeProblem(const TRenderOptions& options) {
+  const TPictureSize size{options.ClientWidth, options.ClientHeight, options.Antialias};
+  if (IsDrawable(size)) return {};
+  return "options '" + std::string(kSizeOption) + "' and '" + std::string(kAntialiasOption) +
+         "': a picture of " + std::to_string(size.PictureWidth()) + " x " +
+         std::to_string(size.PictureHeight()) + " pixels drawn " + std::to_string(size.Antialias) +
+         " times finer would be " + std::to_string(size.CanvasWidth()) + " x " +
+         std::to_string(size.CanvasHeight()) + ", more than " + std::to_string(kMaxCanvasSide) +
+         " on a side (use a smaller size or factor)";
 }
 
 // Stores one option's value; the error text when the value cannot be read.
@@ -141,6 +205,8 @@ std::string ApplyOption(std::string_view name, std::string_view value, TRenderOp
     (name == kRightColorOption ? options.RightColor : options.WrongColor) = color;
     return {};
   }
+  if (name == kSizeOption) return ApplySize(value, options);
+  if (name == kAntialiasOption) return ApplyAntialias(value, options);
   if (name == kThreadsOption) {
     const std::optional<unsigned> count = ParseBoundedNumber(value, 1, kMaxThreadCount);
     if (!count) {
@@ -285,6 +351,9 @@ TParsedOptions ParseRenderOptions(const std::vector<std::string_view>& arguments
   if (options.Fit && !givenLimit.empty()) {
     return {std::nullopt, OptionError(givenLimit, "cannot be given with --fit, which chooses it")};
   }
+  if (std::string problem = CanvasSizeProblem(options); !problem.empty()) {
+    return {std::nullopt, std::move(problem)};
+  }
   return {std::move(options), {}};
 }
 
@@ -333,6 +402,21 @@ std::vector<TOptionInfo> RenderOptionTable() {
        "N",
        "make it on N threads, " + threadRange + "\n(the picture is the same for every N)",
        "one per core",
+       true},
+      {{},
+       kSizeOption,
+       "WxH",
+       "the view's size, " + ClientSizeRange() + "\n(the picture is " +
+           std::to_string(kCanvasMargin) + " pixels wider and taller)",
+       std::to_string(kClientWidth) + "x" + std::to_string(kClientHeight),
+       true},
+      {{},
+       kAntialiasOption,
+       "N",
+       "draw N times finer for smooth edges, 1 to " + std::to_string(kMaxAntialias) +
+           "\n(N x N blocks averaged; no side drawn may pass " + std::to_string(kMaxCanvasSide) +
+           ")",
+       "1",
        true},
       {{},
        kFitOption,

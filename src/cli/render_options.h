@@ -12,6 +12,7 @@
 #include "base/types.h"
 #include "run/panel_model.h"
 #include "run/picture_defaults.h"
+#include "run/picture_size.h"
 
 struct TRenderOptions {
   TPanelModel Panel;               // the panel's defaults, overridden by the options given
@@ -21,10 +22,11 @@ struct TRenderOptions {
   TPictureFormat OutputFormat = kDefaultPictureFormat;
   std::string MeshPath;     // empty: no mesh is written; else the format follows its suffix
   int32_t ThreadCount = 0;  // the run's threads; 0: one per core
-  bool Fit = false;         // the picture window is fitted to the surface and its shadow
-  // The view window's client size the picture is made for, and its antialiasing.
+  // The view's client size the picture is drawn for (--size), and how many times finer it is
+  // drawn before its blocks are averaged down (--antialias).
   int32_t ClientWidth = kClientWidth, ClientHeight = kClientHeight;
   int32_t Antialias = 1;
+  bool Fit = false;       // the picture window is fitted to the surface and its shadow
   std::string ScenePath;  // the last scene read; its values apply where the options put it
   bool ShowHelp = false;
   bool ShowVersion = false;

@@ -21,6 +21,7 @@
 #include "box_marking.h"
 #include "gui_run_host.h"
 #include "panel_keyboard.h"
+#include "picture_size_follower.h"
 #include "run/fit.h"
 #include "run/picture_defaults.h"
 #include "run/plotter.h"
@@ -387,6 +388,11 @@ void TControl_Panel::SetDraw3D() {
   viewWindow_->move(kViewWindowPosition);
   viewWindow_->setWindowTitle(QStringLiteral("Penumbrix"));
   viewWindow_->SetErrorPresenter([this](const QString& text) { presentError_(text); });
+  // The picture follows the window's size; once a surface has been drawn it is drawn again.
+  pictureSize_ = new TPictureSizeFollower(*plotter_, *viewWindow_, [this] {
+    SetY2();
+    if (plotter_->QuadCount > 0) Plocha();
+  });
   viewWindow_->show();
 
   plotter_->RightColor = kDefaultRightColor;

@@ -19,6 +19,7 @@ class QProgressBar;
 class QPushButton;
 class RunHost;
 struct TRunError;
+class TPictureSizeFollower;
 class TPlotter;
 class TViewSteering;
 class TViewWindow;
@@ -69,6 +70,8 @@ class TControl_Panel : public QWidget {
   TPlotter& Plotter() { return *plotter_; }
   TViewWindow& ViewWindow() { return *viewWindow_; }
   TViewSteering& Steering() { return *steering_; }
+  // The picture's size, which follows the view window, and its antialias factor.
+  TPictureSizeFollower& PictureSize() { return *pictureSize_; }
 
   void SetColorChooser(ColorChooser chooser) { chooseColor_ = std::move(chooser); }
   // Either presenter replaces both: the one that shows only the text sees the text alone.
@@ -134,6 +137,7 @@ class TControl_Panel : public QWidget {
   std::unique_ptr<TPlotter> plotter_;
   std::unique_ptr<TViewWindow> viewWindow_;
   TViewSteering* steering_ = nullptr;                      // a child of the panel
+  TPictureSizeFollower* pictureSize_ = nullptr;            // owned by the view window
   std::array<QLineEdit*, kEditBoxes.size()> editBoxes_{};  // in the order of kEditBoxes
   // The text a box held when input to it was cut at its length limit; none once it holds another.
   std::array<std::optional<QString>, kEditBoxes.size()> cutTexts_{};

@@ -22,15 +22,20 @@
 #include "render/picture_writer.h"
 #include "run/picture_defaults.h"
 
-TCanvasView::TCanvasView(const TCanvas& canvas, QWidget* parent)
-    : QWidget(parent),
-      // The canvas is sized once and its memory never moves, so the image can keep pointing at
-      // it; an image over const memory is never written through.
-      image_(canvas.Bits(), canvas.Width(), canvas.Height(), canvas.Stride(),
-             QImage::Format_BGR888) {
+TCanvasView::TCanvasView(const TCanvas& canvas, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("Image"));
   setAttribute(Qt::WA_OpaquePaintEvent);
+  ShowCanvas(canvas);
+}
+
+void TCanvasView::ShowCanvas(const TCanvas& canvas) {
+  // The canvas memory does not move until the canvas is sized anew, and then this is called
+  // again, so the image can keep pointing at it; an image over const memory is never written
+  // through.
+  image_ = QImage(canvas.Bits(), canvas.Width(), canvas.Height(), canvas.Stride(),
+                  QImage::Format_BGR888);
   resize(image_.size());
+  update();
 }
 
 void TCanvasView::paintEvent(QPaintEvent* event) {

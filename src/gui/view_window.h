@@ -21,6 +21,8 @@ class TCanvasView : public QWidget {
   TCanvasView(const TCanvas& canvas, QWidget* parent);
   // A 24-bit image over the canvas memory; it sees every pixel the run writes.
   const QImage& CanvasImage() const { return image_; }
+  // Shows another canvas, or the same one sized anew, at its natural size.
+  void ShowCanvas(const TCanvas& canvas);
 
   // While held, the control paints a copy of the canvas as it stood, so that a run that
   // draws a new picture over it shows only the finished one.

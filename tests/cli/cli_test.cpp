@@ -457,3 +457,60 @@ TEST_F(CliTest, ColoursArriveInTheFileAsRedGreenBlue) {
 }
 
 }  // namespace
+
+namespace {
+
+// The width and height of a picture file as ImageMagick's identify reads them: "W H".
+std::string IdentifiedSize(const std::string& path) {
+  const std::string command = "identify -format '%w %h' '" + path + "' 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return {};
+  char text[64] = {};
+  const size_t read = std::fread(text, 1, sizeof text - 1, pipe);
+  pclose(pipe);
+  return std::string(text, read);
+}
+
+// The picture is the client size and the margin, however finely it is drawn, from the smallest
+// size to the largest.
+TEST_F(CliTest, ThePictureHasTheSizeGivenAndTheMargin) {
+  struct Case {
+    std::vector<std::string> options;
+    const char* size;
+  };
+  for (const Case& c : std::vector<Case>{{{}, "505 355"},
+                                         {{"--size", "64x48"}, "69 53"},
+                                         {{"--size", "1000x700", "--antialias", "2"}, "1005 705"},
+                                         {{"--size=7680x4320"}, "7685 4325"}}) {
+    std::vector<std::string> arguments = Quick({"-o", PathOf("sized.png")});
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const TCliResult result = Run(arguments);
+    ASSERT_EQ(result.exitCode, 0) << c.size << ": " << result.err;
+    EXPECT_EQ(IdentifiedSize(PathOf("sized.png")), c.size) << "ImageMagick (scripts/setup)";
+  }
+}
+
+TEST_F(CliTest, ASizeThatCannotBeDrawnIsAUsageErrorAndWritesNothing) {
+  for (const std::vector<std::string>& options : {std::vector<std::string>{"--size", "10x10"},
+                                                  {"--size", "abc"},
+                                                  {"--size", "7680x4320", "--antialias", "3"},
+                                                  {"--antialias", "9"}}) {
+    std::vector<std::string> arguments = Quick({"-o", PathOf("refused.png")});
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    const TCliResult result = Run(arguments);
+    EXPECT_EQ(result.exitCode, kExitUsageError) << options[1];
+    EXPECT_THAT(result.err, HasSubstr(options.size() == 4 ? "options '--size' and '--antialias'"
+                                                          : "option '" + options[0] + "'"));
+    EXPECT_EQ(result.out, "");
+    EXPECT_FALSE(std::filesystem::exists(PathOf("refused.png"))) << options[1];
+  }
+}
+
+TEST_F(CliTest, HelpNamesTheSizeAndTheAntialiasFactorWithTheirDefaults) {
+  const std::string help = Run({"--help"}).out;
+  EXPECT_THAT(LineStartingWith(help, "      --size WxH "), EndsWith("[500x350]"));
+  EXPECT_THAT(LineStartingWith(help, "      --antialias N "), EndsWith("[1]"));
+  EXPECT_THAT(help, HasSubstr("no side drawn may pass 16384"));
+}
+
+}  // namespace

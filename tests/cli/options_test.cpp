@@ -80,4 +80,51 @@ TEST(OptionTable, EveryListedOptionIsReadAsListed) {
   }
 }
 
+// The client size is WIDTHxHEIGHT within its limits, the factor of finer drawing 1 to 4; both
+// default to the plain picture, and no pair whose finer canvas passes the side limit is taken.
+TEST(SizeAndAntialiasOptions, TakeTheirRangesAndRefuseAnyOtherText) {
+  const TRenderOptions defaults = *ParseRenderOptions({}).Options;
+  EXPECT_EQ((std::vector<int32_t>{defaults.ClientWidth, defaults.ClientHeight, defaults.Antialias}),
+            (std::vector<int32_t>{500, 350, 1}));
+  struct Accepted {
+    std::vector<std::string_view> arguments;
+    int32_t width, height, antialias;
+  };
+  for (const Accepted& c :
+       std::vector<Accepted>{{{"--size", "64x48"}, 64, 48, 1},
+                             {{"--size=7680x4320", "--antialias", "2"}, 7680, 4320, 2},
+                             {{"--size", "4091x4091", "--antialias=4"}, 4091, 4091, 4},
+                             {{"--antialias", "3", "--size", "1000x700"}, 1000, 700, 3}}) {
+    const TParsedOptions parsed = ParseRenderOptions(c.arguments);
+    ASSERT_TRUE(parsed.Options) << parsed.Error;
+    EXPECT_EQ((std::vector<int32_t>{parsed.Options->ClientWidth, parsed.Options->ClientHeight,
+                                    parsed.Options->Antialias}),
+              (std::vector<int32_t>{c.width, c.height, c.antialias}));
+  }
+  const std::string range = "64x48 to 7680x4320";
+  for (const std::string_view text :
+       {"abc", "", "500", "500x", "x350", "500x350x2", "500X350", "-5x10", "+500x350", " 64x48"}) {
+    EXPECT_EQ(ParseRenderOptions({"--size", text}).Error,
+              "option '--size': cannot read the size '" + std::string(text) +
+                  "' (use WIDTHxHEIGHT, from " + range + ")");
+  }
+  for (const std::string_view text :
+       {"10x10", "0x0", "99999x1", "63x48", "64x47", "7681x4320", "7680x4321", "1x99999999999"}) {
+    EXPECT_EQ(ParseRenderOptions({"--size", text}).Error,
+              "option '--size': the size '" + std::string(text) +
+                  "' is out of range (use one from " + range + ")");
+  }
+  for (const std::string_view text : {"0", "5", "1.5", "", "two"}) {
+    EXPECT_EQ(ParseRenderOptions({"--antialias", text}).Error,
+              "option '--antialias': cannot read the factor '" + std::string(text) +
+                  "' (use a whole number from 1 to 4)");
+  }
+  EXPECT_EQ(ParseRenderOptions({"--size", "7680x4320", "--antialias", "3"}).Error,
+            "options '--size' and '--antialias': a picture of 7685 x 4325 pixels drawn 3 times "
+            "finer would be 23055 x 12975, more than 16384 on a side (use a smaller size or "
+            "factor)");
+  EXPECT_THAT(ParseRenderOptions({"--size", "64x4092", "--antialias", "4"}).Error,
+              HasSubstr("276 x 16388, more than 16384"));
+}
+
 }  // namespace

@@ -46,7 +46,7 @@ class RunTests : public QObject {
   void exitDuringRunEndsWithZero();
   void longRunLetsEventsThroughInEveryPhase();
   void closedViewWindowReturnsOnStart();
-  void resizingKeepsTheCanvas();
+  void resizingKeepsTheCanvasUntilTheResizeSettles();
   void savedPictureIsTheCanvas_data();
   void savedPictureIsTheCanvas();
   void cancelledSaveWritesNothing();
@@ -360,7 +360,7 @@ void RunTests::closedViewWindowReturnsOnStart() {
   QCOMPARE(ClientAreaDifference(view.grab().toImage(), 0, 0, reference_->Draw3D), QString());
 }
 
-void RunTests::resizingKeepsTheCanvas() {
+void RunTests::resizingKeepsTheCanvasUntilTheResizeSettles() {
   TViewWindow& view = panel_->ViewWindow();
   view.resize(700, 200);
   QTRY_COMPARE(view.size(), QSize(700, 200));

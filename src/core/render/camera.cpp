@@ -130,6 +130,12 @@ void TCamera::SetWindow(double xMin, double xMax, double yMin, double yMax, int3
   OffsetY = StoreDouble(static_cast<long double>(yMax) * ScaleY);
 }
 
+void TCamera::CentreOnBlocks(int32_t factor) {
+  const long double shift = (factor - 1) / 2.0L;
+  OffsetX = StoreDouble(OffsetX + shift);
+  OffsetY = StoreDouble(OffsetY + shift);
+}
+
 int32_t TCamera::WorldToCol(double x) const {
   return RoundToInt32(ColumnPosition(x));
 }

@@ -35,6 +35,10 @@ class TCamera {
   // Equal limits raise the division-by-zero fault; ScaleX is stored before the vertical
   // division can fail, so equal vertical limits leave the new ScaleX with the old offsets.
   void SetWindow(double xMin, double xMax, double yMin, double yMax, int32_t width, int32_t height);
+  // After SetWindow on a canvas factor times finer than the picture it is averaged down to: moves
+  // the mapping by (factor - 1) / 2 pixels along both axes, so that each factor x factor block
+  // is centred where the coarser canvas's pixel is.
+  void CentreOnBlocks(int32_t factor);
   // Picture coordinates to pixels (nearest, ties to even); the invalid-operation fault when the
   // result is not finite or does not fit 32 bits.
   int32_t WorldToCol(double x) const;

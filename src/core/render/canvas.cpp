@@ -14,8 +14,9 @@ void TCanvas::SetSize(int32_t width, int32_t height) {
   width_ = std::max(width, 0);
   height_ = std::max(height, 0);
   stride_ = PaddedRowBytes(width_);
-  // The padding bytes and the slack after the last row are white as well, and never shown.
-  pixels_.assign(static_cast<size_t>(stride_) * height_ + kSlackBytes, 255);
+  // The padding bytes and the slack after the last row are white as well, and never shown. A
+  // fresh vector, so that a smaller canvas gives the memory of a larger one back.
+  std::vector<uint8_t>(static_cast<size_t>(stride_) * height_ + kSlackBytes, 255).swap(pixels_);
 }
 
 void TCanvas::Fill(TRGB colour) {

@@ -31,7 +31,7 @@ class TDraw3D {
   TDraw3D(const TDraw3D&) = delete;
   TDraw3D& operator=(const TDraw3D&) = delete;
 
-  TCanvas Canvas;  // sized once by its owner; a view may wrap its memory
+  TCanvas Canvas;  // sized by its owner for the picture; a view may wrap it until then
   TCamera Camera;
 
   // --- The rest of the view state, zero at creation. ---

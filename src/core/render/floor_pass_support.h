@@ -1,5 +1,5 @@
-// What the steps of the shadow and floor pass share: the canvas area the pass works on, its
-// progress figures, and the byte tables of exact conversions.
+// What the steps of the shadow and floor pass share: its progress figures, the stretches of
+// columns its per-column tables cover, and the byte tables of exact conversions.
 #pragma once
 
 #include <algorithm>
@@ -15,18 +15,10 @@
 
 namespace floor_pass {
 
-// The pass works on the canvas as it is sized when each loop starts, within the shade map.
-inline int32_t PassWidth(const TCanvas& canvas) {
-  return std::min(canvas.Width(), kShadeMapColumns);
-}
-inline int32_t PassHeight(const TCanvas& canvas) {
-  return std::min(canvas.Height(), kShadeMapRows);
-}
-
 // Called once per row of each per-pixel step, which also lets the host answer the user. A step's
 // rows are done at once, by bands on the runner's threads, and then reported one by one on the
 // calling thread, in order: the host hears the same calls in the same order as when the rows
-// were done one after the other. A step over the pass's at most kShadeMapRows rows takes a few
+// were done one after the other. A step over the default picture's rows takes a few
 // milliseconds even on one thread, well within the time the host may go unanswered.
 inline void SetProgress(RunHost& host, int32_t scale, int32_t row, int32_t height, int32_t base) {
   host.answerUser();
@@ -40,6 +32,20 @@ inline constexpr int32_t kMinRowsPerBand = 2;
 template <typename RowsTask>
 void ForRowBands(const TBandRunner& bands, int32_t begin, int32_t end, const RowsTask& rows) {
   ForEachBandOf(bands, begin, end, BandSizeFor(bands, begin, end, 2, kMinRowsPerBand), rows);
+}
+
+// The per-column tables of a step, on the stack, hold this many columns: the default canvas's
+// in one stretch. A wider canvas is taken a stretch of columns after the other, each over all
+// its rows; every pixel is computed as in one stretch.
+inline constexpr int32_t kTableColumns = 512;
+
+// stretch(first, last) for the stretches of at most kTableColumns columns that cover
+// [begin, end), from the left.
+template <typename StretchTask>
+void ForColumnStretches(int32_t begin, int32_t end, const StretchTask& stretch) {
+  for (int32_t first = begin; first < end; first += kTableColumns) {
+    stretch(first, std::min(end, first + kTableColumns));
+  }
 }
 
 // A table of the bytes value(0) .. value(size - 1): the blur and the compositing look their

@@ -290,6 +290,36 @@ int CertainFloorTile(const TPixelCellPair& cells, int lane) {
   return TileOfCells(rCells, sCells);
 }
 
+// Rows begin .. end - 1 of the tiling, in the columns first .. last - 1 (first even), whose
+// pairs columns holds from first on; the numbers by value, so that they stay in registers
+// across the byte stores.
+void TileRows(TCanvas& canvas, const TCamera& camera, int32_t begin, int32_t end, int32_t first,
+              int32_t last, const TFloorColumnPair* columns, const TRGB* colours) {
+  const double slope = FloorSlope(camera.Eye);
+  const TVector3 eye = camera.Eye;
+  const int32_t pairs = (last - first + 1) / 2;
+  std::array<TPixelCellPair, kTableColumns / 2> cells;
+  for (int32_t i = begin; i < end; ++i) {
+    const TFloorTerms row = RowTerms(camera, camera.RowToWorld(i));
+    for (int32_t pair = 0; pair < pairs; ++pair) {
+      cells[pair] = FloorCellIntervals(columns[pair], row, eye, slope);
+    }
+    uint8_t* pixel = canvas.ScanLine(i) + 3 * first;
+    for (int32_t j = 0; j < last - first; ++j, pixel += 3) {
+      int tile = CertainFloorTile(cells[j / 2], j % 2);
+      if (tile < 0) [[unlikely]] {
+        double r, s;
+        tile = FloorPixelIsRight(camera, first + j, i, r, s);
+      }
+      // Chosen without a branch: far away the tiles change from pixel to pixel.
+      const TRGB& colour = colours[tile];
+      pixel[0] = colour.B;
+      pixel[1] = colour.G;
+      pixel[2] = colour.R;
+    }
+  }
+}
+
 }  // namespace
 
 void TileFloor(TDraw3D& draw3d, const TRGB& rightColor, const TRGB& wrongColor, RunHost& host,
@@ -300,40 +330,20 @@ void TileFloor(TDraw3D& draw3d, const TRGB& rightColor, const TRGB& wrongColor, 
   draw3d.SMax = kFloorHigh;
   TCanvas& canvas = draw3d.Canvas;
   const TCamera& camera = draw3d.Camera;
-  const int32_t w = PassWidth(canvas);
-  const int32_t h = PassHeight(canvas);
-  // Columns in pairs; the lane after an odd last column is computed and not used.
-  constexpr int32_t kColumnPairs = (kShadeMapColumns + 1) / 2;
-  std::array<TFloorColumnPair, kColumnPairs> columns{};
-  for (int32_t j = 0; j < w; ++j) {
-    SetLane(columns[j / 2], j % 2, ColumnTerms(camera, camera.ColToWorld(j)));
-  }
+  const int32_t w = canvas.Width();
+  const int32_t h = canvas.Height();
   const TRGB colours[2] = {wrongColor, rightColor};
-  const double slope = FloorSlope(camera.Eye);
-  const TVector3 eye = camera.Eye;
-  const auto tileRows = [&](int32_t begin, int32_t end) {
-    std::array<TPixelCellPair, kColumnPairs> cells;
-    for (int32_t i = begin; i < end; ++i) {
-      const TFloorTerms row = RowTerms(camera, camera.RowToWorld(i));
-      for (int32_t pair = 0; pair < (w + 1) / 2; ++pair) {
-        cells[pair] = FloorCellIntervals(columns[pair], row, eye, slope);
-      }
-      uint8_t* pixel = canvas.ScanLine(i);
-      for (int32_t j = 0; j < w; ++j, pixel += 3) {
-        int tile = CertainFloorTile(cells[j / 2], j % 2);
-        if (tile < 0) [[unlikely]] {
-          double r, s;
-          tile = FloorPixelIsRight(camera, j, i, r, s);
-        }
-        // Chosen without a branch: far away the tiles change from pixel to pixel.
-        const TRGB& colour = colours[tile];
-        pixel[0] = colour.B;
-        pixel[1] = colour.G;
-        pixel[2] = colour.R;
-      }
+  ForColumnStretches(0, w, [&](int32_t first, int32_t last) {
+    // Columns in pairs; the lane after an odd last column is computed and not used.
+    std::array<TFloorColumnPair, kTableColumns / 2> columns{};
+    for (int32_t j = first; j < last; ++j) {
+      SetLane(columns[(j - first) / 2], (j - first) % 2, ColumnTerms(camera, camera.ColToWorld(j)));
     }
-  };
-  ForRowBands(bands, 0, h, tileRows);
+    const auto tileRows = [&](int32_t begin, int32_t end) {
+      TileRows(canvas, camera, begin, end, first, last, columns.data(), colours);
+    };
+    ForRowBands(bands, 0, h, tileRows);
+  });
   for (int32_t i = 0; i < h; ++i) SetProgress(host, 5, i, h, 95);
   if (w > 0 && h > 0) {
     const bool right = FloorPixelIsRight(camera, w - 1, h - 1, draw3d.R, draw3d.S);

@@ -235,16 +235,18 @@ uint8_t FadedBlue(float g, uint8_t blue) {
 // A column of the blur is some hundreds of pixels: a band takes at least this many.
 constexpr int32_t kMinColumnsPerBand = 8;
 
-// The shade: the 3 x 3 mean of the faded blue bytes, rounded to the nearest (halves cannot
-// occur). The shade map holds a column after the other, so the rows are shared out by bands of
-// columns: each band writes its own stretches of the map, where bands of rows would all write
+// The default picture's blur: the 3 x 3 mean of the faded blue bytes, rounded to the nearest,
+// looked up. The shade map holds a column after the other, so the rows are shared out by bands
+// of columns: each band writes its own stretches of the map, where bands of rows would all write
 // into the same cache lines.
-void BlurShadow(const TCanvas& canvas, uint8_t* shadeMap, RunHost& host, const TBandRunner& bands) {
+void BlurThreeByThree(const TCanvas& canvas, const TShadeMap& shadeMap, const TBandRunner& bands) {
   static const auto kNinths =
       ByteTable<9 * 255 + 1>([](int32_t sum) { return RoundToInt32(sum * kOneNinth); });
-  const int32_t w = PassWidth(canvas);
-  const int32_t h = PassHeight(canvas);
+  const int32_t w = canvas.Width();
+  const int32_t h = canvas.Height();
   const int32_t stride = canvas.Stride();
+  const int32_t mapRows = shadeMap.Rows;
+  uint8_t* const entries = shadeMap.Entries;
   const auto blurColumns = [&](int32_t begin, int32_t end) {
     for (int32_t x = begin; x < end; ++x) {
       // The sum of the pixels x - 1, x and x + 1 of a row, for the rows y - 1, y and y + 1.
@@ -255,7 +257,7 @@ void BlurShadow(const TCanvas& canvas, uint8_t* shadeMap, RunHost& host, const T
       pixel += 2 * stride;
       for (int32_t y = 1; y <= h - 2; ++y, pixel += stride) {
         const int32_t below = across(pixel);
-        shadeMap[x * kShadeMapRows + y] = kNinths[above + row + below];
+        entries[x * mapRows + y] = kNinths[above + row + below];
         above = row;
         row = below;
       }
@@ -265,8 +267,66 @@ void BlurShadow(const TCanvas& canvas, uint8_t* shadeMap, RunHost& host, const T
     ForEachBandOf(bands, 1, w - 1, BandSizeFor(bands, 1, w - 1, 2, kMinColumnsPerBand),
                   blurColumns);
   }
+}
+
+// The wider blur's sums of a stretch of columns are kept on the stack.
+constexpr int32_t kWideBlurColumns = 256;
+
+// The mean of the blue bytes over the square of side n = 2 radius + 1, for the columns begin ..
+// end - 1 of the blurred ones, a stretch of at most kWideBlurColumns after the other. Down the
+// rows, each column's sum over the square's rows is kept and moved on by a row; along a row, the
+// sum of n of those is moved on by a column. The count n^2 is odd, so the mean lies at least
+// 1 / (2 n^2) >= 2^-17 from a half, while the product by the rounded reciprocal is within 2^-44
+// of it: adding a half and truncating gives the nearest.
+void BlurWideColumns(const TCanvas& canvas, const TShadeMap& shadeMap, int32_t radius,
+                     int32_t begin, int32_t end) {
+  const int32_t side = 2 * radius + 1;
+  const double inverseCount = 1.0 / (side * side);
+  const int32_t h = canvas.Height();
+  std::array<int32_t, kWideBlurColumns + 2 * kMaxBlurRadius> columnSums;
+  for (int32_t first = begin; first < end; first += kWideBlurColumns) {
+    const int32_t last = std::min(end, first + kWideBlurColumns);
+    const int32_t sums = last - first + 2 * radius;  // for the columns first - radius on
+    const auto blue = [&](int32_t row, int32_t k) {
+      return canvas.ScanLine(row)[3 * (first - radius + k)];
+    };
+    for (int32_t k = 0; k < sums; ++k) {
+      columnSums[k] = 0;
+      for (int32_t y = 0; y < side; ++y) columnSums[k] += blue(y, k);
+    }
+    for (int32_t y = radius; y < h - radius; ++y) {
+      if (y > radius) {
+        for (int32_t k = 0; k < sums; ++k)
+          columnSums[k] += blue(y + radius, k) - blue(y - radius - 1, k);
+      }
+      int32_t sum = 0;
+      for (int32_t k = 0; k < side; ++k) sum += columnSums[k];
+      for (int32_t x = first; x < last; ++x) {
+        if (x > first) sum += columnSums[x - first + 2 * radius] - columnSums[x - first - 1];
+        shadeMap.Entries[x * shadeMap.Rows + y] = static_cast<uint8_t>(sum * inverseCount + 0.5);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void BlurShadow(const TCanvas& canvas, const TShadeMap& shadeMap, int32_t radius, RunHost& host,
+                const TBandRunner& bands) {
+  const int32_t w = canvas.Width();
+  const int32_t h = canvas.Height();
+  radius = std::clamp(radius, 1, kMaxBlurRadius);
+  if (radius == 1) {
+    BlurThreeByThree(canvas, shadeMap, bands);
+  } else if (h > 2 * radius && w > 2 * radius) {
+    ForEachBandOf(
+        bands, radius, w - radius, BandSizeFor(bands, radius, w - radius, 2, kMinColumnsPerBand),
+        [&](int32_t begin, int32_t end) { BlurWideColumns(canvas, shadeMap, radius, begin, end); });
+  }
   for (int32_t y = 1; y <= h - 2; ++y) SetProgress(host, 25, y, h, 70);
 }
+
+namespace {
 
 // The two terms of the gradient, sin theta * j and cos theta * i, in extended precision and
 // rounded to doubles. Their magnitudes add up to less than W + H, so the double quotient is
@@ -290,15 +350,16 @@ TGradientTerm GradientTerm(long double factor, int32_t index) {
   return {exact, static_cast<double>(exact)};
 }
 
-// Rows begin .. end - 1 of the floor's lighting. The numbers come by value, so that they stay
-// in registers: the byte stores could otherwise be taken to change them.
-void LightRows(TCanvas& canvas, int32_t begin, int32_t end, int32_t w,
+// Rows begin .. end - 1 of the floor's lighting, in the columns first .. last - 1, whose terms
+// columnTerm holds from first on. The numbers come by value, so that they stay in registers: the
+// byte stores could otherwise be taken to change them.
+void LightRows(TCanvas& canvas, int32_t begin, int32_t end, int32_t first, int32_t last,
                const TGradientTerm* columnTerm, long double cosTheta, long double span,
                double inverseSpan) {
   for (int32_t i = begin; i < end; ++i) {
     const TGradientTerm rowTerm = GradientTerm(cosTheta, i);
-    uint8_t* pixel = canvas.ScanLine(i) + 3;
-    for (int32_t j = 1; j < w; ++j, pixel += 3) {
+    uint8_t* pixel = canvas.ScanLine(i) + 3 * first;
+    for (int32_t j = 0; j < last - first; ++j, pixel += 3) {
       const double factor =
           std::clamp(GradientFactor(columnTerm[j], rowTerm, span, inverseSpan), 0.0f, 1.0f);
       // A byte times a single-precision factor is exact in double precision.
@@ -311,40 +372,49 @@ void LightRows(TCanvas& canvas, int32_t begin, int32_t end, int32_t w,
 // the light's angle, brighter towards the bottom rows for small angles.
 void LightFloor(TCanvas& canvas, long double sinTheta, long double cosTheta,
                 const TBandRunner& bands) {
-  const int32_t w = PassWidth(canvas);
-  const int32_t h = PassHeight(canvas);
+  const int32_t w = canvas.Width();
+  const int32_t h = canvas.Height();
   const long double span = static_cast<long double>(canvas.Width()) + canvas.Height();
   const double inverseSpan = 1 / static_cast<double>(span);
-  std::array<TGradientTerm, kShadeMapColumns> columnTerm;
-  for (int32_t j = 1; j < w; ++j) columnTerm[j] = GradientTerm(sinTheta, j);
-  ForRowBands(bands, 1, h, [&](int32_t begin, int32_t end) {
-    LightRows(canvas, begin, end, w, columnTerm.data(), cosTheta, span, inverseSpan);
+  ForColumnStretches(1, w, [&](int32_t first, int32_t last) {
+    std::array<TGradientTerm, kTableColumns> columnTerm;
+    for (int32_t j = first; j < last; ++j) columnTerm[j - first] = GradientTerm(sinTheta, j);
+    ForRowBands(bands, 1, h, [&](int32_t begin, int32_t end) {
+      LightRows(canvas, begin, end, first, last, columnTerm.data(), cosTheta, span, inverseSpan);
+    });
   });
 }
 
 // A band of the compositing takes at least this many pixels.
 constexpr int32_t kMinCompositePixels = 4096;
 
+// The default picture's screen follows the compositing every this many columns.
+constexpr int32_t kRepaintColumns = 100;
+
 // The compositing: every pixel scaled by its shade, column after column. The screen follows
-// every 100 columns, and the user's clicks are let through there: the columns up to each of
-// those are shaded at once, by bands of rows. Returns the colour the last pixel had before it
-// was shaded (nothing on an empty canvas).
-std::optional<TRGB> CompositeShade(TCanvas& canvas, const uint8_t* shadeMap, RunHost& host,
+// every repaintColumns columns, and the user's clicks are let through there: the columns up to
+// each of those are shaded at once, by bands of rows. Returns the colour the last pixel had
+// before it was shaded (nothing on an empty canvas).
+std::optional<TRGB> CompositeShade(TCanvas& canvas, const TShadeMap& shadeMap,
+                                   int32_t repaintColumns, RunHost& host,
                                    const TBandRunner& bands) {
   static const auto kShaded =
       ByteTable<255 * 255 + 1>([](int32_t product) { return TruncToInt32(product * kOneOver255); });
-  const int32_t w = PassWidth(canvas);
-  const int32_t h = PassHeight(canvas);
+  const int32_t w = canvas.Width();
+  const int32_t h = canvas.Height();
+  const int32_t mapRows = shadeMap.Rows;
+  const uint8_t* const entries = shadeMap.Entries;
   // The last pixel is shaded last: nothing changes it before.
   std::optional<TRGB> last;
   if (w > 0 && h > 0) last = canvas.GetPixel({w - 1, h - 1});
   for (int32_t first = 0; first < w;) {
-    const int32_t end = std::min(w, (first + 99) / 100 * 100 + 1);
+    const int32_t end =
+        std::min(w, (first + repaintColumns - 1) / repaintColumns * repaintColumns + 1);
     const auto shadeRows = [&](int32_t rowBegin, int32_t rowEnd) {
       for (int32_t y = rowBegin; y < rowEnd; ++y) {
         uint8_t* pixel = canvas.ScanLine(y) + 3 * first;
         for (int32_t x = first; x < end; ++x, pixel += 3) {
-          const int32_t s = shadeMap[x * kShadeMapRows + y];
+          const int32_t s = entries[x * mapRows + y];
           for (int k = 0; k < 3; ++k) pixel[k] = kShaded[s * pixel[k]];
         }
       }
@@ -352,7 +422,7 @@ std::optional<TRGB> CompositeShade(TCanvas& canvas, const uint8_t* shadeMap, Run
     const int32_t minRows = std::max(kMinRowsPerBand, kMinCompositePixels / (end - first));
     ForEachBandOf(bands, 0, h, BandSizeFor(bands, 0, h, 2, minRows), shadeRows);
     first = end;
-    if ((end - 1) % 100 == 0) {
+    if ((end - 1) % repaintColumns == 0) {
       host.repaint();
       host.dispatchPendingEvents();
     }
@@ -426,20 +496,41 @@ void AddRowToBox(TShadowBox& box, int32_t row, TRowExtent extent) {
   ApplyBoxRule(row, box.MinY, box.MaxY);
 }
 
+// Rows begin .. end - 1 of the fading, in the columns first .. last - 1, whose terms columnTerm
+// holds from first on; the numbers by value, as for the lighting.
+void FadeRows(TCanvas& canvas, int32_t begin, int32_t end, int32_t first, int32_t last,
+              const long double* columnTerm, long double cosTheta, double cy, int32_t size) {
+  for (int32_t i = begin; i < end; ++i) {
+    const long double rowTerm = cosTheta * (i - static_cast<long double>(cy));
+    uint8_t* pixel = canvas.ScanLine(i) + 3 * first;
+    for (int32_t j = 0; j < last - first; ++j, pixel += 3) {
+      if (IsWhite(pixel)) continue;
+      const float g = std::clamp(FadeFactor(columnTerm[j] + rowTerm, size), 0.0f, 1.0f);
+      pixel[0] = FadedBlue(g, pixel[0]);
+    }
+  }
+}
+
 }  // namespace
 
 TShadowBox FindShadowBox(const TCanvas& canvas, RunHost& host, const TBandRunner& bands) {
-  const int32_t w = PassWidth(canvas);
-  const int32_t h = PassHeight(canvas);
-  std::array<TRowExtent, kShadeMapRows> extents;
+  const int32_t w = canvas.Width();
+  const int32_t h = canvas.Height();
   TShadowBox box{w, 0, h, 0};
-  const auto findExtents = [&](int32_t begin, int32_t end) {
-    for (int32_t i = begin; i < end; ++i) extents[i] = NonWhiteExtent(canvas.ScanLine(i), w);
-  };
-  ForRowBands(bands, 1, h, findExtents);
-  for (int32_t i = 1; i < h; ++i) {
-    AddRowToBox(box, i, extents[i]);
-    SetProgress(host, 25, i, h, 35);
+  // The rows' extents are found a stretch of rows at a time, and added to the box in order.
+  constexpr int32_t kTableRows = 512;
+  std::array<TRowExtent, kTableRows> extents;
+  for (int32_t first = 1; first < h; first += kTableRows) {
+    const int32_t last = std::min(h, first + kTableRows);
+    ForRowBands(bands, first, last, [&](int32_t begin, int32_t end) {
+      for (int32_t i = begin; i < end; ++i) {
+        extents[i - first] = NonWhiteExtent(canvas.ScanLine(i), w);
+      }
+    });
+    for (int32_t i = first; i < last; ++i) {
+      AddRowToBox(box, i, extents[i - first]);
+      SetProgress(host, 25, i, h, 35);
+    }
   }
   return box;
 }
@@ -455,39 +546,49 @@ void FadeShadow(TCanvas& canvas, const TShadowBox& box, double lightAngle, RunHo
   int32_t size = (box.MaxX - box.MinX) + (box.MaxY - box.MinY);
   // The way the box is found lets its width and height cancel; no division by zero then.
   if (size == 0) size = 1;
-  const int32_t w = PassWidth(canvas);
-  const int32_t h = PassHeight(canvas);
-  std::array<long double, kShadeMapColumns> columnTerm;
-  for (int32_t j = 1; j < w; ++j) columnTerm[j] = sinTheta * (j - static_cast<long double>(cx));
-  const auto fadeRows = [&](int32_t begin, int32_t end) {
-    for (int32_t i = begin; i < end; ++i) {
-      const long double rowTerm = cosTheta * (i - static_cast<long double>(cy));
-      uint8_t* pixel = canvas.ScanLine(i) + 3;
-      for (int32_t j = 1; j <= w - 1; ++j, pixel += 3) {
-        if (IsWhite(pixel)) continue;
-        const float g = std::clamp(FadeFactor(columnTerm[j] + rowTerm, size), 0.0f, 1.0f);
-        pixel[0] = FadedBlue(g, pixel[0]);
-      }
+  const int32_t w = canvas.Width();
+  const int32_t h = canvas.Height();
+  ForColumnStretches(1, w, [&](int32_t first, int32_t last) {
+    std::array<long double, kTableColumns> columnTerm;
+    for (int32_t j = first; j < last; ++j) {
+      columnTerm[j - first] = sinTheta * (j - static_cast<long double>(cx));
     }
-  };
-  ForRowBands(bands, 1, h, fadeRows);
+    const auto fadeRows = [&](int32_t begin, int32_t end) {
+      FadeRows(canvas, begin, end, first, last, columnTerm.data(), cosTheta, cy, size);
+    };
+    ForRowBands(bands, 1, h, fadeRows);
+  });
   for (int32_t i = 1; i < h; ++i) SetProgress(host, 10, i, h, 60);
 }
 
+int32_t ScaledPixels(TPixelScale scale, int32_t defaultPixels) {
+  const int64_t doubled = int64_t{2} * defaultPixels * scale.Pixels + scale.DefaultPixels;
+  return static_cast<int32_t>(doubled / (int64_t{2} * scale.DefaultPixels));
+}
+
+int32_t BlurRadius(TPixelScale scale) {
+  // The odd side nearest to 3 Pixels / DefaultPixels is 2 r + 1 for r the integer part of half
+  // that, ties going to the wider side.
+  const int64_t radius = int64_t{3} * scale.Pixels / (int64_t{2} * scale.DefaultPixels);
+  return static_cast<int32_t>(std::clamp<int64_t>(radius, 1, kMaxBlurRadius));
+}
+
 void ShadowAndFloor(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count, TVector3 lightPoint,
-                    uint8_t* shadeMap, const TRGB& rightColor, const TRGB& wrongColor,
-                    RunHost& host, const TBandRunner& bands, const TShadowStore& store) {
+                    const TShadeMap& shadeMap, const TRGB& rightColor, const TRGB& wrongColor,
+                    RunHost& host, const TBandRunner& bands, const TShadowStore& store,
+                    TPixelScale scale) {
   TCanvas& canvas = draw3d.Canvas;
   DrawShadowSilhouette(canvas, draw3d.Camera, quads, count, lightPoint, draw3d.VarT, host, bands,
                        store);
   FadeShadow(canvas, FindShadowBox(canvas, host, bands), draw3d.AlfaLight, host, bands);
-  BlurShadow(canvas, shadeMap, host, bands);
+  BlurShadow(canvas, shadeMap, BlurRadius(scale), host, bands);
   TileFloor(draw3d, rightColor, wrongColor, host, bands);
   host.repaint();
   host.showProgress(false);
   const long double theta = DegreesToRadians(draw3d.AlfaLight);
   LightFloor(canvas, ProcessorSin(theta), ProcessorCos(theta), bands);
-  if (const std::optional<TRGB> last = CompositeShade(canvas, shadeMap, host, bands)) {
+  if (const std::optional<TRGB> last =
+          CompositeShade(canvas, shadeMap, ScaledPixels(scale, kRepaintColumns), host, bands)) {
     draw3d.SetWorkingColour(*last);
   }
 }

@@ -15,10 +15,31 @@
 class TDraw3D;
 class RunHost;
 
-// The shade map: one byte per pixel of the area the pass works on, column after column, entry
-// (x, y) at x * kShadeMapRows + y. The pass works on no more of the canvas than this.
-inline constexpr int32_t kShadeMapColumns = 511;
-inline constexpr int32_t kShadeMapRows = 361;
+// The shade map: one byte per pixel, column after column, entry (x, y) at x * Rows + y. It
+// covers at least the canvas the pass works on.
+struct TShadeMap {
+  uint8_t* Entries = nullptr;
+  int32_t Columns = 0;
+  int32_t Rows = 0;
+};
+// The program's shade map has this many columns and rows more than its canvas.
+inline constexpr int32_t kShadeMapMargin = 6;
+
+// How the picture's pixels compare with those of the default picture: the pass's pixel-sized
+// steps (the blur's reach, the columns between the compositing's repaints) are the default's
+// enlarged by Pixels / DefaultPixels, and exactly the default's where the two are equal.
+struct TPixelScale {
+  int32_t Pixels = 1;
+  int32_t DefaultPixels = 1;
+};
+
+// A length of the default picture in this picture's pixels, to the nearest (halves up).
+int32_t ScaledPixels(TPixelScale scale, int32_t defaultPixels);
+
+// The reach r of the shadow's blur: the mean is taken over a square of 2 r + 1 pixels a side,
+// the odd side nearest to the default's 3 enlarged, from the default's 1 to kMaxBlurRadius.
+inline constexpr int32_t kMaxBlurRadius = 127;
+int32_t BlurRadius(TPixelScale scale);
 
 // The picture-plane image of the shadow of p on the floor plane; leaves its last parameter in
 // varT. A point at the height of the light point, or whose floor point lies in the plane of the
@@ -39,17 +60,18 @@ struct TShadowStore {
 };
 
 // The whole pass over quads[0 .. count - 1] on the view state's canvas, through its camera, with
-// shadeMap of kShadeMapColumns x kShadeMapRows entries, its work split over the runner's threads
-// with the same result for every thread count. Drives the host's progress (35 to 99), hides it,
-// repaints and dispatches events, always on the calling thread. It leaves behind what the program
-// keeps of it: VarT as the shadow projection of the last corner leaves it, the floor's extent and
-// the floor point of its last pixel in RMin .. SMax, R and S, and the working colour. A shadow
-// triangle with a corner that cannot be projected is left out, and a floor pixel whose floor point
-// is not finite or whose tile index does not fit 32 bits gets the wrong colour: the pass never
-// faults.
+// shadeMap (which covers the canvas), its work split over the runner's threads with the same
+// result for every thread count, its pixel-sized steps those of the scale. Drives the host's
+// progress (35 to 99), hides it, repaints and dispatches events, always on the calling thread. It
+// leaves behind what the program keeps of it: VarT as the shadow projection of the last corner
+// leaves it, the floor's extent and the floor point of its last pixel in RMin .. SMax, R and S, and
+// the working colour. A shadow triangle with a corner that cannot be projected is left out, and a
+// floor pixel whose floor point is not finite or whose tile index does not fit 32 bits gets the
+// wrong colour: the pass never faults.
 void ShadowAndFloor(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count, TVector3 lightPoint,
-                    uint8_t* shadeMap, const TRGB& rightColor, const TRGB& wrongColor,
-                    RunHost& host, const TBandRunner& bands, const TShadowStore& store);
+                    const TShadeMap& shadeMap, const TRGB& rightColor, const TRGB& wrongColor,
+                    RunHost& host, const TBandRunner& bands, const TShadowStore& store,
+                    TPixelScale scale = {});
 
 // Two steps of the pass on their own, for tests that start from a prepared canvas.
 // The box of the pixels that are not white (blue byte below 255), found as the pass does it: a
@@ -62,4 +84,10 @@ TShadowBox FindShadowBox(const TCanvas& canvas, RunHost& host, const TBandRunner
 // which the pass takes as degrees once more); a box whose size (width plus height, which the
 // way the box is found can make cancel) is 0 is faded as if its size were 1.
 void FadeShadow(TCanvas& canvas, const TShadowBox& box, double lightAngle, RunHost& host,
+                const TBandRunner& bands);
+// The shade: the mean of the blue bytes over the square of 2 radius + 1 pixels about each pixel
+// of the pass's area, rounded to the nearest (the count is odd, so halves cannot occur), for the
+// pixels at least radius from its edges; the other entries are left as they are. The radius is
+// taken from 1 to kMaxBlurRadius.
+void BlurShadow(const TCanvas& canvas, const TShadeMap& shadeMap, int32_t radius, RunHost& host,
                 const TBandRunner& bands);

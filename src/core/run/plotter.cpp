@@ -3,6 +3,7 @@
 #include "base/decimal.h"
 #include "base/fp_fault.h"
 #include "base/x87.h"
+#include "render/block_average.h"
 #include "render/shadow_floor.h"
 #include "run/box_reading.h"
 #include "run/run_errors.h"
@@ -18,6 +19,11 @@ constexpr size_t kErrorTextCapacity = 128;
 
 // Room for the encoded text of any formula of the panel, so that compiling allocates nothing.
 constexpr size_t kFormulaCapacity = 1024;
+
+// The shade map of a canvas of that size.
+size_t ShadeMapEntries(int32_t canvasWidth, int32_t canvasHeight) {
+  return static_cast<size_t>(canvasWidth + kShadeMapMargin) * (canvasHeight + kShadeMapMargin);
+}
 
 // The formula variables R, S, T, K, N, X, Y, Z read the view state's fields.
 TFormulaVariables VariablesOf(const TDraw3D& d) {
@@ -48,7 +54,7 @@ class TRunInProgress {
 TPlotter::TPlotter(int32_t threadCount)
     : Pool(threadCount),
       Quads(kQuadStoreSize),
-      ShadeMap(static_cast<size_t>(kShadeMapColumns) * kShadeMapRows, TStoreStart::Zeroed),
+      ShadeMap(ShadeMapEntries(kCanvasWidth, kCanvasHeight), TStoreStart::Zeroed),
       upperEdgeR_(kQuadStoreSize),
       cornerPixels_(4 * static_cast<size_t>(kQuadStoreSize)),
       paintOrder_(kQuadStoreSize),
@@ -67,6 +73,7 @@ void TPlotter::Plocha(const TPanelModel& panel, RunHost& host) {
     if (!PrepareRun(panel, host) || !SampleSurface(host)) return;
     CastShadowAndFloor(host);
     PaintSurface(host);
+    FinishPicture(host);
   } catch (const FloatingPointFault& fault) {
     host.showErrorDetails(BoxFaultError(fault, panel, kRunReadings, &Draw3D));
   }
@@ -81,6 +88,21 @@ bool TPlotter::SampleWithoutPicture(const TPanelModel& panel, RunHost& host) {
     // The picture window is not set up here, so its limits raise nothing.
     host.showErrorDetails(BoxFaultError(fault, panel, kRunReadings, nullptr));
     return false;
+  }
+}
+
+void TPlotter::SetPictureSize(const TPictureSize& size) {
+  if (size == pictureSize_) return;
+  pictureSize_ = size;
+  Draw3D.Canvas.SetSize(size.CanvasWidth(), size.CanvasHeight());
+  // The old map goes before the new one is taken, so that the two are never held at once.
+  ShadeMap = TReservedStore<uint8_t>(0);
+  ShadeMap = TReservedStore<uint8_t>(ShadeMapEntries(size.CanvasWidth(), size.CanvasHeight()),
+                                     TStoreStart::Zeroed);
+  if (size.Antialias > 1) {
+    picture_.SetSize(size.PictureWidth(), size.PictureHeight());
+  } else {
+    picture_.SetSize(0, 0);
   }
 }
 
@@ -133,8 +155,10 @@ bool TPlotter::PrepareRun(const TPanelModel& panel, RunHost& host) {
   const TFormulaTexts formulas = ReadParameters(panel);
   TDraw3D& d = Draw3D;
   d.Canvas.Fill(kWhite);
+  picture_.Fill(kWhite);
   host.showViewWindow();
   d.Camera.SetWindow(d.XMin, d.XMax, d.YMin, d.YMax, d.Canvas.Width(), d.Canvas.Height());
+  if (pictureSize_.Antialias > 1) d.Camera.CentreOnBlocks(pictureSize_.Antialias);
   return PrepareSurface(formulas, host);
 }
 
@@ -215,8 +239,14 @@ std::array<const TPostfixProgram*, 3> TPlotter::Programs() const {
 }
 
 void TPlotter::CastShadowAndFloor(RunHost& host) {
-  ShadowAndFloor(Draw3D, Quads.data(), QuadCount, LightPoint, ShadeMap.data(), RightColor,
-                 WrongColor, host, Pool, {cornerPixels_.data(), rowSpans_.data()});
+  const TCanvas& canvas = Draw3D.Canvas;
+  const TShadeMap shadeMap{ShadeMap.data(), canvas.Width() + kShadeMapMargin,
+                           canvas.Height() + kShadeMapMargin};
+  // The pixel-sized steps follow the width: the top-limit rule keeps the pixels square, so with
+  // the same limits the picture is the default one enlarged by the ratio of the widths.
+  const TPixelScale scale{pictureSize_.Antialias * pictureSize_.ClientWidth, kClientWidth};
+  ShadowAndFloor(Draw3D, Quads.data(), QuadCount, LightPoint, shadeMap, RightColor, WrongColor,
+                 host, Pool, {cornerPixels_.data(), rowSpans_.data()}, scale);
 }
 
 void TPlotter::PaintSurface(RunHost& host) {
@@ -225,6 +255,12 @@ void TPlotter::PaintSurface(RunHost& host) {
                      quadColours_.data(), rowSpans_.data(), orderedPixels_.data()});
   // The sorted records become the store, as if they had been sorted in place.
   Quads.swap(sortedQuads_);
+}
+
+void TPlotter::FinishPicture(RunHost& host) {
+  if (pictureSize_.Antialias == 1) return;
+  AverageBlocks(Draw3D.Canvas, pictureSize_.Antialias, picture_, Pool);
+  host.repaint();
 }
 
 bool TPlotter::ReportError(std::string_view text, RunHost& host, std::string TPanelModel::*box) {

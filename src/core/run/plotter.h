@@ -14,6 +14,7 @@
 #include "render/shadow_floor.h"
 #include "run/panel_model.h"
 #include "run/picture_defaults.h"
+#include "run/picture_size.h"
 #include "run/reserved_store.h"
 #include "run/sampling.h"
 #include "run/thread_pool.h"
@@ -21,7 +22,8 @@
 class TPlotter {
  public:
   // Allocates every store once without writing to it, and sizes the canvas to kCanvasWidth x
-  // kCanvasHeight. A record that no run has written yet is indeterminate.
+  // kCanvasHeight (the default picture size). A record that no run has written yet is
+  // indeterminate.
   // threadCount: the threads of the run's pool, 0 for one per core. Every picture is the same
   // for every thread count.
   explicit TPlotter(int32_t threadCount = 0);
@@ -31,8 +33,8 @@ class TPlotter {
   TReservedStore<TSurfaceQuad> Quads;  // kQuadStoreSize records
   int32_t QuadCount = 0;
   TPostfixProgram ProgramX, ProgramY, ProgramZ;
-  // kShadeMapColumns x kShadeMapRows, column after column. The blur writes only the inner
-  // entries and the compositing reads all of them: the edges stay zero.
+  // kShadeMapMargin columns and rows more than the canvas, column after column. The blur writes
+  // only the inner entries and the compositing reads the canvas's: the edges stay zero.
   TReservedStore<uint8_t> ShadeMap;
   TRGB RightColor = kDefaultRightColor;
   TRGB WrongColor = kDefaultWrongColor;
@@ -53,6 +55,15 @@ class TPlotter {
   // stop it. Errors are shown as the run shows them and give false, as does a call while a run
   // is in progress.
   bool SampleWithoutPicture(const TPanelModel& panel, RunHost& host);
+
+  // Sizes the canvas, the shade map and the picture for a drawable size (IsDrawable), only when
+  // it differs from the size they have: a run at that size allocates nothing. The canvas is then
+  // white and the shade map zero.
+  void SetPictureSize(const TPictureSize& size);
+  const TPictureSize& PictureSize() const { return pictureSize_; }
+  // The picture shown and saved: the canvas, or where it is drawn finer, its blocks averaged
+  // down at the end of each run (white from the start of a run until then).
+  const TCanvas& Picture() const { return pictureSize_.Antialias > 1 ? picture_ : Draw3D.Canvas; }
 
   // The top-limit rule: stores XMin, XMax and YMin from the panel's texts, computes YMax so that
   // the picture window keeps the aspect of a view window's client area of the given size, and
@@ -83,6 +94,8 @@ class TPlotter {
   void CastShadowAndFloor(RunHost& host);
   // Sorts the stored quads by distance and paints them, farthest first.
   void PaintSurface(RunHost& host);
+  // Where the canvas is drawn finer, averages it down into the picture and repaints.
+  void FinishPicture(RunHost& host);
 
  private:
   void SetLight();
@@ -94,6 +107,8 @@ class TPlotter {
   std::array<const TPostfixProgram*, 3> Programs() const;
 
   bool running_ = false;
+  TPictureSize pictureSize_;
+  TCanvas picture_;  // the averaged picture; empty while the canvas is drawn at its own size
   TFormulaVariables variables_;        // bound to Draw3D's fields once
   std::string encodedFormula_;         // the formula being compiled, encoded, reserved once
   std::string errorText_;              // the formula engine's error text, reserved once

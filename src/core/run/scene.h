@@ -17,14 +17,7 @@
 #include "base/types.h"
 #include "run/panel_model.h"
 #include "run/picture_defaults.h"
-
-// The range of the view window's client size and of the antialiasing a scene may ask for.
-inline constexpr int32_t kMinClientWidth = 64;
-inline constexpr int32_t kMinClientHeight = 48;
-inline constexpr int32_t kMaxClientWidth = 7680;
-inline constexpr int32_t kMaxClientHeight = 4320;
-inline constexpr int32_t kMinAntialias = 1;
-inline constexpr int32_t kMaxAntialias = 4;
+#include "run/picture_size.h"
 
 // A scene with every value at the program's default.
 struct TScene {

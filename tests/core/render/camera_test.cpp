@@ -129,6 +129,23 @@ TEST_F(WindowTest, MapsTheWindowOntoTheCanvas) {
   EXPECT_EQ(camera.RowToWorld(0), 5);
 }
 
+// On a canvas drawn some times finer, the block of each coarse pixel is centred on the world
+// point of that pixel: its centre, factor times the column and (factor - 1) / 2 more, maps there.
+TEST_F(WindowTest, BlocksOfAFinerCanvasAreCentredOnTheCoarsePixels) {
+  SetWindow(-10, 10, -5, 5);
+  for (const int32_t factor : {2, 3, 4}) {
+    TCamera fine;
+    fine.SetWindow(-10, 10, -5, 5, factor * kTestCanvasWidth, factor * kTestCanvasHeight);
+    fine.CentreOnBlocks(factor);
+    for (const int32_t pixel : {0, 7, 354}) {
+      const long double centre = factor * pixel + (factor - 1) / 2.0L;
+      // Within the roundings of the world point.
+      EXPECT_NEAR(fine.ScaleX * camera.ColToWorld(pixel) + fine.OffsetX, centre, 1e-9) << factor;
+      EXPECT_NEAR(fine.OffsetY - fine.ScaleY * camera.RowToWorld(pixel), centre, 1e-9) << factor;
+    }
+  }
+}
+
 TEST_F(WindowTest, MirroredWindowHasNegativeScale) {
   SetWindow(10, -10, -5, 5);
   EXPECT_EQ(camera.ScaleX, -25.25);

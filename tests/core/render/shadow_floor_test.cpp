@@ -25,6 +25,11 @@ constexpr TRGB kWrong{255, 255, 200};
 constexpr TRGB kBlack{0, 0, 0};
 constexpr TRGB kGrey{127, 127, 127};
 
+// A shade map that covers every canvas of these tests: as many rows as the default picture's,
+// and columns for a canvas wider than a stretch of the pass's column tables.
+constexpr int32_t kMapColumns = 1100 + kShadeMapMargin;
+constexpr int32_t kMapRows = 355 + kShadeMapMargin;
+
 TRGB PixelOf(const TDraw3D& draw3d, int32_t x, int32_t y) {
   return draw3d.Canvas.GetPixel({x, y});
 }
@@ -49,7 +54,7 @@ void UseCanvas(TDraw3D& draw3d, int32_t width, int32_t height, double xMin, doub
 
 class ShadowFloorTest : public ::testing::Test {
  protected:
-  ShadowFloorTest() : shadeMap(kShadeMapColumns * kShadeMapRows, 0) {}
+  ShadowFloorTest() : shadeMap(kMapColumns * kMapRows, 0) {}
 
   // Looking straight down from (0, 0, 19) onto the picture plane z = 0 with 4 pixels per unit,
   // column 40 at x = 0 and row 40 at y = 0: every pixel's picture point, and so its floor
@@ -69,7 +74,7 @@ class ShadowFloorTest : public ::testing::Test {
     cornerPixels.resize(4 * quads.size());
     rowSpans.resize(quads.size());
     ShadowAndFloor(draw3d, quads.data(), static_cast<int32_t>(quads.size()), kLightPoint,
-                   shadeMap.data(), kRight, kWrong, host, *bands,
+                   {shadeMap.data(), kMapColumns, kMapRows}, kRight, kWrong, host, *bands,
                    {cornerPixels.data(), rowSpans.data()});
   }
 
@@ -82,7 +87,7 @@ class ShadowFloorTest : public ::testing::Test {
     return *tiling;
   }
 
-  uint8_t Shade(int32_t x, int32_t y) const { return shadeMap[x * kShadeMapRows + y]; }
+  uint8_t Shade(int32_t x, int32_t y) const { return shadeMap[x * kMapRows + y]; }
 
   // The panel's default view on a small canvas, under which the picture-plane parameter
   // differs from point to point.
@@ -103,8 +108,7 @@ class ShadowFloorTest : public ::testing::Test {
     host = TRecordingHost();
     Run(quads);
     EXPECT_EQ(forward, shadeMap);
-    EXPECT_LT(*std::min_element(forward.begin() + 40 * kShadeMapRows, forward.end()), 255)
-        << "a shadow";
+    EXPECT_LT(*std::min_element(forward.begin() + 40 * kMapRows, forward.end()), 255) << "a shadow";
     TVector3 image;
     double lastT = 0.0;
     EXPECT_TRUE(TryShadowPoint(draw3d.Camera, kLightPoint, quads.front().V[3], image, lastT));
@@ -176,11 +180,13 @@ TEST_F(ShadowFloorTest, EveryPixelHasTheTileOfItsDefinition) {
     tiling.reset();
     host = TRecordingHost();
     const double xMin = low(random), yMin = low(random);
-    UseCanvas(draw3d, 101, 71, xMin, xMin + span(random), yMin, yMin + span(random));
+    // Now and then a canvas wider than a stretch of the pass's column tables.
+    const int32_t width = view % 10 == 0 ? 1100 : 101, height = view % 10 == 0 ? 9 : 71;
+    UseCanvas(draw3d, width, height, xMin, xMin + span(random), yMin, yMin + span(random));
     draw3d.Camera.SetView(alfa(random), view % 7 == 0 ? 2 : beta(random), dist(random));
     const TPicture& picture = TilingAtFirstRepaint();
-    for (int32_t i = 0; i < 71; ++i) {
-      for (int32_t j = 0; j < 101; ++j) {
+    for (int32_t i = 0; i < height; ++i) {
+      for (int32_t j = 0; j < width; ++j) {
         double r, s;
         const TRGB expected = FloorPixelIsRight(draw3d.Camera, j, i, r, s) ? kRight : kWrong;
         ASSERT_EQ(picture.at(j, i), expected) << "view " << view << ", pixel " << j << ", " << i;
@@ -189,29 +195,46 @@ TEST_F(ShadowFloorTest, EveryPixelHasTheTileOfItsDefinition) {
   }
 }
 
+// The gradient h = (sin theta * column + cos theta * row) / (W + H) + 0.5, theta the light's
+// angle taken as degrees once more; at 0 it runs down the rows only. The wide canvas takes the
+// pass's column tables in stretches.
 TEST_F(ShadowFloorTest, WithoutShadowTheLitTilingSitsInABlackFrame) {
-  constexpr int32_t kW = 128, kH = 100;
-  LookDown(kW, kH);
-  draw3d.AlfaLight = 0;  // the gradient then runs down the rows only: h = i / (W + H) + 0.5
-  const TPicture tiles = TilingAtFirstRepaint();
-  for (int32_t i = 0; i < kH; ++i) {
-    const float h = static_cast<float>(static_cast<long double>(i) / (kW + kH) + 0.5L);
-    for (int32_t j = 0; j < kW; ++j) {
-      const TRGB tile = tiles.at(j, i);
-      const bool border = i == 0 || j == 0 || i == kH - 1 || j == kW - 1;
-      const TRGB lit{static_cast<uint8_t>(tile.R * double{h}),
-                     static_cast<uint8_t>(tile.G * double{h}),
-                     static_cast<uint8_t>(tile.B * double{h})};
-      ASSERT_EQ(PixelOf(draw3d, j, i), border ? kBlack : lit) << "pixel " << j << ", " << i;
-      if (!border) {
-        ASSERT_EQ(Shade(j, i), 255) << "pixel " << j << ", " << i;
+  struct Case {
+    int32_t width, height;
+    double lightAngle;
+  };
+  for (const Case& c : {Case{128, 100, 0}, Case{1100, 24, 0.7}}) {
+    SCOPED_TRACE(c.width);
+    tiling.reset();
+    host = TRecordingHost();
+    std::fill(shadeMap.begin(), shadeMap.end(), 0);
+    const int32_t kW = c.width, kH = c.height;
+    LookDown(kW, kH);
+    draw3d.AlfaLight = c.lightAngle;
+    const long double theta = DegreesToRadians(c.lightAngle);
+    const TPicture tiles = TilingAtFirstRepaint();
+    for (int32_t i = 0; i < kH; ++i) {
+      for (int32_t j = 0; j < kW; ++j) {
+        const float h =
+            std::clamp(static_cast<float>(
+                           (ProcessorSin(theta) * j + ProcessorCos(theta) * i) / (kW + kH) + 0.5L),
+                       0.0f, 1.0f);
+        const TRGB tile = tiles.at(j, i);
+        const bool border = i == 0 || j == 0 || i == kH - 1 || j == kW - 1;
+        const TRGB lit{static_cast<uint8_t>(tile.R * double{h}),
+                       static_cast<uint8_t>(tile.G * double{h}),
+                       static_cast<uint8_t>(tile.B * double{h})};
+        ASSERT_EQ(PixelOf(draw3d, j, i), border ? kBlack : lit) << "pixel " << j << ", " << i;
+        if (!border) {
+          ASSERT_EQ(Shade(j, i), 255) << "pixel " << j << ", " << i;
+        }
       }
     }
+    EXPECT_EQ(Shade(0, 5), 0);
+    EXPECT_EQ(Shade(kW - 1, 5), 0);
+    EXPECT_EQ(Shade(5, kH - 1), 0);
+    EXPECT_EQ(Shade(kW, 5), 0) << "entries beyond the canvas are not written";
   }
-  EXPECT_EQ(Shade(0, 5), 0);
-  EXPECT_EQ(Shade(kW - 1, 5), 0);
-  EXPECT_EQ(Shade(5, kH - 1), 0);
-  EXPECT_EQ(Shade(kW, 5), 0) << "entries beyond the canvas are not written";
 }
 
 // A camera under which the floor numerators are Q1 = Q2 = 0 and Q3 = 1 + column + row: the
@@ -581,12 +604,13 @@ TEST(ShadowAndFloorBands, EveryThreadCountGivesTheSamePassAsOneThread) {
       draw3d.Camera.SetView(viewAlfa, viewBeta, viewDist);
       draw3d.AlfaLight = lightAlfa;
       draw3d.VarT = 0.25;
-      std::vector<uint8_t> shadeMap(kShadeMapColumns * kShadeMapRows, 0);
+      std::vector<uint8_t> shadeMap(kMapColumns * kMapRows, 0);
       std::vector<TScreenPoint> pixels(4 * quads.size());
       std::vector<TRowSpan> spans(quads.size());
       TRecordingHost host;
       ShadowAndFloor(draw3d, quads.data(), static_cast<int32_t>(quads.size()), lightPoint,
-                     shadeMap.data(), kRight, kWrong, host, bands, {pixels.data(), spans.data()});
+                     {shadeMap.data(), kMapColumns, kMapRows}, kRight, kWrong, host, bands,
+                     {pixels.data(), spans.data()});
       const TCanvas& canvas = draw3d.Canvas;
       TPassResult result{
           {canvas.Bits(), canvas.Bits() + static_cast<size_t>(canvas.Stride()) * canvas.Height()},
@@ -599,7 +623,7 @@ TEST(ShadowAndFloorBands, EveryThreadCountGivesTheSamePassAsOneThread) {
       return result;
     };
     const TPassResult one = run(TSequentialBands());
-    ASSERT_LT(*std::min_element(one.shadeMap.begin() + kShadeMapRows, one.shadeMap.end()), 255)
+    ASSERT_LT(*std::min_element(one.shadeMap.begin() + kMapRows, one.shadeMap.end()), 255)
         << "trial " << trial << ": a shadow";
     for (const TBandRunner* bands : std::array<const TBandRunner*, 3>{&two, &three, &eight}) {
       ASSERT_TRUE(run(*bands) == one)
@@ -645,6 +669,100 @@ TEST(ShadowBox, RowsSharedOutGiveTheBoxOfTheRulePixelByPixel) {
       ASSERT_EQ((std::vector<int32_t>{box.MinX, box.MaxX, box.MinY, box.MaxY}),
                 (std::vector<int32_t>{expected.MinX, expected.MaxX, expected.MinY, expected.MaxY}))
           << "trial " << trial;
+    }
+  }
+}
+
+// The pixel-sized steps of a picture of another size: the default's at the default size, and
+// enlarged (rounded) by the ratio of the sizes otherwise.
+TEST(PixelScale, TheDefaultsStepsEnlargedByTheRatioOfTheSizes) {
+  struct Case {
+    TPixelScale scale;
+    int32_t repaintColumns, blurRadius;
+  };
+  for (const Case& c :
+       {Case{{500, 500}, 100, 1}, Case{{1, 1}, 100, 1}, Case{{64, 500}, 13, 1},
+        Case{{999, 500}, 200, 2}, Case{{1000, 500}, 200, 3}, Case{{2000, 500}, 400, 6},
+        Case{{16379, 500}, 3276, 49}, Case{{1000000, 500}, 200000, kMaxBlurRadius}}) {
+    SCOPED_TRACE(c.scale.Pixels);
+    EXPECT_EQ(ScaledPixels(c.scale, 100), c.repaintColumns);
+    EXPECT_EQ(BlurRadius(c.scale), c.blurRadius);
+  }
+}
+
+// The blur of random silhouettes against the mean over the square taken pixel by pixel, for the
+// default's reach and wider ones, on one thread and several: every entry at least the reach
+// from the canvas's edges is the rounded mean of the blue bytes, every other one is left alone.
+TEST(BlurShadow, EachInnerEntryIsTheRoundedMeanOverItsSquare) {
+  std::mt19937 random(77);
+  std::uniform_int_distribution<int32_t> width(1, 700), height(1, 60), byte(0, 255);
+  const TSequentialBands one;
+  const TThreadedBands three(3);
+  for (int trial = 0; trial < 24; ++trial) {
+    const int32_t radius = std::array<int32_t, 4>{1, 2, 3, 9}[trial % 4];
+    TCanvas canvas;
+    canvas.SetSize(width(random), height(random));
+    const int32_t w = canvas.Width(), h = canvas.Height();
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x)
+        if (byte(random) < 96)
+          canvas.PutPixel({x, y}, {127, 127, static_cast<uint8_t>(byte(random))});
+    const struct { int32_t columns, rows; } size{w + kShadeMapMargin, h + kShadeMapMargin};
+    for (const TBandRunner* bands : std::array<const TBandRunner*, 2>{&one, &three}) {
+      std::vector<uint8_t> entries(static_cast<size_t>(size.columns) * size.rows, 77);
+      TRecordingHost host;
+      BlurShadow(canvas, {entries.data(), size.columns, size.rows}, radius, host, *bands);
+      for (int32_t x = 0; x < size.columns; ++x) {
+        for (int32_t y = 0; y < size.rows; ++y) {
+          const bool inner = x >= radius && x < w - radius && y >= radius && y < h - radius;
+          int32_t expected = 77;
+          if (inner) {
+            int32_t sum = 0;
+            for (int32_t dy = -radius; dy <= radius; ++dy)
+              for (int32_t dx = -radius; dx <= radius; ++dx)
+                sum += canvas.GetPixel({x + dx, y + dy}).B;
+            const int32_t count = (2 * radius + 1) * (2 * radius + 1);
+            expected = (2 * sum + count) / (2 * count);
+          }
+          ASSERT_EQ(entries[static_cast<size_t>(x) * size.rows + y], expected)
+              << "trial " << trial << ", radius " << radius << ", entry " << x << ", " << y << ", "
+              << bands->ThreadCount() << " threads";
+        }
+      }
+      EXPECT_EQ(host.Count(TRunEvent::Progress), std::max(h - 2, 0)) << "a row each";
+    }
+  }
+}
+
+// The fading across a canvas wider than a stretch of its column tables, at a light angle under
+// which it runs along the columns too: each non-white pixel by g = arctan(5 (sin theta (column -
+// cx) + cos theta (row - cy)) / size) / pi + 0.2 of the box's centre and size.
+TEST(FadeShadow, AcrossAWideCanvasEachPixelIsFadedByItsPlace) {
+  TCanvas canvas;
+  canvas.SetSize(1100, 6);
+  for (int32_t x = 2; x < 1098; x += 3) canvas.PutPixel({x, 1 + x % 4}, kGrey);
+  TRecordingHost host;
+  const TShadowBox box = FindShadowBox(canvas, host, TSequentialBands());
+  ASSERT_EQ((std::vector<int32_t>{box.MinX, box.MaxX, box.MinY, box.MaxY}),
+            (std::vector<int32_t>{2, 1097, 1, 4}));
+  const TCanvas before = canvas;
+  const double lightAngle = 0.5;
+  FadeShadow(canvas, box, lightAngle, host, TThreadedBands(3));
+  const long double theta = DegreesToRadians(lightAngle);
+  const long double cx = (box.MaxX + box.MinX) * 0.5, cy = (box.MaxY + box.MinY) * 0.5;
+  const int32_t size = (box.MaxX - box.MinX) + (box.MaxY - box.MinY);
+  for (int32_t y = 0; y < 6; ++y) {
+    for (int32_t x = 0; x < 1100; ++x) {
+      TRGB expected = before.GetPixel({x, y});
+      if (expected.B != 255) {
+        const long double sum = ProcessorSin(theta) * (x - cx) + ProcessorCos(theta) * (y - cy);
+        const float g = std::clamp(
+            static_cast<float>(ProcessorArcTan(5 * sum / size) * (1.0L / kPiExtended) + 0.2L), 0.0f,
+            1.0f);
+        expected.B = static_cast<uint8_t>(
+            TruncNonNegative((1 - static_cast<long double>(g)) * 2 * expected.B));
+      }
+      ASSERT_EQ(canvas.GetPixel({x, y}), expected) << "pixel " << x << ", " << y;
     }
   }
 }

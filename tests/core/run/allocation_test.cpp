@@ -49,4 +49,26 @@ TEST(RunAllocations, AWholeRunOnAnyNumberOfThreadsAllocatesNothing) {
   }
 }
 
+// Once sized for a picture of another size, drawn finer or not, the stores hold every run at
+// that size, on one thread and on several; sizing them again for the same size takes nothing.
+TEST(RunAllocations, ARunAtAnotherSizeAllocatesNothingOnceTheStoresAreSized) {
+  TQuietRunHost silent;
+  TPanelModel panel;
+  for (const TPictureSize size : {TPictureSize{1000, 700, 1}, TPictureSize{640, 200, 2}}) {
+    for (const int32_t threads : {1, 3}) {
+      TPlotter plotter(threads);
+      plotter.SetPictureSize(size);
+      plotter.SetY2(panel, size.ClientWidth, size.ClientHeight);
+      EXPECT_EQ(AllocationsDuring([&] {
+                  plotter.SetPictureSize(size);
+                  plotter.Plocha(panel, silent);
+                }),
+                0)
+          << size.ClientWidth << "x" << size.ClientHeight << " by " << size.Antialias << ", "
+          << threads << " threads";
+      EXPECT_EQ(silent.error(), "");
+    }
+  }
+}
+
 }  // namespace

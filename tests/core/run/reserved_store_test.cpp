@@ -14,7 +14,9 @@
 
 namespace {
 
-constexpr size_t kShadeMapSize = static_cast<size_t>(kShadeMapColumns) * kShadeMapRows;
+// The default picture's shade map.
+constexpr size_t kShadeMapSize =
+    static_cast<size_t>(505 + kShadeMapMargin) * (355 + kShadeMapMargin);
 
 TEST(ReservedStore, AZeroedStoreReadsZeroWhereAnotherWasWrittenBefore) {
   for (int round = 0; round < 3; ++round) {

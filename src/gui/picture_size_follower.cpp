@@ -1,0 +1,40 @@
+#include "picture_size_follower.h"
+
+#include <QEvent>
+
+#include "run/plotter.h"
+#include "view_window.h"
+
+TPictureSizeFollower::TPictureSizeFollower(TPlotter& plotter, TViewWindow& viewWindow,
+                                           std::function<void()> redraw)
+    : QObject(&viewWindow), plotter_(plotter), viewWindow_(viewWindow), redraw_(std::move(redraw)) {
+  settle_.setSingleShot(true);
+  settle_.setInterval(kSettleMilliseconds);
+  connect(&settle_, &QTimer::timeout, this, &TPictureSizeFollower::Follow);
+  viewWindow_.installEventFilter(this);
+}
+
+void TPictureSizeFollower::SetAntialias(int32_t antialias) {
+  antialias_ = antialias;
+  Follow();
+}
+
+bool TPictureSizeFollower::eventFilter(QObject* watched, QEvent* event) {
+  // Each resize starts the wait again: the picture follows only the last of a drag.
+  if (watched == &viewWindow_ && event->type() == QEvent::Resize) settle_.start();
+  return QObject::eventFilter(watched, event);
+}
+
+void TPictureSizeFollower::Follow() {
+  // The canvas must not move under a run; it follows when the run has ended.
+  if (plotter_.IsRunning()) {
+    settle_.start();
+    return;
+  }
+  const TPictureSize size = DrawableSizeFor(viewWindow_.CanvasAreaSize().width(),
+                                            viewWindow_.CanvasAreaSize().height(), antialias_);
+  if (size == plotter_.PictureSize()) return;
+  plotter_.SetPictureSize(size);
+  viewWindow_.canvasView->ShowCanvas(plotter_.Picture());
+  redraw_();
+}

@@ -1,0 +1,196 @@
+// The picture follows the view window's size once a resize has settled, and the antialias
+// factor of the view window's menu.
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+#include <vector>
+
+#include "antialias_menu.h"
+#include "control_panel.h"
+#include "gui_test_support.h"
+#include "picture_size_follower.h"
+#include "run/plotter.h"
+#include "run/quiet_run_host.h"
+#include "view_window.h"
+
+namespace {
+
+QImage ImageOf(const TCanvas& canvas) {
+  return QImage(canvas.Bits(), canvas.Width(), canvas.Height(), canvas.Stride(),
+                QImage::Format_BGR888);
+}
+
+// The core's own picture of the panel's texts at the size, the top limit following its aspect.
+std::unique_ptr<TPlotter> RenderAtSize(TPanelModel panel, const TPictureSize& size) {
+  auto plotter = std::make_unique<TPlotter>();
+  plotter->SetPictureSize(size);
+  plotter->SetY2(panel, size.ClientWidth, size.ClientHeight);
+  TQuietRunHost host;
+  plotter->Plocha(panel, host);
+  return plotter;
+}
+
+}  // namespace
+
+class PictureSizeTests : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+
+  void aResizeRedrawsAtTheNewSizeOnceItHasSettled();
+  void aDragIsFollowedOnlyToItsLastSize();
+  void withoutAPictureTheCanvasFollowsWhite();
+  void aResizeDuringARunWaitsForItsEnd();
+  void theSizeStaysWithinItsLimits();
+  void antialiasMenuOffersEachFactorOnce();
+  void antialiasDrawsFinerAndShowsAndSavesTheAveragedPicture();
+
+ private:
+  TViewWindow& View() { return panel_->ViewWindow(); }
+  TPlotter& Plotter() { return panel_->Plotter(); }
+  void ResizeAndSettle(int width, int height);
+
+  std::unique_ptr<TControl_Panel> panel_;
+  QStringList errors_;
+  QString chosenFile_;
+};
+
+void PictureSizeTests::init() {
+  errors_.clear();
+  panel_ = std::make_unique<TControl_Panel>();
+  panel_->SetErrorPresenter([this](const QString& text) { errors_ << text; });
+  View().SetFileChooser([this] { return chosenFile_; });
+  panel_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(panel_.get()));
+}
+
+void PictureSizeTests::cleanup() {
+  panel_.reset();
+}
+
+void PictureSizeTests::ResizeAndSettle(int width, int height) {
+  View().ResizeCanvasArea(QSize(width, height));
+  QTRY_COMPARE(View().CanvasAreaSize(), QSize(width, height));
+  QTRY_COMPARE(Plotter().PictureSize().ClientWidth, width);
+  QTRY_VERIFY(!Plotter().IsRunning());
+}
+
+void PictureSizeTests::aResizeRedrawsAtTheNewSizeOnceItHasSettled() {
+  panel_->startButton->click();
+  ResizeAndSettle(700, 400);
+  QCOMPARE(View().canvasView->size(), QSize(705, 405));
+  // The top limit keeps the new aspect: 400 x (7 - (-12)) / 700 + (-7).
+  QCOMPARE(panel_->EditBox(&TPanelModel::EditY2)->text(), QStringLiteral("3.86"));
+  const std::unique_ptr<TPlotter> expected = RenderAtSize(TPanelModel{}, {700, 400, 1});
+  QCOMPARE(CanvasDifference(Plotter().Draw3D, expected->Draw3D), QString());
+  QCOMPARE(ClientAreaDifference(View().grab().toImage(), 0, 0, expected->Draw3D), QString());
+  QVERIFY(errors_.isEmpty());
+}
+
+void PictureSizeTests::aDragIsFollowedOnlyToItsLastSize() {
+  panel_->startButton->click();
+  for (int width = 520; width <= 600; width += 20) {
+    View().ResizeCanvasArea(QSize(width, 300));
+    QCoreApplication::processEvents();
+  }
+  // Well within the settling time of the last resize the picture is still the one drawn.
+  QCOMPARE(Plotter().PictureSize(), TPictureSize{});
+  ResizeAndSettle(600, 300);
+  QCOMPARE(Plotter().Draw3D.Canvas.Width(), 605);
+}
+
+void PictureSizeTests::withoutAPictureTheCanvasFollowsWhite() {
+  ResizeAndSettle(300, 200);
+  QCOMPARE(Plotter().Draw3D.Canvas.Height(), 205);
+  QCOMPARE(Plotter().QuadCount, 0);
+  QVERIFY(CanvasIsWhite(Plotter().Draw3D));
+  // 200 x (7 - (-12)) / 300 + (-7).
+  QCOMPARE(panel_->EditBox(&TPanelModel::EditY2)->text(), QStringLiteral("5.67"));
+}
+
+void PictureSizeTests::aResizeDuringARunWaitsForItsEnd() {
+  // A run long enough that the settling time ends while it lets events through.
+  panel_->EditBox(&TPanelModel::EditSegm)->setText(QStringLiteral("300"));
+  bool resized = false;
+  std::vector<int32_t> widthsDuringTheRun;
+  QTimer poll;
+  poll.setInterval(0);
+  connect(&poll, &QTimer::timeout, [&] {
+    if (!Plotter().IsRunning()) return;
+    if (!resized) {
+      View().ResizeCanvasArea(QSize(640, 480));
+      // Follows at once, without waiting for the resize to settle: it must wait for the run.
+      panel_->PictureSize().SetAntialias(1);
+      resized = true;
+    }
+    widthsDuringTheRun.push_back(Plotter().Draw3D.Canvas.Width());
+  });
+  poll.start();
+  panel_->startButton->click();
+  poll.stop();
+  QVERIFY(resized);
+  for (const int32_t width : widthsDuringTheRun) QCOMPARE(width, kCanvasWidth);
+  // Then it is drawn again at the new size.
+  ResizeAndSettle(640, 480);
+  const std::unique_ptr<TPlotter> expected = RenderAtSize(panel_->ReadPanel(), {640, 480, 1});
+  QCOMPARE(CanvasDifference(Plotter().Draw3D, expected->Draw3D), QString());
+}
+
+void PictureSizeTests::theSizeStaysWithinItsLimits() {
+  View().ResizeCanvasArea(QSize(30, 20));
+  QTRY_COMPARE(Plotter().PictureSize().ClientWidth, kMinClientWidth);
+  QCOMPARE(Plotter().PictureSize().ClientHeight, kMinClientHeight);
+}
+
+void PictureSizeTests::antialiasMenuOffersEachFactorOnce() {
+  QMenu menu;
+  std::vector<int32_t> chosen;
+  QMenu* submenu = AddAntialiasMenu(menu, 3, [&](int32_t factor) { chosen.push_back(factor); });
+  QCOMPARE(submenu->title(), QStringLiteral("Antialias"));
+  QCOMPARE(menu.actions().size(), 1);
+  QCOMPARE(menu.actions()[0]->menu(), submenu);
+  const QList<QAction*> entries = submenu->actions();
+  QCOMPARE(entries.size(), 4);
+  QStringList texts, checked;
+  for (QAction* entry : entries) {
+    QVERIFY(entry->isCheckable());
+    texts << entry->text();
+    if (entry->isChecked()) checked << entry->text();
+  }
+  QCOMPARE(texts, (QStringList{"1x", "2x", "3x", "4x"}));
+  QCOMPARE(checked, QStringList{"3x"});
+  entries[1]->trigger();
+  QVERIFY(entries[1]->isChecked());
+  QVERIFY(!entries[2]->isChecked());
+  QCOMPARE(chosen, std::vector<int32_t>{2});
+}
+
+void PictureSizeTests::antialiasDrawsFinerAndShowsAndSavesTheAveragedPicture() {
+  panel_->startButton->click();
+  panel_->PictureSize().SetAntialias(2);
+  QTRY_VERIFY(!Plotter().IsRunning());
+  QCOMPARE(Plotter().Draw3D.Canvas.Width(), 2 * kCanvasWidth);
+  const std::unique_ptr<TPlotter> expected = RenderAtSize(TPanelModel{}, {500, 350, 2});
+  QCOMPARE(View().canvasView->CanvasImage(), ImageOf(expected->Picture()));
+  QTemporaryDir folder;
+  chosenFile_ = folder.filePath(QStringLiteral("smooth.png"));
+  View().saveAction->trigger();
+  const QImage saved(chosenFile_);
+  QCOMPARE(saved.size(), kCanvasSize);
+  QCOMPARE(saved.convertToFormat(QImage::Format_BGR888), ImageOf(expected->Picture()));
+  // Back to 1: the plain picture.
+  panel_->PictureSize().SetAntialias(1);
+  QTRY_VERIFY(!Plotter().IsRunning());
+  const std::unique_ptr<TPlotter> plain = RenderReference(TPanelModel{});
+  QCOMPARE(CanvasDifference(Plotter().Draw3D, plain->Draw3D), QString());
+  QCOMPARE(View().canvasView->CanvasImage(), ImageOf(plain->Draw3D.Canvas));
+}
+
+QTEST_MAIN(PictureSizeTests)
+#include "picture_size_test.moc"
