@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 
 #include "control_panel.h"
+#include "program_menus.h"
 #include "screenshot.h"
 
 int main(int argc, char* argv[]) {
@@ -25,6 +26,7 @@ int main(int argc, char* argv[]) {
   options.process(application);
 
   TControl_Panel Control_Panel;
+  InstallProgramMenus(Control_Panel);
   Control_Panel.show();
   if (options.isSet(textsAfterRun)) {
     WriteTextsAfterEveryRun(Control_Panel, options.value(textsAfterRun));

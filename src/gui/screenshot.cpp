@@ -16,7 +16,9 @@
 #include <string>
 
 #include "base/safe_file.h"
+#include "base/types.h"
 #include "control_panel.h"
+#include "run/plotter.h"
 #include "view_window.h"
 
 namespace {
@@ -80,6 +82,13 @@ void WriteTextsAfterEveryRun(TControl_Panel& panel, const QString& fileName) {
       if (info.option != nullptr)
         options += std::string(info.option) + "=" + texts.*info.field + "\n";
     }
+    // The colours too, since a scene may have changed them.
+    const auto colorOption = [](const char* option, const TRGB& c) {
+      return std::string(option) + "=" + std::to_string(c.R) + "," + std::to_string(c.G) + "," +
+             std::to_string(c.B) + "\n";
+    };
+    options += colorOption("--right-color", panel.Plotter().RightColor);
+    options += colorOption("--wrong-color", panel.Plotter().WrongColor);
     const std::optional<std::string> failure = WriteFileSafely(
         QFile::encodeName(fileName).toStdString(),
         std::span(reinterpret_cast<const uint8_t*>(options.data()), options.size()));

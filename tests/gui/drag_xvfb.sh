@@ -3,7 +3,7 @@
 # drags in the view window with the mouse, Shift+drags, turns the wheel, presses Home and R, and
 # after each step grabs the view window from the screen and checks that it shows, pixel for
 # pixel, what penumbrix-render draws from the texts the edit boxes then hold, and that the boxes
-# moved by the amounts the mouse did.
+# moved by the amounts the mouse did; then opens a scene of the gallery from the right-click menu.
 # Usage: drag_xvfb.sh PENUMBRIX PENUMBRIX-RENDER WORK-FOLDER
 # Exits 77 (skipped) when no X server can be started here or a tool is missing.
 set -u
@@ -108,4 +108,16 @@ xdotool key Home
 expect_shown home --alfa-view=340 --beta-view=50 --alfa-light=40 --beta-light=20 --dist=20.6
 xdotool key r
 expect_shown reset --alfa-view=10 --beta-view=30 --dist=25 --alfa-light=40 --beta-light=20
-echo "the view window followed the mouse and the keys"
+# The gallery through the right-click menu, with the keys: the last entry is Antialias, the one
+# above it the Gallery, whose sixth scene is the Klein bottle.
+scene=$(dirname "$0")/../../scenes/klein-bottle.toml
+klein_x=$(sed -n "s/^x = '\(.*\)'$/\1/p" "$scene")
+xdotool mousemove --window "$view" 190 170 click 3
+sleep 0.5
+for key in Up Up Right Down Down Down Down Down; do
+  xdotool key "$key"
+  sleep 0.15
+done
+xdotool key Return
+expect_shown gallery "--x=$klein_x" --segm=120 --right-color=170,220,170
+echo "the view window followed the mouse, the keys and the gallery menu"

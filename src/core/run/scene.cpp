@@ -236,6 +236,14 @@ TSceneResult ParseScene(std::string_view text) {
     std::string error = ReadEntry(key, value, scene);
     if (!error.empty()) return {std::nullopt, std::move(error)};
   }
+  // Only a factor above 1 can make the finer canvas too large, so its key is there to name.
+  if (!IsDrawable({scene.ClientWidth, scene.ClientHeight, scene.Antialias})) {
+    return {std::nullopt,
+            KeyError(*table.get("antialias"), "antialias",
+                     "is too large for the size: the picture drawn that many times finer would "
+                     "be more than " +
+                         std::to_string(kMaxCanvasSide) + " pixels on a side")};
+  }
   return {std::move(scene), {}};
 }
 
@@ -283,11 +291,12 @@ std::string SceneToCommandLine(const TScene& scene) {
       line += OptionWords(std::string("--") + entry.key, ColorOptionValue(color));
     }
   }
-  for (const TNumberKey& entry : kNumberKeys) {
-    const int32_t value = scene.*entry.field;
-    if (value != defaults.*entry.field) {
-      line += OptionWords(std::string("--") + entry.key, std::to_string(value));
-    }
+  if (scene.ClientWidth != defaults.ClientWidth || scene.ClientHeight != defaults.ClientHeight) {
+    line += OptionWords(
+        "--size", std::to_string(scene.ClientWidth) + "x" + std::to_string(scene.ClientHeight));
+  }
+  if (scene.Antialias != defaults.Antialias) {
+    line += OptionWords("--antialias", std::to_string(scene.Antialias));
   }
   return line;
 }

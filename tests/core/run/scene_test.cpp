@@ -41,7 +41,7 @@ TScene UnusualScene() {
   for (size_t i = 0; i < kEditBoxes.size(); ++i) scene.Panel.*kEditBoxes[i].field = texts[i];
   scene.RightColor = {0, 128, 255};
   scene.WrongColor = {255, 1, 0};
-  scene.ClientWidth = kMaxClientWidth;
+  scene.ClientWidth = 4000;  // the widest that the largest factor can draw
   scene.ClientHeight = kMinClientHeight;
   scene.Antialias = kMaxAntialias;
   return scene;
@@ -123,6 +123,9 @@ INSTANTIATE_TEST_SUITE_P(
                       "line 1: key 'width' must be a whole number from 64 to 7680"},
         TRefusedScene{"NoAntialias", "antialias = 0\n",
                       "line 1: key 'antialias' must be a whole number from 1 to 4"},
+        TRefusedScene{"TooFineForTheSize", "width = 7680\nantialias = 3\n",
+                      "line 2: key 'antialias' is too large for the size: the picture drawn that "
+                      "many times finer would be more than 16384 pixels on a side"},
         TRefusedScene{"AntialiasAsText", "antialias = '2'\n",
                       "line 1: key 'antialias' must be a whole number from 1 to 4"},
         TRefusedScene{"TwoChannels", "right-color = [1, 2]\n",
@@ -223,7 +226,7 @@ TEST_F(SceneFileTest, AnotherTomlReaderReadsTheSameValues) {
     expected += SceneKey(box) + " " + Hex(scene.Panel.*box.field) + "\n";
   }
   expected += "right-color [0, 128, 255]\nwrong-color [255, 1, 0]\n";
-  expected += "width 7680\nheight 48\nantialias 4\n";
+  expected += "width 4000\nheight 48\nantialias 4\n";
   EXPECT_EQ(*output, expected);
 }
 
@@ -254,8 +257,8 @@ TEST_F(SceneFileTest, TheShellPassesEveryTextAsItIs) {
     if (box.option != nullptr)
       expected += std::string(box.option) + '\0' + scene.Panel.*box.field + '\0';
   }
-  for (const char* words : {"--right-color", "0,128,255", "--wrong-color", "255,1,0", "--width",
-                            "7680", "--height", "48", "--antialias", "4"}) {
+  for (const char* words : {"--right-color", "0,128,255", "--wrong-color", "255,1,0", "--size",
+                            "4000x48", "--antialias", "4"}) {
     expected += std::string(words) + '\0';
   }
   EXPECT_EQ(*output, expected);
