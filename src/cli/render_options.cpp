@@ -443,7 +443,7 @@ std::string RenderDescription() {
   return "Draws the parametric surface (x(r,s), y(r,s), z(r,s)) with its shadow on a chequered "
          "floor into a picture of " +
          std::to_string(kCanvasWidth) + " x " + std::to_string(kCanvasHeight) +
-         " pixels, as the Start button of Penumbrix does.";
+         " pixels (another with --size), as the Start button of Penumbrix does.";
 }
 
 std::string RenderNotes() {
