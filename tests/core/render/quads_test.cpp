@@ -378,6 +378,70 @@ TEST(QuadColour, ChannelsTruncateTheExactProductEvenWhereItsDoubleIsAnInteger) {
   EXPECT_EQ(QuadColour(quad, {0.5, 0.5, -5}, {2, 2, -1}, TRGB{3, 6, 9}, kWrong), (TRGB{0, 1, 2}));
 }
 
+// A colour or the fault that ended it.
+struct TColourOutcome {
+  TRGB colour;
+  std::optional<TFaultKind> fault;
+  bool operator==(const TColourOutcome&) const = default;
+};
+
+template <typename Colour>
+TColourOutcome OutcomeOf(const Colour& colour) {
+  try {
+    return {colour(), std::nullopt};
+  } catch (const FloatingPointFault& fault) {
+    return {{}, fault.kind()};
+  }
+}
+
+// The shading with the light's length computed once against QuadColour itself, on quads,
+// eyes and lights of every scale: near the bounds where the sign of the cosine towards the
+// eye needs the length, with normals too short to have a direction, eyes in the plane or on
+// a corner, edges and lengths that overflow, corners that are not numbers, and lights whose
+// length is too short or cannot be stored.
+TEST(QuadColour, TheLightingOnceGivesTheColoursAndFaultsOfThePlainShading) {
+  std::mt19937_64 random(271828);
+  const double scales[] = {1e-170, 1e-60, 1e-50, 1e-26, 1e-24, 1e-12, 1,     1e3,
+                           1e50,   1e99,  1e100, 1e101, 1e150, 1e154, 1e300, 1e308};
+  const double leans[] = {0, 5e-324, 1e-320, 1e-310, 1e-200, 1e-100, 1e-30};
+  const double sides[] = {1, 1e-50, 1e50, 1e150};
+  const auto pick = [&](auto& from) { return from[random() % std::size(from)]; };
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  const auto near = [&](TVector3 p, double scale) {
+    return TVector3{p.x + scale * unit(random), p.y + scale * unit(random),
+                    p.z + scale * unit(random)};
+  };
+  const TRGB colours[] = {kRight, kWrong, {255, 255, 255}, {0, 7, 128}};
+  for (int32_t trial = 0; trial < 200000; ++trial) {
+    const TVector3 base = near({}, pick(scales));
+    TSurfaceQuad quad;
+    const double edge = pick(scales);
+    for (TVector3& corner : quad.V) corner = near(base, edge);
+    if (trial % 4 == 0) {
+      // A square whose normal leans from the z axis by next to nothing, seen from far off
+      // along the plane: cosines towards the eye that round to zero or to a subnormal.
+      const double lean = pick(leans), side = pick(sides);
+      quad.V[0] = {0, 0, lean * unit(random)};
+      quad.V[1] = {0, side, lean * unit(random)};
+      quad.V[2] = {side, side, lean * unit(random)};
+      quad.V[3] = {side, 0, lean * unit(random)};
+    }
+    if (random() % 8 == 0) quad.V[random() % 4] = quad.V[random() % 4];
+    if (random() % 64 == 0) quad.V[random() % 4].y = std::nan("");
+    TVector3 eye = near(quad.V[1], pick(scales));
+    if (trial % 4 == 0) eye.z = random() % 2 ? quad.V[1].z : pick(leans) * unit(random);
+    if (random() % 16 == 0) eye = quad.V[1];
+    TVector3 light = near({}, pick(scales));
+    if (random() % 16 == 0) light = {};
+    const TRGB right = pick(colours), wrong = pick(colours);
+    const TQuadLighting lighting = LightingOf(eye, light);
+    const TColourOutcome plain =
+        OutcomeOf([&] { return QuadColour(quad, eye, light, right, wrong); });
+    const TColourOutcome once = OutcomeOf([&] { return QuadColour(quad, lighting, right, wrong); });
+    ASSERT_EQ(once, plain) << "trial " << trial;
+  }
+}
+
 TEST_F(PaintQuadsTest, TheColoursAreTheOnesPassedIn) {
   UseCanvas(20, 20, -0.5, 1.5, -0.5, 1.5);
   draw3d.Camera.Eye = {0.5, 0.5, -5};
