@@ -150,7 +150,8 @@ struct TQuadOrderEntry {
 
 // What the painting order's sort reports while it works: the host, which may answer the user
 // between partitions; for tests, counts of the key comparisons and of the parts finished by
-// (distance, index). Each may be null.
+// (distance, index). Each may be null. A sort that counts its comparisons partitions step by
+// step, the plain twin of the partitions in blocks that give the same order faster.
 struct TSortHooks {
   RunHost* host = nullptr;
   int64_t* comparisons = nullptr;

@@ -239,6 +239,32 @@ TEST(SortQuadOrder, GivesThePlainOrderOnInputsThatDoNotReachTheGuard) {
   }
 }
 
+// The painting order's sort, whose large partitions classify blocks of keys at a time, against
+// the same sort counting its comparisons, which partitions step by step, on sizes about the
+// block sizes and keys with many ties, runs, NaNs, infinities and zeros of both signs: every
+// order to the item.
+TEST(SortQuadOrder, PartitionsInBlocksAsThePlainQuicksortDoes) {
+  std::mt19937 random(1618);
+  const float special[] = {NAN, INFINITY, -INFINITY, 0.0f, -0.0f, 1.0f};
+  for (int32_t trial = 0; trial < 1000; ++trial) {
+    const int32_t n = trial < 800 ? 250 + trial % 400 : 1 + static_cast<int32_t>(random() % 20000);
+    const int32_t distinct = 1 + static_cast<int32_t>(random() % (trial % 3 == 0 ? 4 : 100000));
+    const int32_t shape = static_cast<int32_t>(random() % 4);
+    std::vector<float> keys(n);
+    for (int32_t i = 0; i < n; ++i) {
+      const int32_t value = shape == 0   ? static_cast<int32_t>(random() % distinct)
+                            : shape == 1 ? i % distinct
+                            : shape == 2 ? (n - i) / 7
+                                         : static_cast<int32_t>(i / 64 % 2 ? random() % 3 : i);
+      keys[i] = static_cast<float>(value);
+      if (random() % 50 == 0) keys[i] = special[random() % std::size(special)];
+    }
+    std::vector<int32_t> stepByStep;
+    for (const TQuadOrderEntry& entry : SortGuarded(keys).order) stepByStep.push_back(entry.Index);
+    ASSERT_EQ(OrderOfEntries(keys), stepByStep) << "trial " << trial << ", " << n << " keys";
+  }
+}
+
 // The runners the painting order and the painting are checked on: one thread, and several whose
 // bands run at the same time in no fixed order.
 const std::array<const TBandRunner*, 4>& Runners() {
