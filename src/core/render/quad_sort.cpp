@@ -28,12 +28,10 @@ float KeyOf(const TQuadOrderEntry& entry) {
 
 // One partitioning step: two indices move inwards and exchange whole items until they cross.
 // The pivot is the key of the middle item taken as a value before anything moves. The counting
-// copy, for tests, adds the key comparisons to *comparisons.
+// copy, for tests, adds the key comparisons to *comparisons. StepsFrom goes on from indices i
+// and j as the step leaves them after an exchange.
 template <bool kCounting, typename TItem>
-TPartition PartitionSteps(TItem* items, int32_t l, int32_t r, int64_t* comparisons) {
-  int32_t i = l;
-  int32_t j = r;
-  const float pivot = KeyOf(items[(l + r) / 2]);
+TPartition StepsFrom(TItem* items, int32_t i, int32_t j, float pivot, int64_t* comparisons) {
   int64_t compared = 0;
   do {
     while ((kCounting && ++compared), KeyOf(items[i]) < pivot) ++i;
@@ -48,10 +46,99 @@ TPartition PartitionSteps(TItem* items, int32_t l, int32_t r, int64_t* compariso
   return {j, i};
 }
 
+template <bool kCounting, typename TItem>
+TPartition PartitionSteps(TItem* items, int32_t l, int32_t r, int64_t* comparisons) {
+  return StepsFrom<kCounting>(items, l, r, KeyOf(items[(l + r) / 2]), comparisons);
+}
+
+// --- The same partitioning step without a branch per key. ---
+//
+// The scans of PartitionSteps stop at the keys that are not below the pivot from the left and
+// at those not above it from the right, and the k-th exchange swaps the k-th of each, as long
+// as the left one lies before the right one. Neither list depends on an exchange: an exchange
+// only moves items that both scans have passed. So blocks of keys are classified ahead, from
+// both ends of a range still untouched, into the offsets of those stopping keys, and the
+// offsets are paired in order; every pair lies on either side of the untouched range, so each
+// is an exchange that PartitionSteps makes, in the same order. When the untouched range is too
+// short for a block, PartitionSteps takes over where the last exchange left its indices.
+
+// Keys classified at a time; a partition shorter than kMinBlockPartition goes step by step.
+constexpr int32_t kBlock = 32;
+constexpr int32_t kMinBlockPartition = 2 * kBlock;
+
+// The offsets, within the kBlock items from `first` on (ascending) or from `last` down, of the
+// keys that stop the scan: those not below (not above) the pivot; returns how many there are.
+int32_t StopsFromLeft(const TQuadOrderEntry* first, float pivot, uint8_t* offsets) {
+  int32_t count = 0;
+  for (int32_t k = 0; k < kBlock; ++k) {
+    offsets[count] = static_cast<uint8_t>(k);
+    count += !(first[k].Dist2 < pivot);
+  }
+  return count;
+}
+int32_t StopsFromRight(const TQuadOrderEntry* last, float pivot, uint8_t* offsets) {
+  int32_t count = 0;
+  for (int32_t k = 0; k < kBlock; ++k) {
+    offsets[count] = static_cast<uint8_t>(k);
+    count += !(last[-k].Dist2 > pivot);
+  }
+  return count;
+}
+
+// PartitionSteps<false>(items, l, r) to the item.
+TPartition PartitionInBlocks(TQuadOrderEntry* items, int32_t l, int32_t r) {
+  const float pivot = items[(l + r) / 2].Dist2;
+  // The state of PartitionSteps after the exchanges made so far.
+  int32_t i = l;
+  int32_t j = r;
+  // The untouched range, and the stops classified but not yet paired.
+  int32_t low = l, high = r;
+  uint8_t leftStops[kBlock], rightStops[kBlock];
+  int32_t leftBase = 0, rightBase = 0, leftNext = 0, rightNext = 0, leftCount = 0, rightCount = 0;
+  for (;;) {
+    if (leftNext == leftCount) {
+      if (high - low + 1 < kBlock) break;
+      leftCount = StopsFromLeft(items + low, pivot, leftStops);
+      leftBase = low;
+      leftNext = 0;
+      low += kBlock;
+    }
+    if (rightNext == rightCount) {
+      if (high - low + 1 < kBlock) break;
+      rightCount = StopsFromRight(items + high, pivot, rightStops);
+      rightBase = high;
+      rightNext = 0;
+      high -= kBlock;
+    }
+    const int32_t pairs = std::min(leftCount - leftNext, rightCount - rightNext);
+    for (int32_t k = 0; k < pairs; ++k) {
+      i = leftBase + leftStops[leftNext + k];
+      j = rightBase - rightStops[rightNext + k];
+      std::swap(items[i], items[j]);
+    }
+    if (pairs > 0) {
+      ++i;
+      --j;
+    }
+    leftNext += pairs;
+    rightNext += pairs;
+  }
+  // PartitionSteps from here. Where the last exchange left the indices crossed, the two items
+  // it exchanged stop both scans at once, and the step ends there as it would have.
+  return StepsFrom<false>(items, i, j, pivot, nullptr);
+}
+
 template <typename TItem>
 TPartition Partition(TItem* items, int32_t l, int32_t r, int64_t* comparisons) {
   return comparisons ? PartitionSteps<true>(items, l, r, comparisons)
                      : PartitionSteps<false>(items, l, r, nullptr);
+}
+
+// The order entries are partitioned in blocks unless the comparisons are counted.
+TPartition Partition(TQuadOrderEntry* items, int32_t l, int32_t r, int64_t* comparisons) {
+  if (comparisons) return PartitionSteps<true>(items, l, r, comparisons);
+  if (r - l + 1 < kMinBlockPartition) return PartitionSteps<false>(items, l, r, nullptr);
+  return PartitionInBlocks(items, l, r);
 }
 
 // The quicksort as the painting has always ordered the quads, unguarded: the reference twin.

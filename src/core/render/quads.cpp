@@ -26,11 +26,54 @@ uint8_t ShadedChannel(uint8_t channel, double lightCos) {
   return static_cast<uint8_t>(truncated > exact ? truncated - 1 : truncated);
 }
 
+// The normal at corner 1 from the first triangle, which serves the whole quad; the edge to
+// corner 0 is taken first, so that of two edges that fault the same one always does.
+TVector3 QuadNormal(const TSurfaceQuad& quad) {
+  const TVector3 toCorner0 = VecSub(quad.V[1], quad.V[0]);
+  const TVector3 toCorner2 = VecSub(quad.V[1], quad.V[2]);
+  return VecCross(toCorner2, toCorner0);
+}
+
+// Bounds under which the sign of the cosine towards the eye is the sign of its dot product.
+// A sum of squares of at least kSurelyDirected has a stored root of at least about 1e-24, above
+// kShortestDirection; one of at most kSurelyModest a root of about 1e100 at most, which stores
+// without overflow. With both lengths at most about 1e100, a dot product of at least
+// kSurelyVisibleDot divided by them is at least about 1e-300, so its double is a normal number
+// of the dot product's sign; a zero dot product gives a zero cosine.
+constexpr long double kSurelyDirected = 1e-48L;
+constexpr long double kSurelyModest = 1e200L;
+constexpr double kModestLength = 1e100;
+constexpr double kSurelyVisibleDot = 1e-100;
+
+// The sign of VecCos(toEye, normal), with its faults, given the normal's stored length.
+int32_t EyeSide(TVector3 toEye, TVector3 normal, double normalLength) {
+  const long double squares = ExtendedSquares(toEye.x, toEye.y, toEye.z);
+  if (squares >= kSurelyDirected && squares <= kSurelyModest && normalLength <= kModestLength) {
+    if (normalLength < kShortestDirection) return 0;
+    const double dot = VecDot(toEye, normal);
+    if (std::fabs(dot) >= kSurelyVisibleDot) return dot > 0.0 ? 1 : -1;
+    if (dot == 0.0) return 0;
+  }
+  const double eyeCos = VecCos(toEye, normal);
+  return eyeCos > 0.0 ? 1 : eyeCos < 0.0 ? -1 : 0;
+}
+
+// The colour of a quad on the side `eyeSide` under the cosine towards the light.
+TRGB ShadedColour(int32_t eyeSide, double lightCos, const TRGB& rightColor,
+                  const TRGB& wrongColor) {
+  const TRGB& colour = eyeSide > 0 ? rightColor : wrongColor;
+  const TRGB shaded{ShadedChannel(colour.R, lightCos), ShadedChannel(colour.G, lightCos),
+                    ShadedChannel(colour.B, lightCos)};
+  // The eye and the light on opposite sides of the quad's plane: the visible side is unlit. The
+  // product of the two cosines in extended precision cannot underflow to zero, so only the
+  // signs decide.
+  if ((eyeSide > 0 && lightCos < 0.0) || (eyeSide < 0 && lightCos > 0.0)) return TRGB{0, 0, 0};
+  return shaded;
+}
+
 // The quad in its colour as two triangles (0, 1, 2) and (2, 3, 0) through its corners' pixels,
 // and the colour left as the working colour.
-void PaintQuad(TDraw3D& draw3d, const TSurfaceQuad& quad, const TScreenPoint* pixel,
-               const TRGB& rightColor, const TRGB& wrongColor) {
-  const TRGB colour = QuadColour(quad, draw3d.Camera.Eye, draw3d.Light, rightColor, wrongColor);
+void PaintQuad(TDraw3D& draw3d, TRGB colour, const TScreenPoint* pixel) {
   draw3d.SetWorkingColour(colour);
   FillTriangle(draw3d.Canvas, pixel[0], pixel[1], pixel[2], colour);
   FillTriangle(draw3d.Canvas, pixel[2], pixel[3], pixel[0], colour);
@@ -82,15 +125,14 @@ class TFirstFault {
 
 // The colours and rows of the positions begin .. end - 1, the highest first as the painting
 // takes them; a colour that faults ends the band with its position recorded.
-void ColourPositions(const TDraw3D& draw3d, const TSurfaceQuad* quads, const TQuadPaintStore& store,
-                     int32_t begin, int32_t end, TRGB rightColor, TRGB wrongColor,
-                     TFirstFault& fault) {
+void ColourPositions(const TQuadLighting& lighting, const TSurfaceQuad* quads,
+                     const TQuadPaintStore& store, int32_t begin, int32_t end, TRGB rightColor,
+                     TRGB wrongColor, TFirstFault& fault) {
   for (int32_t i = end - 1; i >= begin; --i) {
     if (i - kPrefetchDistance >= begin) FetchAhead(quads, store, i - kPrefetchDistance);
     const int32_t index = store.order[i].Index;
     try {
-      store.colours[i] =
-          QuadColour(quads[index], draw3d.Camera.Eye, draw3d.Light, rightColor, wrongColor);
+      store.colours[i] = QuadColour(quads[index], lighting, rightColor, wrongColor);
     } catch (const FloatingPointFault& failure) {
       fault.Record(i, failure.kind());
       return;
@@ -134,13 +176,14 @@ void PaintPositions(TCanvas& canvas, const TSurfaceQuad* quads, const TQuadPaint
 
 // On one thread each quad is coloured, painted and copied while its record is at hand, as the
 // painting has always gone.
-void PaintOneByOne(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count,
-                   const TRGB& rightColor, const TRGB& wrongColor, RunHost& host,
+void PaintOneByOne(TDraw3D& draw3d, const TQuadLighting& lighting, const TSurfaceQuad* quads,
+                   int32_t count, const TRGB& rightColor, const TRGB& wrongColor, RunHost& host,
                    const TQuadPaintStore& store) {
   for (int32_t i = count - 1; i >= 0; --i) {
     if (i >= kPrefetchDistance) FetchAhead(quads, store, i - kPrefetchDistance);
     const int32_t index = store.order[i].Index;
-    PaintQuad(draw3d, quads[index], &store.cornerPixels[4 * index], rightColor, wrongColor);
+    PaintQuad(draw3d, QuadColour(quads[index], lighting, rightColor, wrongColor),
+              &store.cornerPixels[4 * index]);
     // Copied while it is at hand: moving the records into place afterwards would fetch each
     // one again.
     store.sorted[i] = quads[index];
@@ -156,8 +199,9 @@ void PaintOneByOne(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count,
 void PaintInOrder(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count, const TRGB& rightColor,
                   const TRGB& wrongColor, RunHost& host, const TBandRunner& bands,
                   const TQuadPaintStore& store) {
+  const TQuadLighting lighting = LightingOf(draw3d.Camera.Eye, draw3d.Light);
   if (bands.ThreadCount() == 1) {
-    PaintOneByOne(draw3d, quads, count, rightColor, wrongColor, host, store);
+    PaintOneByOne(draw3d, lighting, quads, count, rightColor, wrongColor, host, store);
     return;
   }
   TTimedChunks chunks;
@@ -167,7 +211,7 @@ void PaintInOrder(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count, con
     const TRGB right = rightColor, wrong = wrongColor;
     ForEachBandOf(bands, low, high + 1, BandSizeFor(bands, low, high + 1, 4, kMinQuadsPerBand),
                   [&](int32_t begin, int32_t end) {
-                    ColourPositions(draw3d, quads, store, begin, end, right, wrong, fault);
+                    ColourPositions(lighting, quads, store, begin, end, right, wrong, fault);
                   });
     const int32_t painted = std::max(low, fault.Position() + 1);
     if (painted <= high) {
@@ -186,10 +230,9 @@ void PaintInOrder(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count, con
 
 }  // namespace
 
-TRGB QuadColour(const TSurfaceQuad& quad, TVector3 eye, TVector3 light, const TRGB& rightColor,
-                const TRGB& wrongColor) {
-  // The normal at corner 1 from the first triangle serves the whole quad.
-  const TVector3 normal = VecCross(VecSub(quad.V[1], quad.V[2]), VecSub(quad.V[1], quad.V[0]));
+[[gnu::noinline]] TRGB QuadColour(const TSurfaceQuad& quad, TVector3 eye, TVector3 light,
+                                  const TRGB& rightColor, const TRGB& wrongColor) {
+  const TVector3 normal = QuadNormal(quad);
   const double eyeCos = VecCos(VecSub(quad.V[1], eye), normal);
   const double lightCos = VecCos(normal, light);
   const TRGB& colour = eyeCos > 0.0 ? rightColor : wrongColor;
@@ -199,6 +242,31 @@ TRGB QuadColour(const TSurfaceQuad& quad, TVector3 eye, TVector3 light, const TR
   // product in extended precision cannot underflow to zero, so only the signs decide.
   if (static_cast<long double>(eyeCos) * lightCos < 0.0L) return TRGB{0, 0, 0};
   return shaded;
+}
+
+TQuadLighting LightingOf(TVector3 eye, TVector3 light) {
+  TQuadLighting lighting{eye, light};
+  lighting.lightLengthStored =
+      TryStoreDouble(ExtendedLength(light.x, light.y, light.z), lighting.lightLength);
+  return lighting;
+}
+
+// Once the edges and the normal are stored, every value is finite and every fault left is an
+// overflow, so computing fewer of them changes no fault as long as each one that can overflow
+// is still computed. The normal's length is the same in both cosines, the light's the same for
+// every quad; the length towards the eye is needed only near the bounds of EyeSide. The cosine
+// towards the light is computed as VecCos computes it.
+TRGB QuadColour(const TSurfaceQuad& quad, const TQuadLighting& lighting, const TRGB& rightColor,
+                const TRGB& wrongColor) {
+  if (!lighting.lightLengthStored) [[unlikely]]
+    return QuadColour(quad, lighting.eye, lighting.light, rightColor, wrongColor);
+  const TVector3 normal = QuadNormal(quad);
+  const TVector3 toEye = VecSub(quad.V[1], lighting.eye);
+  const double normalLength = VecLength(normal);
+  const int32_t eyeSide = EyeSide(toEye, normal, normalLength);
+  const double lightCos =
+      CosineOfLengths(normal, lighting.light, normalLength, lighting.lightLength);
+  return ShadedColour(eyeSide, lightCos, rightColor, wrongColor);
 }
 
 int32_t FirstRowLength(const TSurfaceQuad* quads, int32_t count) {
@@ -212,7 +280,8 @@ void PaintQuads(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count, const
   for (int32_t i = count - 1; i >= 0; --i) {
     TScreenPoint pixel[4];
     draw3d.Camera.ProjectToPixels(quads[i].V, 4, pixel);
-    PaintQuad(draw3d, quads[i], pixel, rightColor, wrongColor);
+    PaintQuad(draw3d, QuadColour(quads[i], draw3d.Camera.Eye, draw3d.Light, rightColor, wrongColor),
+              pixel);
     if (i % 100 == 0) host.repaint();
     if (i % kAnswerUserEvery == 0) host.answerUser();
   }

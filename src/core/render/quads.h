@@ -120,6 +120,22 @@ void SortQuads(TSurfaceQuad* quads, int32_t l, int32_t r);
 TRGB QuadColour(const TSurfaceQuad& quad, TVector3 eye, TVector3 light, const TRGB& rightColor,
                 const TRGB& wrongColor);
 
+// The eye and the light of the shading with the light's length, which every quad's colour
+// takes, computed once. Where that length cannot be stored, the colours are computed plainly
+// and fault as they do.
+struct TQuadLighting {
+  TVector3 eye;
+  TVector3 light;
+  double lightLength = 0.0;
+  bool lightLengthStored = false;
+};
+TQuadLighting LightingOf(TVector3 eye, TVector3 light);
+
+// QuadColour(quad, lighting.eye, lighting.light, ...) to the bit, with the same faults, in fewer
+// square roots and divisions: of the cosine towards the eye only the sign counts.
+TRGB QuadColour(const TSurfaceQuad& quad, const TQuadLighting& lighting, const TRGB& rightColor,
+                const TRGB& wrongColor);
+
 // Paints quads[count - 1] down to quads[0] through the camera, two filled triangles each in the
 // quad's colour, which it leaves as the working colour; the host repaints after every index
 // that is a multiple of 100. The colours are read when each quad is painted.
@@ -134,7 +150,8 @@ struct TQuadOrderEntry {
 
 // What the painting order's sort reports while it works: the host, which may answer the user
 // between partitions; for tests, counts of the key comparisons and of the parts finished by
-// (distance, index). Each may be null.
+// (distance, index). Each may be null. A sort that counts its comparisons partitions step by
+// step, the plain twin of the partitions in blocks that give the same order faster.
 struct TSortHooks {
   RunHost* host = nullptr;
   int64_t* comparisons = nullptr;

@@ -239,6 +239,32 @@ TEST(SortQuadOrder, GivesThePlainOrderOnInputsThatDoNotReachTheGuard) {
   }
 }
 
+// The painting order's sort, whose large partitions classify blocks of keys at a time, against
+// the same sort counting its comparisons, which partitions step by step, on sizes about the
+// block sizes and keys with many ties, runs, NaNs, infinities and zeros of both signs: every
+// order to the item.
+TEST(SortQuadOrder, PartitionsInBlocksAsThePlainQuicksortDoes) {
+  std::mt19937 random(1618);
+  const float special[] = {NAN, INFINITY, -INFINITY, 0.0f, -0.0f, 1.0f};
+  for (int32_t trial = 0; trial < 1000; ++trial) {
+    const int32_t n = trial < 800 ? 250 + trial % 400 : 1 + static_cast<int32_t>(random() % 20000);
+    const int32_t distinct = 1 + static_cast<int32_t>(random() % (trial % 3 == 0 ? 4 : 100000));
+    const int32_t shape = static_cast<int32_t>(random() % 4);
+    std::vector<float> keys(n);
+    for (int32_t i = 0; i < n; ++i) {
+      const int32_t value = shape == 0   ? static_cast<int32_t>(random() % distinct)
+                            : shape == 1 ? i % distinct
+                            : shape == 2 ? (n - i) / 7
+                                         : static_cast<int32_t>(i / 64 % 2 ? random() % 3 : i);
+      keys[i] = static_cast<float>(value);
+      if (random() % 50 == 0) keys[i] = special[random() % std::size(special)];
+    }
+    std::vector<int32_t> stepByStep;
+    for (const TQuadOrderEntry& entry : SortGuarded(keys).order) stepByStep.push_back(entry.Index);
+    ASSERT_EQ(OrderOfEntries(keys), stepByStep) << "trial " << trial << ", " << n << " keys";
+  }
+}
+
 // The runners the painting order and the painting are checked on: one thread, and several whose
 // bands run at the same time in no fixed order.
 const std::array<const TBandRunner*, 4>& Runners() {
@@ -376,6 +402,70 @@ TEST(QuadColour, ChannelsTruncateTheExactProductEvenWhereItsDoubleIsAnInteger) {
   // times it fall just below 1, 2 and 3, where their doubles round up to the integers.
   const TSurfaceQuad quad = Square(0, 1, true);
   EXPECT_EQ(QuadColour(quad, {0.5, 0.5, -5}, {2, 2, -1}, TRGB{3, 6, 9}, kWrong), (TRGB{0, 1, 2}));
+}
+
+// A colour or the fault that ended it.
+struct TColourOutcome {
+  TRGB colour;
+  std::optional<TFaultKind> fault;
+  bool operator==(const TColourOutcome&) const = default;
+};
+
+template <typename Colour>
+TColourOutcome OutcomeOf(const Colour& colour) {
+  try {
+    return {colour(), std::nullopt};
+  } catch (const FloatingPointFault& fault) {
+    return {{}, fault.kind()};
+  }
+}
+
+// The shading with the light's length computed once against QuadColour itself, on quads,
+// eyes and lights of every scale: near the bounds where the sign of the cosine towards the
+// eye needs the length, with normals too short to have a direction, eyes in the plane or on
+// a corner, edges and lengths that overflow, corners that are not numbers, and lights whose
+// length is too short or cannot be stored.
+TEST(QuadColour, TheLightingOnceGivesTheColoursAndFaultsOfThePlainShading) {
+  std::mt19937_64 random(271828);
+  const double scales[] = {1e-170, 1e-60, 1e-50, 1e-26, 1e-24, 1e-12, 1,     1e3,
+                           1e50,   1e99,  1e100, 1e101, 1e150, 1e154, 1e300, 1e308};
+  const double leans[] = {0, 5e-324, 1e-320, 1e-310, 1e-200, 1e-100, 1e-30};
+  const double sides[] = {1, 1e-50, 1e50, 1e150};
+  const auto pick = [&](auto& from) { return from[random() % std::size(from)]; };
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  const auto near = [&](TVector3 p, double scale) {
+    return TVector3{p.x + scale * unit(random), p.y + scale * unit(random),
+                    p.z + scale * unit(random)};
+  };
+  const TRGB colours[] = {kRight, kWrong, {255, 255, 255}, {0, 7, 128}};
+  for (int32_t trial = 0; trial < 200000; ++trial) {
+    const TVector3 base = near({}, pick(scales));
+    TSurfaceQuad quad;
+    const double edge = pick(scales);
+    for (TVector3& corner : quad.V) corner = near(base, edge);
+    if (trial % 4 == 0) {
+      // A square whose normal leans from the z axis by next to nothing, seen from far off
+      // along the plane: cosines towards the eye that round to zero or to a subnormal.
+      const double lean = pick(leans), side = pick(sides);
+      quad.V[0] = {0, 0, lean * unit(random)};
+      quad.V[1] = {0, side, lean * unit(random)};
+      quad.V[2] = {side, side, lean * unit(random)};
+      quad.V[3] = {side, 0, lean * unit(random)};
+    }
+    if (random() % 8 == 0) quad.V[random() % 4] = quad.V[random() % 4];
+    if (random() % 64 == 0) quad.V[random() % 4].y = std::nan("");
+    TVector3 eye = near(quad.V[1], pick(scales));
+    if (trial % 4 == 0) eye.z = random() % 2 ? quad.V[1].z : pick(leans) * unit(random);
+    if (random() % 16 == 0) eye = quad.V[1];
+    TVector3 light = near({}, pick(scales));
+    if (random() % 16 == 0) light = {};
+    const TRGB right = pick(colours), wrong = pick(colours);
+    const TQuadLighting lighting = LightingOf(eye, light);
+    const TColourOutcome plain =
+        OutcomeOf([&] { return QuadColour(quad, eye, light, right, wrong); });
+    const TColourOutcome once = OutcomeOf([&] { return QuadColour(quad, lighting, right, wrong); });
+    ASSERT_EQ(once, plain) << "trial " << trial;
+  }
 }
 
 TEST_F(PaintQuadsTest, TheColoursAreTheOnesPassedIn) {
