@@ -160,14 +160,15 @@ std::string ApplySize(std::string_view value, TRenderOptions& options) {
   return {};
 }
 
-std::string ApplyAntialias(std::string_view value, TRenderOptions& options) {
-  const std::optional<unsigned> factor = ParseBoundedNumber(value, 1, kMaxAntialias);
-  if (!factor) {
-    return OptionError(kAntialiasOption, "cannot read the factor '" + std::string(value) +
-                                             "' (use a whole number from 1 to " +
-                                             std::to_string(kMaxAntialias) + ")");
+// A whole number from 1 to `most` into `count`; else the message, which calls it `what`.
+std::string ApplyCount(std::string_view option, std::string_view value, std::string_view what,
+                       int32_t most, int32_t& count) {
+  const std::optional<unsigned> read = ParseBoundedNumber(value, 1, static_cast<unsigned>(most));
+  if (!read) {
+    return OptionError(option, "cannot read the " + std::string(what) + " '" + std::string(value) +
+                                   "' (use a whole number from 1 to " + std::to_string(most) + ")");
   }
-  options.Antialias = static_cast<int32_t>(*factor);
+  count = static_cast<int32_t>(*read);
   return {};
 }
 
@@ -206,16 +207,11 @@ std::string ApplyOption(std::string_view name, std::string_view value, TRenderOp
     return {};
   }
   if (name == kSizeOption) return ApplySize(value, options);
-  if (name == kAntialiasOption) return ApplyAntialias(value, options);
+  if (name == kAntialiasOption) {
+    return ApplyCount(name, value, "factor", kMaxAntialias, options.Antialias);
+  }
   if (name == kThreadsOption) {
-    const std::optional<unsigned> count = ParseBoundedNumber(value, 1, kMaxThreadCount);
-    if (!count) {
-      return OptionError(name, "cannot read the thread count '" + std::string(value) +
-                                   "' (use a whole number from 1 to " +
-                                   std::to_string(kMaxThreadCount) + ")");
-    }
-    options.ThreadCount = static_cast<int32_t>(*count);
-    return {};
+    return ApplyCount(name, value, "thread count", kMaxThreadCount, options.ThreadCount);
   }
   if (name == kMeshOption) {
     if (!MeshFormatOf(value)) {
