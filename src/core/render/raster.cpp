@@ -353,6 +353,58 @@ void FillTinyTriangle(TCanvas& canvas, const TBox& box, TScreenPoint p1, TScreen
   fillRow(box.yMax, 2);
 }
 
+// The box of a quad's four corners.
+inline TBox BoxOf(const TScreenPoint* corner) {
+  return {std::min(std::min(corner[0].X, corner[1].X), std::min(corner[2].X, corner[3].X)),
+          std::max(std::max(corner[0].X, corner[1].X), std::max(corner[2].X, corner[3].X)),
+          std::min(std::min(corner[0].Y, corner[1].Y), std::min(corner[2].Y, corner[3].Y)),
+          std::max(std::max(corner[0].Y, corner[1].Y), std::max(corner[2].Y, corner[3].Y))};
+}
+
+// The pixels of a box inside a tiny box `around`, as bits numbered as FillTinyTriangle numbers
+// the corners of the box it fills: a narrower `around` has no pixel under the second number of
+// a row or column.
+inline uint32_t PixelsOfBox(const TBox& around, const TBox& box) {
+  const uint32_t columns = uint32_t{box.xMin == around.xMin} | uint32_t{box.xMax != around.xMin} << 1;
+  const uint32_t rows = uint32_t{box.yMin == around.yMin} | uint32_t{box.yMax != around.yMin} << 1;
+  // Row 0 keeps the columns' bits where they are, row 1 moves them up by two.
+  return columns * ((rows & 1) | (rows & 2) << 1);
+}
+
+// The two tiny triangles (0, 1, 2) and (2, 3, 0) of a quad whose box is at most 2 x 2 pixels, in
+// one colour, as FillTinyTriangle fills them one after the other. The first gives the colour to
+// its vertices and to the marker pixels of its box; the second then does the same, and a pixel
+// the first has given the colour holds the marker for it only when the colour is the marker,
+// which it gives again. So a pixel of the quad's box takes the colour when it is a corner, or
+// held the marker before and lies in either triangle's box.
+template <typename TRows>
+void FillTinyQuad(TCanvas& canvas, const TBox& box, const TScreenPoint* corner, TRGB colour,
+                  const TRows& rows) {
+  const uint32_t colourValue = ValueOf(BytesOf(colour));
+  const auto cornerBit = [&box](TScreenPoint p) {
+    return 1u << (2 * (p.Y - box.yMin) + (p.X - box.xMin));
+  };
+  const uint32_t vertices =
+      cornerBit(corner[0]) | cornerBit(corner[1]) | cornerBit(corner[2]) | cornerBit(corner[3]);
+  const uint32_t inBoxes = PixelsOfBox(box, BoxOf(corner[0], corner[1], corner[2])) |
+                           PixelsOfBox(box, BoxOf(corner[2], corner[3], corner[0]));
+  const auto fillPixel = [&](uint8_t* pixel, int32_t number) {
+    const uint32_t value = PixelValue(pixel);
+    const uint32_t take =
+        ((vertices >> number) & 1) | (((inBoxes >> number) & 1) & (value == ValueOf(kMarkerBytes)));
+    const uint32_t taken = -take;  // all ones or zero
+    StorePixelValue(pixel, (value & ~taken) | (colourValue & taken));
+  };
+  const auto fillRow = [&](int32_t y, int32_t firstNumber) {
+    uint8_t* const row = canvas.ScanLine(y);
+    if (!rows.Holds(row)) return;
+    fillPixel(row + 3 * box.xMin, firstNumber);
+    fillPixel(row + 3 * box.xMax, firstNumber + 1);
+  };
+  fillRow(box.yMin, 0);
+  fillRow(box.yMax, 2);
+}
+
 // A band's share of the filler, out of line so that FillTriangleRows hands a band of the whole
 // canvas on to FillTriangle at no cost.
 [[gnu::noinline]] void FillTriangleInBand(TCanvas& canvas, TScreenPoint p1, TScreenPoint p2,
@@ -402,4 +454,31 @@ void FillTriangleRows(TCanvas& canvas, TScreenPoint p1, TScreenPoint p2, TScreen
                                              TScreenPoint p3, TRGB colour) {
   const TBox box = BoxOf(p1, p2, p3);
   if (LiesOn(canvas, box)) FillByOutline(canvas, box, p1, p2, p3, colour, TWholeCanvas());
+}
+
+void FillQuad(TCanvas& canvas, const TScreenPoint* corner, TRGB colour) {
+  const TBox box = BoxOf(corner);
+  if (IsTiny(box) && LiesOn(canvas, box)) {
+    FillTinyQuad(canvas, box, corner, colour, TWholeCanvas());
+    return;
+  }
+  FillTriangle(canvas, corner[0], corner[1], corner[2], colour);
+  FillTriangle(canvas, corner[2], corner[3], corner[0], colour);
+}
+
+void FillQuadRows(TCanvas& canvas, const TScreenPoint* corner, TRGB colour, int32_t rowBegin,
+                  int32_t rowEnd) {
+  if (rowBegin <= 0 && rowEnd >= canvas.Height()) {
+    FillQuad(canvas, corner, colour);
+    return;
+  }
+  const TBox box = BoxOf(corner);
+  if (IsTiny(box) && LiesOn(canvas, box)) {
+    if (box.yMax >= rowBegin && box.yMin < rowEnd) {
+      FillTinyQuad(canvas, box, corner, colour, TRowBand(canvas, rowBegin, rowEnd));
+    }
+    return;
+  }
+  FillTriangleInBand(canvas, corner[0], corner[1], corner[2], colour, rowBegin, rowEnd);
+  FillTriangleInBand(canvas, corner[2], corner[3], corner[0], colour, rowBegin, rowEnd);
 }

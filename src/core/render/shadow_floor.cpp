@@ -194,11 +194,7 @@ void DrawShadowSilhouette(TCanvas& canvas, const TCamera& camera, const TSurface
     ForEachBandOf(bands, 0, height, bandRows, [&](int32_t rowBegin, int32_t rowEnd) {
       if (chunk == 0) FillRows(canvas, rowBegin, rowEnd, kWhite);
       ForEachMeetingRows(store.rowSpans, chunk, chunkEnd - 1, rowBegin, rowEnd, [&](int32_t q) {
-        const TScreenPoint* corner = store.cornerPixels + 4 * q;
-        FillTriangleRows(canvas, corner[0], corner[1], corner[2], kSilhouetteGrey, rowBegin,
-                         rowEnd);
-        FillTriangleRows(canvas, corner[2], corner[3], corner[0], kSilhouetteGrey, rowBegin,
-                         rowEnd);
+        FillQuadRows(canvas, store.cornerPixels + 4 * q, kSilhouetteGrey, rowBegin, rowEnd);
       });
     });
     chunks.Done();
