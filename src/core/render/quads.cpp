@@ -296,10 +296,9 @@ void SortAndPaintQuads(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count
                        const TBandRunner& bands, const TQuadPaintStore& store) {
   const int32_t rowLength = FirstRowLength(quads, count);
   const TCamera& camera = draw3d.Camera;
-  const auto pixelOf = [&camera](const TVector3& corner) {
-    TScreenPoint pixel;
-    camera.ProjectToPixels(&corner, 1, &pixel);
-    return pixel;
+  const long double centralDividend = camera.CentralDividend();
+  const auto pixelOf = [&camera, centralDividend](const TVector3& corner) {
+    return camera.PixelOf(corner, centralDividend);
   };
   ForEachBandOf(bands, 0, count, BandSizeFor(bands, 0, count, 4, kMinQuadsPerBand),
                 [&](int32_t begin, int32_t end) {

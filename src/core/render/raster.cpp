@@ -365,7 +365,8 @@ inline TBox BoxOf(const TScreenPoint* corner) {
 // the corners of the box it fills: a narrower `around` has no pixel under the second number of
 // a row or column.
 inline uint32_t PixelsOfBox(const TBox& around, const TBox& box) {
-  const uint32_t columns = uint32_t{box.xMin == around.xMin} | uint32_t{box.xMax != around.xMin} << 1;
+  const uint32_t columns = uint32_t{box.xMin == around.xMin} | uint32_t{box.xMax != around.xMin}
+                                                                   << 1;
   const uint32_t rows = uint32_t{box.yMin == around.yMin} | uint32_t{box.yMax != around.yMin} << 1;
   // Row 0 keeps the columns' bits where they are, row 1 moves them up by two.
   return columns * ((rows & 1) | (rows & 2) << 1);
