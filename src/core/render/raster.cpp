@@ -325,21 +325,25 @@ constexpr uint32_t ValueOf(TPixelBytes bytes) {
          static_cast<uint32_t>(bytes.red) << 16;
 }
 
-// The four corners of the box, numbered 2 (y - yMin) + (x - xMin); a narrower box visits a
-// pixel twice, the second time under a number no vertex has: a pixel taken once keeps the
-// colour or is taken again, so that changes nothing. Decided without branches, since which
+// The bit of a pixel of a box at most 2 x 2 pixels: its corners are numbered 2 (y - yMin) +
+// (x - xMin).
+inline uint32_t CornerBit(const TBox& box, TScreenPoint p) {
+  return 1u << (2 * (p.Y - box.yMin) + (p.X - box.xMin));
+}
+
+// Gives the colour to the pixels of a box at most 2 x 2 pixels whose bit is set in `vertices`,
+// and to those that hold the marker and whose bit is set in `markersTaken`. A narrower box
+// visits a pixel twice, the second time under a number no vertex has: a pixel taken once keeps
+// the colour or is taken again, so that changes nothing. Decided without branches, since which
 // pixels are vertices changes from triangle to triangle.
 template <typename TRows>
-void FillTinyTriangle(TCanvas& canvas, const TBox& box, TScreenPoint p1, TScreenPoint p2,
-                      TScreenPoint p3, TRGB colour, const TRows& rows) {
+void FillTinyBox(TCanvas& canvas, const TBox& box, uint32_t vertices, uint32_t markersTaken,
+                 TRGB colour, const TRows& rows) {
   const uint32_t colourValue = ValueOf(BytesOf(colour));
-  const auto cornerBit = [&box](TScreenPoint p) {
-    return 1u << (2 * (p.Y - box.yMin) + (p.X - box.xMin));
-  };
-  const uint32_t vertices = cornerBit(p1) | cornerBit(p2) | cornerBit(p3);
   const auto fillPixel = [&](uint8_t* pixel, int32_t corner) {
     const uint32_t value = PixelValue(pixel);
-    const uint32_t take = ((vertices >> corner) & 1) | (value == ValueOf(kMarkerBytes));
+    const uint32_t take = ((vertices >> corner) & 1) |
+                          (((markersTaken >> corner) & 1) & (value == ValueOf(kMarkerBytes)));
     const uint32_t taken = -take;  // all ones or zero
     StorePixelValue(pixel, (value & ~taken) | (colourValue & taken));
   };
@@ -353,6 +357,15 @@ void FillTinyTriangle(TCanvas& canvas, const TBox& box, TScreenPoint p1, TScreen
   fillRow(box.yMax, 2);
 }
 
+// A tiny triangle: the vertices, and every marker pixel of its box.
+template <typename TRows>
+void FillTinyTriangle(TCanvas& canvas, const TBox& box, TScreenPoint p1, TScreenPoint p2,
+                      TScreenPoint p3, TRGB colour, const TRows& rows) {
+  constexpr uint32_t kWholeBox = 0xF;
+  FillTinyBox(canvas, box, CornerBit(box, p1) | CornerBit(box, p2) | CornerBit(box, p3), kWholeBox,
+              colour, rows);
+}
+
 // The box of a quad's four corners.
 inline TBox BoxOf(const TScreenPoint* corner) {
   return {std::min(std::min(corner[0].X, corner[1].X), std::min(corner[2].X, corner[3].X)),
@@ -361,9 +374,8 @@ inline TBox BoxOf(const TScreenPoint* corner) {
           std::max(std::max(corner[0].Y, corner[1].Y), std::max(corner[2].Y, corner[3].Y))};
 }
 
-// The pixels of a box inside a tiny box `around`, as bits numbered as FillTinyTriangle numbers
-// the corners of the box it fills: a narrower `around` has no pixel under the second number of
-// a row or column.
+// The pixels of a box inside a tiny box `around`, as bits numbered as the corners of `around`:
+// a narrower `around` has no pixel under the second number of a row or column.
 inline uint32_t PixelsOfBox(const TBox& around, const TBox& box) {
   const uint32_t columns = uint32_t{box.xMin == around.xMin} | uint32_t{box.xMax != around.xMin}
                                                                    << 1;
@@ -381,29 +393,11 @@ inline uint32_t PixelsOfBox(const TBox& around, const TBox& box) {
 template <typename TRows>
 void FillTinyQuad(TCanvas& canvas, const TBox& box, const TScreenPoint* corner, TRGB colour,
                   const TRows& rows) {
-  const uint32_t colourValue = ValueOf(BytesOf(colour));
-  const auto cornerBit = [&box](TScreenPoint p) {
-    return 1u << (2 * (p.Y - box.yMin) + (p.X - box.xMin));
-  };
-  const uint32_t vertices =
-      cornerBit(corner[0]) | cornerBit(corner[1]) | cornerBit(corner[2]) | cornerBit(corner[3]);
+  const uint32_t vertices = CornerBit(box, corner[0]) | CornerBit(box, corner[1]) |
+                            CornerBit(box, corner[2]) | CornerBit(box, corner[3]);
   const uint32_t inBoxes = PixelsOfBox(box, BoxOf(corner[0], corner[1], corner[2])) |
                            PixelsOfBox(box, BoxOf(corner[2], corner[3], corner[0]));
-  const auto fillPixel = [&](uint8_t* pixel, int32_t number) {
-    const uint32_t value = PixelValue(pixel);
-    const uint32_t take =
-        ((vertices >> number) & 1) | (((inBoxes >> number) & 1) & (value == ValueOf(kMarkerBytes)));
-    const uint32_t taken = -take;  // all ones or zero
-    StorePixelValue(pixel, (value & ~taken) | (colourValue & taken));
-  };
-  const auto fillRow = [&](int32_t y, int32_t firstNumber) {
-    uint8_t* const row = canvas.ScanLine(y);
-    if (!rows.Holds(row)) return;
-    fillPixel(row + 3 * box.xMin, firstNumber);
-    fillPixel(row + 3 * box.xMax, firstNumber + 1);
-  };
-  fillRow(box.yMin, 0);
-  fillRow(box.yMax, 2);
+  FillTinyBox(canvas, box, vertices, inBoxes, colour, rows);
 }
 
 // A band's share of the filler, out of line so that FillTriangleRows hands a band of the whole
