@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <cstring>
 #include <utility>
 
 #include "render/raster.h"
@@ -227,6 +228,7 @@ struct TWholeCanvas {
   int32_t EndRow(int32_t yMax) const { return yMax + 1; }
   // The scans and the blend may run on into the next row or the slack after the last row.
   bool KeepsToItsRow(int32_t, int32_t) const { return false; }
+  static constexpr bool kMayRunOn = true;
 };
 
 // A band of rows, while other bands are filled at the same time: no byte outside it is touched.
@@ -250,6 +252,7 @@ class TRowBand {
   bool KeepsToItsRow(int32_t y, int32_t xMax) const {
     return y == end - 1 && beforeLastCanvasRow_ && 3 * xMax + kReachPastLastPixel > stride_;
   }
+  static constexpr bool kMayRunOn = false;
   int32_t begin;
   int32_t end;
 
@@ -331,27 +334,54 @@ inline uint32_t CornerBit(const TBox& box, TScreenPoint p) {
   return 1u << (2 * (p.Y - box.yMin) + (p.X - box.xMin));
 }
 
+// The pixels of a box inside a tiny box `around`, as bits numbered as the corners of `around`:
+// a narrower `around` has no pixel under the second number of a row or column.
+inline uint32_t PixelsOfBox(const TBox& around, const TBox& box) {
+  const uint32_t columns = uint32_t{box.xMin == around.xMin} | uint32_t{box.xMax != around.xMin}
+                                                                   << 1;
+  const uint32_t rows = uint32_t{box.yMin == around.yMin} | uint32_t{box.yMax != around.yMin} << 1;
+  // Row 0 keeps the columns' bits where they are, row 1 moves them up by two.
+  return columns * ((rows & 1) | (rows & 2) << 1);
+}
+
 // Gives the colour to the pixels of a box at most 2 x 2 pixels whose bit is set in `vertices`,
-// and to those that hold the marker and whose bit is set in `markersTaken`. A narrower box
-// visits a pixel twice, the second time under a number no vertex has: a pixel taken once keeps
-// the colour or is taken again, so that changes nothing. Decided without branches, since which
-// pixels are vertices changes from triangle to triangle.
+// and to those that hold the marker and whose bit is set in `markersTaken`, which holds no bit
+// the box has no pixel for. A row is taken as two pixels from the box's first column: in a
+// narrower box the second is the pixel after it, under a number that no bit is set for, and in
+// a box one row high the second row is the first once more, under such numbers too. Either is
+// written back as it was. Decided without branches, since which pixels are vertices changes
+// from triangle to triangle.
 template <typename TRows>
 void FillTinyBox(TCanvas& canvas, const TBox& box, uint32_t vertices, uint32_t markersTaken,
                  TRGB colour, const TRows& rows) {
   const uint32_t colourValue = ValueOf(BytesOf(colour));
-  const auto fillPixel = [&](uint8_t* pixel, int32_t corner) {
-    const uint32_t value = PixelValue(pixel);
-    const uint32_t take = ((vertices >> corner) & 1) |
-                          (((markersTaken >> corner) & 1) & (value == ValueOf(kMarkerBytes)));
-    const uint32_t taken = -take;  // all ones or zero
-    StorePixelValue(pixel, (value & ~taken) | (colourValue & taken));
+  const auto take = [&](uint32_t value, int32_t corner) -> uint32_t {
+    return ((vertices >> corner) & 1) |
+           (((markersTaken >> corner) & 1) & (value == ValueOf(kMarkerBytes)));
   };
   const auto fillRow = [&](int32_t y, int32_t firstCorner) {
-    uint8_t* const row = canvas.ScanLine(y);
-    if (!rows.Holds(row)) return;
-    fillPixel(row + 3 * box.xMin, firstCorner);
-    fillPixel(row + 3 * box.xMax, firstCorner + 1);
+    uint8_t* const first = canvas.ScanLine(y) + 3 * box.xMin;
+    if constexpr (TRows::kMayRunOn) {
+      // The two pixels in one load and one store of eight bytes, the last two written back.
+      constexpr uint64_t kPixel = 0xFFFFFF;
+      uint64_t bytes;
+      std::memcpy(&bytes, first, sizeof bytes);
+      const uint64_t taken =
+          (-uint64_t{take(bytes & kPixel, firstCorner)} & kPixel) |
+          (-uint64_t{take((bytes >> 24) & kPixel, firstCorner + 1)} & kPixel << 24);
+      const uint64_t painted = colourValue | uint64_t{colourValue} << 24;
+      bytes = (bytes & ~taken) | (painted & taken);
+      std::memcpy(first, &bytes, sizeof bytes);
+    } else {
+      if (!rows.Holds(first)) return;
+      const auto fillPixel = [&](uint8_t* pixel, int32_t corner) {
+        const uint32_t value = PixelValue(pixel);
+        const uint32_t taken = -take(value, corner);  // all ones or zero
+        StorePixelValue(pixel, (value & ~taken) | (colourValue & taken));
+      };
+      fillPixel(first, firstCorner);
+      fillPixel(first + 3 * (box.xMax - box.xMin), firstCorner + 1);
+    }
   };
   fillRow(box.yMin, 0);
   fillRow(box.yMax, 2);
@@ -361,9 +391,8 @@ void FillTinyBox(TCanvas& canvas, const TBox& box, uint32_t vertices, uint32_t m
 template <typename TRows>
 void FillTinyTriangle(TCanvas& canvas, const TBox& box, TScreenPoint p1, TScreenPoint p2,
                       TScreenPoint p3, TRGB colour, const TRows& rows) {
-  constexpr uint32_t kWholeBox = 0xF;
-  FillTinyBox(canvas, box, CornerBit(box, p1) | CornerBit(box, p2) | CornerBit(box, p3), kWholeBox,
-              colour, rows);
+  FillTinyBox(canvas, box, CornerBit(box, p1) | CornerBit(box, p2) | CornerBit(box, p3),
+              PixelsOfBox(box, box), colour, rows);
 }
 
 // The box of a quad's four corners.
@@ -372,16 +401,6 @@ inline TBox BoxOf(const TScreenPoint* corner) {
           std::max(std::max(corner[0].X, corner[1].X), std::max(corner[2].X, corner[3].X)),
           std::min(std::min(corner[0].Y, corner[1].Y), std::min(corner[2].Y, corner[3].Y)),
           std::max(std::max(corner[0].Y, corner[1].Y), std::max(corner[2].Y, corner[3].Y))};
-}
-
-// The pixels of a box inside a tiny box `around`, as bits numbered as the corners of `around`:
-// a narrower `around` has no pixel under the second number of a row or column.
-inline uint32_t PixelsOfBox(const TBox& around, const TBox& box) {
-  const uint32_t columns = uint32_t{box.xMin == around.xMin} | uint32_t{box.xMax != around.xMin}
-                                                                   << 1;
-  const uint32_t rows = uint32_t{box.yMin == around.yMin} | uint32_t{box.yMax != around.yMin} << 1;
-  // Row 0 keeps the columns' bits where they are, row 1 moves them up by two.
-  return columns * ((rows & 1) | (rows & 2) << 1);
 }
 
 // The two tiny triangles (0, 1, 2) and (2, 3, 0) of a quad whose box is at most 2 x 2 pixels, in
