@@ -395,13 +395,15 @@ void FillTinyTriangle(TCanvas& canvas, const TBox& box, TScreenPoint p1, TScreen
               PixelsOfBox(box, box), colour, rows);
 }
 
-// The box of a quad's four corners.
-inline TBox BoxOf(const TScreenPoint* corner) {
-  return {std::min(std::min(corner[0].X, corner[1].X), std::min(corner[2].X, corner[3].X)),
-          std::max(std::max(corner[0].X, corner[1].X), std::max(corner[2].X, corner[3].X)),
-          std::min(std::min(corner[0].Y, corner[1].Y), std::min(corner[2].Y, corner[3].Y)),
-          std::max(std::max(corner[0].Y, corner[1].Y), std::max(corner[2].Y, corner[3].Y))};
-}
+// The boxes of a quad's triangles (0, 1, 2) and (2, 3, 0), and of the whole quad.
+struct TQuadBoxes {
+  explicit TQuadBoxes(const TScreenPoint* corner)
+      : first(BoxOf(corner[0], corner[1], corner[2])),
+        second(BoxOf(corner[2], corner[3], corner[0])),
+        whole{std::min(first.xMin, second.xMin), std::max(first.xMax, second.xMax),
+              std::min(first.yMin, second.yMin), std::max(first.yMax, second.yMax)} {}
+  TBox first, second, whole;
+};
 
 // The two tiny triangles (0, 1, 2) and (2, 3, 0) of a quad whose box is at most 2 x 2 pixels, in
 // one colour, as FillTinyTriangle fills them one after the other. The first gives the colour to
@@ -410,12 +412,12 @@ inline TBox BoxOf(const TScreenPoint* corner) {
 // which it gives again. So a pixel of the quad's box takes the colour when it is a corner, or
 // held the marker before and lies in either triangle's box.
 template <typename TRows>
-void FillTinyQuad(TCanvas& canvas, const TBox& box, const TScreenPoint* corner, TRGB colour,
+void FillTinyQuad(TCanvas& canvas, const TQuadBoxes& boxes, const TScreenPoint* corner, TRGB colour,
                   const TRows& rows) {
+  const TBox& box = boxes.whole;
   const uint32_t vertices = CornerBit(box, corner[0]) | CornerBit(box, corner[1]) |
                             CornerBit(box, corner[2]) | CornerBit(box, corner[3]);
-  const uint32_t inBoxes = PixelsOfBox(box, BoxOf(corner[0], corner[1], corner[2])) |
-                           PixelsOfBox(box, BoxOf(corner[2], corner[3], corner[0]));
+  const uint32_t inBoxes = PixelsOfBox(box, boxes.first) | PixelsOfBox(box, boxes.second);
   FillTinyBox(canvas, box, vertices, inBoxes, colour, rows);
 }
 
@@ -471,9 +473,9 @@ void FillTriangleRows(TCanvas& canvas, TScreenPoint p1, TScreenPoint p2, TScreen
 }
 
 void FillQuad(TCanvas& canvas, const TScreenPoint* corner, TRGB colour) {
-  const TBox box = BoxOf(corner);
-  if (IsTiny(box) && LiesOn(canvas, box)) {
-    FillTinyQuad(canvas, box, corner, colour, TWholeCanvas());
+  const TQuadBoxes boxes(corner);
+  if (IsTiny(boxes.whole) && LiesOn(canvas, boxes.whole)) {
+    FillTinyQuad(canvas, boxes, corner, colour, TWholeCanvas());
     return;
   }
   FillTriangle(canvas, corner[0], corner[1], corner[2], colour);
@@ -486,10 +488,11 @@ void FillQuadRows(TCanvas& canvas, const TScreenPoint* corner, TRGB colour, int3
     FillQuad(canvas, corner, colour);
     return;
   }
-  const TBox box = BoxOf(corner);
+  const TQuadBoxes boxes(corner);
+  const TBox& box = boxes.whole;
   if (IsTiny(box) && LiesOn(canvas, box)) {
     if (box.yMax >= rowBegin && box.yMin < rowEnd) {
-      FillTinyQuad(canvas, box, corner, colour, TRowBand(canvas, rowBegin, rowEnd));
+      FillTinyQuad(canvas, boxes, corner, colour, TRowBand(canvas, rowBegin, rowEnd));
     }
     return;
   }
