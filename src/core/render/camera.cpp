@@ -170,7 +170,7 @@ TVector3 TCamera::SphereProject(TVector3 point) const {
 }
 
 bool TCamera::TryProjectToPicture(TVector3 point, double& u, double& v) const {
-  return ProjectToPicture(point, CentralDividend(Eye, ViewDir), u, v);
+  return ProjectToPicture(point, CentralDividend(), u, v);
 }
 
 bool TCamera::ProjectToPicture(TVector3 point, long double centralDividend, double& u,
@@ -195,9 +195,16 @@ bool TCamera::ProjectToPixel(TVector3 point, long double centralDividend,
 }
 
 void TCamera::ProjectToPixels(const TVector3* points, int32_t count, TScreenPoint* pixels) const {
-  // The eye's side of the plane equation is the same for every point: computed once.
-  const long double centralDividend = CentralDividend(Eye, ViewDir);
-  for (int32_t k = 0; k < count; ++k) {
-    if (!ProjectToPixel(points[k], centralDividend, pixels[k])) pixels[k] = kOffCanvas;
-  }
+  const long double centralDividend = CentralDividend();
+  for (int32_t k = 0; k < count; ++k) pixels[k] = PixelOf(points[k], centralDividend);
+}
+
+long double TCamera::CentralDividend() const {
+  return ::CentralDividend(Eye, ViewDir);
+}
+
+TScreenPoint TCamera::PixelOf(const TVector3& point, long double centralDividend) const {
+  TScreenPoint pixel;
+  if (!ProjectToPixel(point, centralDividend, pixel)) return kOffCanvas;
+  return pixel;
 }

@@ -60,6 +60,11 @@ class TCamera {
   // triangle that does not fit.
   void ProjectToPixels(const TVector3* points, int32_t count, TScreenPoint* pixels) const;
   static constexpr TScreenPoint kOffCanvas{-1, -1};
+  // ProjectToPixels one point at a time, for callers that project many: what is the same for
+  // every point, the eye's side of the plane equation of the central projection, is computed
+  // once by CentralDividend and handed to each PixelOf.
+  long double CentralDividend() const;
+  TScreenPoint PixelOf(const TVector3& point, long double centralDividend) const;
   // The picture coordinates of a point of space on the way to those pixels; false, leaving u
   // and v undefined, when a step gives no finite value.
   bool TryProjectToPicture(TVector3 point, double& u, double& v) const;

@@ -75,6 +75,12 @@ TRGB ShadedColour(int32_t eyeSide, double lightCos, const TRGB& rightColor,
 // and the colour left as the working colour.
 void PaintQuad(TDraw3D& draw3d, TRGB colour, const TScreenPoint* pixel) {
   draw3d.SetWorkingColour(colour);
+  FillQuad(draw3d.Canvas, pixel, colour);
+}
+
+// The same triangle by triangle, for the plain painting that the others are compared with.
+void PaintQuadByTriangles(TDraw3D& draw3d, TRGB colour, const TScreenPoint* pixel) {
+  draw3d.SetWorkingColour(colour);
   FillTriangle(draw3d.Canvas, pixel[0], pixel[1], pixel[2], colour);
   FillTriangle(draw3d.Canvas, pixel[2], pixel[3], pixel[0], colour);
 }
@@ -152,10 +158,7 @@ void PaintPositions(TCanvas& canvas, const TSurfaceQuad* quads, const TQuadPaint
   const int32_t copyBands = (high - low + kRecordsPerCopyBand) / kRecordsPerCopyBand;
   const auto paintRows = [&](int32_t rowBegin, int32_t rowEnd) {
     ForEachMeetingRows(store.rowSpans, low, high, rowBegin, rowEnd, [&](int32_t i) {
-      const TScreenPoint* pixel = store.orderedPixels + 4 * i;
-      const TRGB colour = store.colours[i];
-      FillTriangleRows(canvas, pixel[0], pixel[1], pixel[2], colour, rowBegin, rowEnd);
-      FillTriangleRows(canvas, pixel[2], pixel[3], pixel[0], colour, rowBegin, rowEnd);
+      FillQuadRows(canvas, store.orderedPixels + 4 * i, store.colours[i], rowBegin, rowEnd);
     });
   };
   const auto copyRecords = [&](int32_t begin, int32_t end) {
@@ -280,8 +283,9 @@ void PaintQuads(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count, const
   for (int32_t i = count - 1; i >= 0; --i) {
     TScreenPoint pixel[4];
     draw3d.Camera.ProjectToPixels(quads[i].V, 4, pixel);
-    PaintQuad(draw3d, QuadColour(quads[i], draw3d.Camera.Eye, draw3d.Light, rightColor, wrongColor),
-              pixel);
+    PaintQuadByTriangles(
+        draw3d, QuadColour(quads[i], draw3d.Camera.Eye, draw3d.Light, rightColor, wrongColor),
+        pixel);
     if (i % 100 == 0) host.repaint();
     if (i % kAnswerUserEvery == 0) host.answerUser();
   }
@@ -292,10 +296,9 @@ void SortAndPaintQuads(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count
                        const TBandRunner& bands, const TQuadPaintStore& store) {
   const int32_t rowLength = FirstRowLength(quads, count);
   const TCamera& camera = draw3d.Camera;
-  const auto pixelOf = [&camera](const TVector3& corner) {
-    TScreenPoint pixel;
-    camera.ProjectToPixels(&corner, 1, &pixel);
-    return pixel;
+  const long double centralDividend = camera.CentralDividend();
+  const auto pixelOf = [&camera, centralDividend](const TVector3& corner) {
+    return camera.PixelOf(corner, centralDividend);
   };
   ForEachBandOf(bands, 0, count, BandSizeFor(bands, 0, count, 4, kMinQuadsPerBand),
                 [&](int32_t begin, int32_t end) {

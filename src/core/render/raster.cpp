@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <cstring>
 #include <utility>
 
 #include "render/raster.h"
@@ -227,6 +228,7 @@ struct TWholeCanvas {
   int32_t EndRow(int32_t yMax) const { return yMax + 1; }
   // The scans and the blend may run on into the next row or the slack after the last row.
   bool KeepsToItsRow(int32_t, int32_t) const { return false; }
+  static constexpr bool kMayRunOn = true;
 };
 
 // A band of rows, while other bands are filled at the same time: no byte outside it is touched.
@@ -250,6 +252,7 @@ class TRowBand {
   bool KeepsToItsRow(int32_t y, int32_t xMax) const {
     return y == end - 1 && beforeLastCanvasRow_ && 3 * xMax + kReachPastLastPixel > stride_;
   }
+  static constexpr bool kMayRunOn = false;
   int32_t begin;
   int32_t end;
 
@@ -325,32 +328,97 @@ constexpr uint32_t ValueOf(TPixelBytes bytes) {
          static_cast<uint32_t>(bytes.red) << 16;
 }
 
-// The four corners of the box, numbered 2 (y - yMin) + (x - xMin); a narrower box visits a
-// pixel twice, the second time under a number no vertex has: a pixel taken once keeps the
-// colour or is taken again, so that changes nothing. Decided without branches, since which
-// pixels are vertices changes from triangle to triangle.
+// The bit of a pixel of a box at most 2 x 2 pixels: its corners are numbered 2 (y - yMin) +
+// (x - xMin).
+inline uint32_t CornerBit(const TBox& box, TScreenPoint p) {
+  return 1u << (2 * (p.Y - box.yMin) + (p.X - box.xMin));
+}
+
+// The pixels of a box inside a tiny box `around`, as bits numbered as the corners of `around`:
+// a narrower `around` has no pixel under the second number of a row or column.
+inline uint32_t PixelsOfBox(const TBox& around, const TBox& box) {
+  const uint32_t columns = uint32_t{box.xMin == around.xMin} | uint32_t{box.xMax != around.xMin}
+                                                                   << 1;
+  const uint32_t rows = uint32_t{box.yMin == around.yMin} | uint32_t{box.yMax != around.yMin} << 1;
+  // Row 0 keeps the columns' bits where they are, row 1 moves them up by two.
+  return columns * ((rows & 1) | (rows & 2) << 1);
+}
+
+// Gives the colour to the pixels of a box at most 2 x 2 pixels whose bit is set in `vertices`,
+// and to those that hold the marker and whose bit is set in `markersTaken`, which holds no bit
+// the box has no pixel for. A row is taken as two pixels from the box's first column: in a
+// narrower box the second is the pixel after it, under a number that no bit is set for, and in
+// a box one row high the second row is the first once more, under such numbers too. Either is
+// written back as it was. Decided without branches, since which pixels are vertices changes
+// from triangle to triangle.
 template <typename TRows>
-void FillTinyTriangle(TCanvas& canvas, const TBox& box, TScreenPoint p1, TScreenPoint p2,
-                      TScreenPoint p3, TRGB colour, const TRows& rows) {
+void FillTinyBox(TCanvas& canvas, const TBox& box, uint32_t vertices, uint32_t markersTaken,
+                 TRGB colour, const TRows& rows) {
   const uint32_t colourValue = ValueOf(BytesOf(colour));
-  const auto cornerBit = [&box](TScreenPoint p) {
-    return 1u << (2 * (p.Y - box.yMin) + (p.X - box.xMin));
-  };
-  const uint32_t vertices = cornerBit(p1) | cornerBit(p2) | cornerBit(p3);
-  const auto fillPixel = [&](uint8_t* pixel, int32_t corner) {
-    const uint32_t value = PixelValue(pixel);
-    const uint32_t take = ((vertices >> corner) & 1) | (value == ValueOf(kMarkerBytes));
-    const uint32_t taken = -take;  // all ones or zero
-    StorePixelValue(pixel, (value & ~taken) | (colourValue & taken));
+  const auto take = [&](uint32_t value, int32_t corner) -> uint32_t {
+    return ((vertices >> corner) & 1) |
+           (((markersTaken >> corner) & 1) & (value == ValueOf(kMarkerBytes)));
   };
   const auto fillRow = [&](int32_t y, int32_t firstCorner) {
-    uint8_t* const row = canvas.ScanLine(y);
-    if (!rows.Holds(row)) return;
-    fillPixel(row + 3 * box.xMin, firstCorner);
-    fillPixel(row + 3 * box.xMax, firstCorner + 1);
+    uint8_t* const first = canvas.ScanLine(y) + 3 * box.xMin;
+    if constexpr (TRows::kMayRunOn) {
+      // The two pixels in one load and one store of eight bytes, the last two written back.
+      constexpr uint64_t kPixel = 0xFFFFFF;
+      uint64_t bytes;
+      std::memcpy(&bytes, first, sizeof bytes);
+      const uint64_t taken =
+          (-uint64_t{take(bytes & kPixel, firstCorner)} & kPixel) |
+          (-uint64_t{take((bytes >> 24) & kPixel, firstCorner + 1)} & kPixel << 24);
+      const uint64_t painted = colourValue | uint64_t{colourValue} << 24;
+      bytes = (bytes & ~taken) | (painted & taken);
+      std::memcpy(first, &bytes, sizeof bytes);
+    } else {
+      if (!rows.Holds(first)) return;
+      const auto fillPixel = [&](uint8_t* pixel, int32_t corner) {
+        const uint32_t value = PixelValue(pixel);
+        const uint32_t taken = -take(value, corner);  // all ones or zero
+        StorePixelValue(pixel, (value & ~taken) | (colourValue & taken));
+      };
+      fillPixel(first, firstCorner);
+      fillPixel(first + 3 * (box.xMax - box.xMin), firstCorner + 1);
+    }
   };
   fillRow(box.yMin, 0);
   fillRow(box.yMax, 2);
+}
+
+// A tiny triangle: the vertices, and every marker pixel of its box.
+template <typename TRows>
+void FillTinyTriangle(TCanvas& canvas, const TBox& box, TScreenPoint p1, TScreenPoint p2,
+                      TScreenPoint p3, TRGB colour, const TRows& rows) {
+  FillTinyBox(canvas, box, CornerBit(box, p1) | CornerBit(box, p2) | CornerBit(box, p3),
+              PixelsOfBox(box, box), colour, rows);
+}
+
+// The boxes of a quad's triangles (0, 1, 2) and (2, 3, 0), and of the whole quad.
+struct TQuadBoxes {
+  explicit TQuadBoxes(const TScreenPoint* corner)
+      : first(BoxOf(corner[0], corner[1], corner[2])),
+        second(BoxOf(corner[2], corner[3], corner[0])),
+        whole{std::min(first.xMin, second.xMin), std::max(first.xMax, second.xMax),
+              std::min(first.yMin, second.yMin), std::max(first.yMax, second.yMax)} {}
+  TBox first, second, whole;
+};
+
+// The two tiny triangles (0, 1, 2) and (2, 3, 0) of a quad whose box is at most 2 x 2 pixels, in
+// one colour, as FillTinyTriangle fills them one after the other. The first gives the colour to
+// its vertices and to the marker pixels of its box; the second then does the same, and a pixel
+// the first has given the colour holds the marker for it only when the colour is the marker,
+// which it gives again. So a pixel of the quad's box takes the colour when it is a corner, or
+// held the marker before and lies in either triangle's box.
+template <typename TRows>
+void FillTinyQuad(TCanvas& canvas, const TQuadBoxes& boxes, const TScreenPoint* corner, TRGB colour,
+                  const TRows& rows) {
+  const TBox& box = boxes.whole;
+  const uint32_t vertices = CornerBit(box, corner[0]) | CornerBit(box, corner[1]) |
+                            CornerBit(box, corner[2]) | CornerBit(box, corner[3]);
+  const uint32_t inBoxes = PixelsOfBox(box, boxes.first) | PixelsOfBox(box, boxes.second);
+  FillTinyBox(canvas, box, vertices, inBoxes, colour, rows);
 }
 
 // A band's share of the filler, out of line so that FillTriangleRows hands a band of the whole
@@ -402,4 +470,32 @@ void FillTriangleRows(TCanvas& canvas, TScreenPoint p1, TScreenPoint p2, TScreen
                                              TScreenPoint p3, TRGB colour) {
   const TBox box = BoxOf(p1, p2, p3);
   if (LiesOn(canvas, box)) FillByOutline(canvas, box, p1, p2, p3, colour, TWholeCanvas());
+}
+
+void FillQuad(TCanvas& canvas, const TScreenPoint* corner, TRGB colour) {
+  const TQuadBoxes boxes(corner);
+  if (IsTiny(boxes.whole) && LiesOn(canvas, boxes.whole)) {
+    FillTinyQuad(canvas, boxes, corner, colour, TWholeCanvas());
+    return;
+  }
+  FillTriangle(canvas, corner[0], corner[1], corner[2], colour);
+  FillTriangle(canvas, corner[2], corner[3], corner[0], colour);
+}
+
+void FillQuadRows(TCanvas& canvas, const TScreenPoint* corner, TRGB colour, int32_t rowBegin,
+                  int32_t rowEnd) {
+  if (rowBegin <= 0 && rowEnd >= canvas.Height()) {
+    FillQuad(canvas, corner, colour);
+    return;
+  }
+  const TQuadBoxes boxes(corner);
+  const TBox& box = boxes.whole;
+  if (IsTiny(box) && LiesOn(canvas, box)) {
+    if (box.yMax >= rowBegin && box.yMin < rowEnd) {
+      FillTinyQuad(canvas, boxes, corner, colour, TRowBand(canvas, rowBegin, rowEnd));
+    }
+    return;
+  }
+  FillTriangleInBand(canvas, corner[0], corner[1], corner[2], colour, rowBegin, rowEnd);
+  FillTriangleInBand(canvas, corner[2], corner[3], corner[0], colour, rowBegin, rowEnd);
 }

@@ -23,6 +23,13 @@ void FillTriangle(TCanvas& canvas, TScreenPoint p1, TScreenPoint p2, TScreenPoin
 void FillTriangleRows(TCanvas& canvas, TScreenPoint p1, TScreenPoint p2, TScreenPoint p3,
                       TRGB colour, int32_t rowBegin, int32_t rowEnd);
 
+// The quad through corner[0 .. 3] in one colour as FillTriangle fills its triangles (0, 1, 2) and
+// (2, 3, 0) one after the other, and its rows as FillTriangleRows fills them; a quad within a
+// 2 x 2 box, as nearly all are on a finely divided surface, in one go.
+void FillQuad(TCanvas& canvas, const TScreenPoint* corner, TRGB colour);
+void FillQuadRows(TCanvas& canvas, const TScreenPoint* corner, TRGB colour, int32_t rowBegin,
+                  int32_t rowEnd);
+
 // FillTriangle by its definition alone, outline and rows, for every size: the plain twin of the
 // shortcut FillTriangle takes for triangles that fit a 2 x 2 box.
 void FillTriangleByOutline(TCanvas& canvas, TScreenPoint p1, TScreenPoint p2, TScreenPoint p3,

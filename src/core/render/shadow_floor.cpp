@@ -38,9 +38,10 @@ TShadowStatus DivisionFault(long double numerator) {
 
 // The line from the light point through p meets the floor plane at f, and the line from the eye
 // through f meets the picture plane at the image. varT is stored after each of the two
-// parameters, as far as the computation gets.
-TShadowStatus ProjectShadow(const TCamera& camera, TVector3 light, TVector3 p, TVector3& image,
-                            double& varT) {
+// parameters, as far as the computation gets. The numerator of the second parameter is the
+// camera's central dividend, the same for every point.
+TShadowStatus ProjectShadow(const TCamera& camera, long double planeNumerator, TVector3 light,
+                            TVector3 p, TVector3& image, double& varT) {
   const long double floorNumerator = -(static_cast<long double>(light.z) - kFloorHeight);
   const long double floorDenominator = static_cast<long double>(p.z) - light.z;
   if (floorDenominator == 0.0L) return DivisionFault(floorNumerator);
@@ -58,9 +59,6 @@ TShadowStatus ProjectShadow(const TCamera& camera, TVector3 light, TVector3 p, T
   const long double dx = static_cast<long double>(f.x) - eye.x;
   const long double dy = static_cast<long double>(f.y) - eye.y;
   const long double dz = static_cast<long double>(f.z) - eye.z;
-  const long double planeNumerator = -static_cast<long double>(n.x) * eye.x -
-                                     static_cast<long double>(n.y) * eye.y -
-                                     static_cast<long double>(n.z) * eye.z;
   const long double planeDenominator = dx * n.x + dy * n.y + dz * n.z;
   if (planeDenominator == 0.0L) return DivisionFault(planeNumerator);
   if (!TryStoreDouble(planeNumerator / planeDenominator, varT)) return TShadowStatus::Overflow;
@@ -74,14 +72,17 @@ TShadowStatus ProjectShadow(const TCamera& camera, TVector3 light, TVector3 p, T
   return TShadowStatus::Projected;
 }
 
-// The pixel of the shadow image of a point, off the canvas when it has none.
-TScreenPoint ShadowPixel(const TCamera& camera, TVector3 lightPoint, const TVector3& point) {
+// The pixel of the shadow image of a point, off the canvas when it has none, given the camera's
+// central dividend.
+TScreenPoint ShadowPixel(const TCamera& camera, long double centralDividend, TVector3 lightPoint,
+                         const TVector3& point) {
   TVector3 image;
   double varT;
-  if (!TryShadowPoint(camera, lightPoint, point, image, varT)) return TCamera::kOffCanvas;
-  TScreenPoint pixel;
-  camera.ProjectToPixels(&image, 1, &pixel);
-  return pixel;
+  if (ProjectShadow(camera, centralDividend, lightPoint, point, image, varT) !=
+      TShadowStatus::Projected) {
+    return TCamera::kOffCanvas;
+  }
+  return camera.PixelOf(image, centralDividend);
 }
 
 // --- What the silhouette leaves in VarT. ---
@@ -173,8 +174,9 @@ void DrawShadowSilhouette(TCanvas& canvas, const TCamera& camera, const TSurface
                           int32_t count, TVector3 lightPoint, double& varT, RunHost& host,
                           const TBandRunner& bands, const TShadowStore& store) {
   const int32_t rowLength = FirstRowLength(quads, count);
+  const long double centralDividend = camera.CentralDividend();
   const auto pixelOf = [&](const TVector3& point) {
-    return ShadowPixel(camera, lightPoint, point);
+    return ShadowPixel(camera, centralDividend, lightPoint, point);
   };
   const int32_t height = canvas.Height();
   const int32_t bandRows = TriangleBandRows(bands, height);
@@ -194,11 +196,7 @@ void DrawShadowSilhouette(TCanvas& canvas, const TCamera& camera, const TSurface
     ForEachBandOf(bands, 0, height, bandRows, [&](int32_t rowBegin, int32_t rowEnd) {
       if (chunk == 0) FillRows(canvas, rowBegin, rowEnd, kWhite);
       ForEachMeetingRows(store.rowSpans, chunk, chunkEnd - 1, rowBegin, rowEnd, [&](int32_t q) {
-        const TScreenPoint* corner = store.cornerPixels + 4 * q;
-        FillTriangleRows(canvas, corner[0], corner[1], corner[2], kSilhouetteGrey, rowBegin,
-                         rowEnd);
-        FillTriangleRows(canvas, corner[2], corner[3], corner[0], kSilhouetteGrey, rowBegin,
-                         rowEnd);
+        FillQuadRows(canvas, store.cornerPixels + 4 * q, kSilhouetteGrey, rowBegin, rowEnd);
       });
     });
     chunks.Done();
@@ -435,12 +433,13 @@ std::optional<TRGB> CompositeShade(TCanvas& canvas, const TShadeMap& shadeMap,
 
 bool TryShadowPoint(const TCamera& camera, TVector3 lightPoint, TVector3 p, TVector3& image,
                     double& varT) {
-  return ProjectShadow(camera, lightPoint, p, image, varT) == TShadowStatus::Projected;
+  return ProjectShadow(camera, camera.CentralDividend(), lightPoint, p, image, varT) ==
+         TShadowStatus::Projected;
 }
 
 TVector3 ShadowPoint(const TCamera& camera, TVector3 lightPoint, TVector3 p, double& varT) {
   TVector3 image;
-  switch (ProjectShadow(camera, lightPoint, p, image, varT)) {
+  switch (ProjectShadow(camera, camera.CentralDividend(), lightPoint, p, image, varT)) {
     case TShadowStatus::Projected:
       break;
     case TShadowStatus::DivisionByZero:

@@ -311,4 +311,38 @@ TEST_F(RandomCanvasTest, ABandOfRowsIsFilledAsTheWholeTriangleFillsItAndNothingE
   }
 }
 
+// A quad filled in one go against its two triangles filled one after the other, on canvases
+// full of marker pixels: tiny quads (also narrower than 2 x 2, with corners repeated), larger
+// ones and ones reaching off the canvas, whole and by bands of rows.
+TEST_F(RandomCanvasTest, AQuadFillsAsItsTwoTrianglesDo) {
+  TCanvas original = CanvasOfSize(kWidth, kHeight);
+  std::uniform_int_distribution<int32_t> edge(-2, kHeight + 2);
+  for (int trial = 0; trial < 40000; ++trial) {
+    if (trial % 50 == 0) Scribble(original, 0, kHeight);
+    const TScreenPoint p = AnyPoint();
+    const int32_t reach = trial % 8 < 6 ? 1 : std::array<int32_t, 2>{2, kWidth}[trial % 2];
+    const std::array<TScreenPoint, 4> corner = {Near(p, reach), Near(p, reach), Near(p, reach),
+                                                Near(p, reach)};
+    const TRGB ink = AnyInk(trial);
+    const bool banded = trial % 3 == 0;
+    int32_t rowBegin = banded ? edge(random) : 0, rowEnd = banded ? edge(random) : kHeight;
+    if (rowEnd < rowBegin) std::swap(rowBegin, rowEnd);
+
+    TCanvas plain = original;
+    FillTriangleRows(plain, corner[0], corner[1], corner[2], ink, rowBegin, rowEnd);
+    FillTriangleRows(plain, corner[2], corner[3], corner[0], ink, rowBegin, rowEnd);
+    TCanvas quad = original;
+    if (banded) {
+      FillQuadRows(quad, corner.data(), ink, rowBegin, rowEnd);
+    } else {
+      FillQuad(quad, corner.data(), ink);
+    }
+    ASSERT_EQ(std::memcmp(quad.Bits(), plain.Bits(), Bytes(plain)), 0)
+        << "trial " << trial << ", rows " << rowBegin << ".." << rowEnd << ": (" << corner[0].X
+        << ", " << corner[0].Y << "), (" << corner[1].X << ", " << corner[1].Y << "), ("
+        << corner[2].X << ", " << corner[2].Y << "), (" << corner[3].X << ", " << corner[3].Y
+        << ")";
+  }
+}
+
 }  // namespace
