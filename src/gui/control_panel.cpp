@@ -468,6 +468,8 @@ void TControl_Panel::RunWithHost(TRunKind kind, const std::function<void(RunHost
       *gauge, *viewWindow_, [this](const QString& text) { presentError_(text); },
       repaintInterval_.value_or(DisplayFrameInterval(*viewWindow_)), kind);
   host.SetDetailsPresenter([this](const TRunError& error) { ShowRunError(error); });
+  // With antialiasing the view shows the averaged picture, so each frame averages what is painted.
+  host.SetBeforeRepaint([this] { plotter_->AveragePicture(); });
   std::optional<QString> escaped;
   try {
     work(host);

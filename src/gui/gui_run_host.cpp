@@ -57,6 +57,7 @@ void TGuiRunHost::repaint() {
 }
 
 void TGuiRunHost::RepaintCanvas() {
+  if (prepareRepaint_) prepareRepaint_();
   viewWindow_.canvasView->repaint();
   repaintWaiting_ = false;
   canvasFrames_.Passed();

@@ -64,6 +64,8 @@ class TGuiRunHost : public RunHost {
 
   using DetailsPresenter = std::function<void(const TRunError& error)>;
   void SetDetailsPresenter(DetailsPresenter presenter) { presentDetails_ = std::move(presenter); }
+  // Called before each repaint of the canvas view: the picture it shows is made from the canvas.
+  void SetBeforeRepaint(std::function<void()> prepare) { prepareRepaint_ = std::move(prepare); }
 
   // Shows the canvas as the run has left it, however long ago it was last shown, and hides the
   // gauge: at the end of a run, however it ends. A status line that the run has said nothing to
@@ -79,6 +81,7 @@ class TGuiRunHost : public RunHost {
   TViewWindow& viewWindow_;
   ErrorPresenter presentError_;
   DetailsPresenter presentDetails_;
+  std::function<void()> prepareRepaint_;
   TRunKind kind_;
   bool statusSaid_ = false;      // the run has put a text in the status line
   TOncePerInterval dispatches_;  // of the user's events

@@ -50,6 +50,7 @@ class PictureSizeTests : public QObject {
   void theSizeStaysWithinItsLimits();
   void antialiasMenuOffersEachFactorOnce();
   void antialiasDrawsFinerAndShowsAndSavesTheAveragedPicture();
+  void antialiasShowsTheRunAsItPaints();
 
  private:
   TViewWindow& View() { return panel_->ViewWindow(); }
@@ -190,6 +191,49 @@ void PictureSizeTests::antialiasDrawsFinerAndShowsAndSavesTheAveragedPicture() {
   const std::unique_ptr<TPlotter> plain = RenderReference(TPanelModel{});
   QCOMPARE(CanvasDifference(Plotter().Draw3D, plain->Draw3D), QString());
   QCOMPARE(View().canvasView->CanvasImage(), ImageOf(plain->Draw3D.Canvas));
+}
+
+// Whether an image holds a pixel other than white.
+bool HasPainting(const QImage& image) {
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (image.pixel(x, y) != qRgb(255, 255, 255)) return true;
+    }
+  }
+  return false;
+}
+
+// Counts the frames the canvas view paints during a run that show something painted.
+class TPaintedFrames : public QObject {
+ public:
+  TPaintedFrames(TCanvasView& view, const TPlotter& plotter) : view_(view), plotter_(plotter) {
+    view.installEventFilter(this);
+  }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint && plotter_.IsRunning() && HasPainting(view_.CanvasImage()))
+      ++count;
+    return false;
+  }
+
+ private:
+  TCanvasView& view_;
+  const TPlotter& plotter_;
+};
+
+// With antialiasing the view follows the painting as it does without: the frames shown while
+// the run is in progress hold the averaged picture painted so far, not only the last one.
+void PictureSizeTests::antialiasShowsTheRunAsItPaints() {
+  panel_->PictureSize().SetAntialias(2);
+  QTRY_VERIFY(!Plotter().IsRunning());
+  QVERIFY(!HasPainting(View().canvasView->CanvasImage()));
+  panel_->SetRepaintInterval(std::chrono::nanoseconds(0));
+  TPaintedFrames frames(*View().canvasView, Plotter());
+  panel_->startButton->click();
+  QTRY_VERIFY(!Plotter().IsRunning());
+  QVERIFY2(frames.count >= 2, qPrintable(QString::number(frames.count)));
 }
 
 QTEST_MAIN(PictureSizeTests)

@@ -259,8 +259,13 @@ void TPlotter::PaintSurface(RunHost& host) {
 
 void TPlotter::FinishPicture(RunHost& host) {
   if (pictureSize_.Antialias == 1) return;
-  AverageBlocks(Draw3D.Canvas, pictureSize_.Antialias, picture_, Pool);
+  AveragePicture();
   host.repaint();
+}
+
+void TPlotter::AveragePicture() {
+  if (pictureSize_.Antialias > 1)
+    AverageBlocks(Draw3D.Canvas, pictureSize_.Antialias, picture_, Pool);
 }
 
 bool TPlotter::ReportError(std::string_view text, RunHost& host, std::string TPanelModel::*box) {

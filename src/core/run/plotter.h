@@ -64,6 +64,9 @@ class TPlotter {
   // The picture shown and saved: the canvas, or where it is drawn finer, its blocks averaged
   // down at the end of each run (white from the start of a run until then).
   const TCanvas& Picture() const { return pictureSize_.Antialias > 1 ? picture_ : Draw3D.Canvas; }
+  // Averages the finer canvas, as far as it is painted, into the picture (nothing with antialias
+  // 1), so that a window can show the run's progress. The end of a run does it too.
+  void AveragePicture();
 
   // The top-limit rule: stores XMin, XMax and YMin from the panel's texts, computes YMax so that
   // the picture window keeps the aspect of a view window's client area of the given size, and
