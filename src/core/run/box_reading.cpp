@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <iterator>
 #include <limits>
 
 #include "base/decimal.h"
@@ -10,30 +9,6 @@
 #include "expr/lexicon.h"
 
 namespace {
-
-struct TValueBox {
-  std::string TPanelModel::*field;
-  TBoxKind kind;
-};
-
-// Every box of the panel that holds a value, with the conversion the run gives it.
-constexpr TValueBox kValueBoxes[] = {
-    {&TPanelModel::EditAlfaView, TBoxKind::Number},
-    {&TPanelModel::EditBetaView, TBoxKind::Number},
-    {&TPanelModel::EditD, TBoxKind::Number},
-    {&TPanelModel::EditAlfaLight, TBoxKind::Number},
-    {&TPanelModel::EditBetaLight, TBoxKind::Number},
-    {&TPanelModel::EditSegm, TBoxKind::WholeNumber},
-    {&TPanelModel::EditX1, TBoxKind::Limit},
-    {&TPanelModel::EditX2, TBoxKind::Limit},
-    {&TPanelModel::EditY1, TBoxKind::Limit},
-    {&TPanelModel::EditY2, TBoxKind::Limit},
-    {&TPanelModel::EditBoundR1, TBoxKind::Limit},
-    {&TPanelModel::EditBoundR2, TBoxKind::Limit},
-    {&TPanelModel::EditBoundS1, TBoxKind::Limit},
-    {&TPanelModel::EditBoundS2, TBoxKind::Limit},
-};
-static_assert(std::size(kValueBoxes) + 3 == kEditBoxes.size(), "every box but the formulas");
 
 bool HasVariables(const TPostfixProgram& program) {
   for (const TPostfixItem& item : program) {

@@ -4,6 +4,7 @@
 // the control panel marks and the command line refuses.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,31 @@ struct TBoxReading {
   // run raises it when it takes the value, and the value is then 0.
   std::optional<TFaultKind> fault;
 };
+
+// A box that holds a value: its field and the conversion the run gives it.
+struct TValueBox {
+  std::string TPanelModel::*field;
+  TBoxKind kind;
+};
+
+// Every box of the panel that holds a value, in the order the run reads them.
+inline constexpr std::array<TValueBox, 14> kValueBoxes{{
+    {&TPanelModel::EditX1, TBoxKind::Limit},
+    {&TPanelModel::EditX2, TBoxKind::Limit},
+    {&TPanelModel::EditY1, TBoxKind::Limit},
+    {&TPanelModel::EditY2, TBoxKind::Limit},
+    {&TPanelModel::EditBoundR1, TBoxKind::Limit},
+    {&TPanelModel::EditBoundR2, TBoxKind::Limit},
+    {&TPanelModel::EditBoundS1, TBoxKind::Limit},
+    {&TPanelModel::EditBoundS2, TBoxKind::Limit},
+    {&TPanelModel::EditAlfaView, TBoxKind::Number},
+    {&TPanelModel::EditBetaView, TBoxKind::Number},
+    {&TPanelModel::EditD, TBoxKind::Number},
+    {&TPanelModel::EditAlfaLight, TBoxKind::Number},
+    {&TPanelModel::EditBetaLight, TBoxKind::Number},
+    {&TPanelModel::EditSegm, TBoxKind::WholeNumber},
+}};
+static_assert(kValueBoxes.size() + 3 == kEditBoxes.size(), "every box but the formulas");
 
 // The kind of the box with this text in the model; none for the three formulas.
 std::optional<TBoxKind> BoxKindOf(std::string TPanelModel::*field);

@@ -75,7 +75,7 @@ void TPlotter::Plocha(const TPanelModel& panel, RunHost& host) {
     PaintSurface(host);
     FinishPicture(host);
   } catch (const FloatingPointFault& fault) {
-    host.showErrorDetails(BoxFaultError(fault, panel, kRunReadings, &Draw3D));
+    host.showErrorDetails(BoxFaultError(fault, panel, kValueBoxes, &Draw3D));
   }
 }
 
@@ -86,7 +86,7 @@ bool TPlotter::SampleWithoutPicture(const TPanelModel& panel, RunHost& host) {
     return PrepareSurface(ReadParameters(panel), host) && SampleSurface(host);
   } catch (const FloatingPointFault& fault) {
     // The picture window is not set up here, so its limits raise nothing.
-    host.showErrorDetails(BoxFaultError(fault, panel, kRunReadings, nullptr));
+    host.showErrorDetails(BoxFaultError(fault, panel, kValueBoxes, nullptr));
     return false;
   }
 }

@@ -35,7 +35,7 @@ const TEditBoxInfo& BoxInfo(std::string TPanelModel::*field) {
   return kEditBoxes[EditBoxIndex(field)];
 }
 
-bool RaisesWhenRead(const TReadBox& box, const TPanelModel& panel) {
+bool RaisesWhenRead(const TValueBox& box, const TPanelModel& panel) {
   return ReadBox(panel.*box.field, box.kind).fault.has_value();
 }
 
@@ -48,28 +48,6 @@ TRunError NamedBoxError(const FloatingPointFault& fault, std::string TPanelModel
 }
 
 }  // namespace
-
-const std::array<TReadBox, 13> kRunReadings{{
-    {&TPanelModel::EditX1, TBoxKind::Limit},
-    {&TPanelModel::EditX2, TBoxKind::Limit},
-    {&TPanelModel::EditY1, TBoxKind::Limit},
-    {&TPanelModel::EditY2, TBoxKind::Limit},
-    {&TPanelModel::EditBoundR1, TBoxKind::Limit},
-    {&TPanelModel::EditBoundR2, TBoxKind::Limit},
-    {&TPanelModel::EditBoundS1, TBoxKind::Limit},
-    {&TPanelModel::EditBoundS2, TBoxKind::Limit},
-    {&TPanelModel::EditAlfaView, TBoxKind::Number},
-    {&TPanelModel::EditBetaView, TBoxKind::Number},
-    {&TPanelModel::EditD, TBoxKind::Number},
-    {&TPanelModel::EditAlfaLight, TBoxKind::Number},
-    {&TPanelModel::EditBetaLight, TBoxKind::Number},
-}};
-
-const std::array<TReadBox, 3> kTopLimitReadings{{
-    {&TPanelModel::EditX1, TBoxKind::Number},
-    {&TPanelModel::EditX2, TBoxKind::Number},
-    {&TPanelModel::EditY1, TBoxKind::Number},
-}};
 
 std::string BoxName(std::string TPanelModel::*field) {
   return BoxInfo(field).name;
@@ -100,8 +78,8 @@ TRunError EvaluationError(std::string_view message,
 }
 
 TRunError BoxFaultError(const FloatingPointFault& fault, const TPanelModel& panel,
-                        std::span<const TReadBox> readings, const TDraw3D* window) {
-  for (const TReadBox& reading : readings) {
+                        std::span<const TValueBox> readings, const TDraw3D* window) {
+  for (const TValueBox& reading : readings) {
     if (!RaisesWhenRead(reading, panel)) continue;
     return NamedBoxError(fault, reading.field,
                          std::string(BoxInfo(reading.field).meaning) + ": " + panel.*reading.field +

@@ -41,20 +41,17 @@ TRunError EvaluationError(std::string_view message,
                           const std::array<const TPostfixProgram*, 3>& programs,
                           const TFormulaVariables& variables, double r, double s);
 
-// A box as the run reads it: its field and the kind of number it holds.
-struct TReadBox {
-  std::string TPanelModel::*field;
-  TBoxKind kind;
-};
-
-// The boxes as the run reads them, and as the top-limit rule reads them.
-extern const std::array<TReadBox, 13> kRunReadings;
-extern const std::array<TReadBox, 3> kTopLimitReadings;
+// The boxes as the top-limit rule reads them; the run reads kValueBoxes.
+inline constexpr std::array<TValueBox, 3> kTopLimitReadings{{
+    {&TPanelModel::EditX1, TBoxKind::Number},
+    {&TPanelModel::EditX2, TBoxKind::Number},
+    {&TPanelModel::EditY1, TBoxKind::Number},
+}};
 
 // A fault named by the first box whose text raises it when read; else, when `window` is given
 // (the picture window was set up) and has two equal limits, by those; else the message alone.
 TRunError BoxFaultError(const FloatingPointFault& fault, const TPanelModel& panel,
-                        std::span<const TReadBox> readings, const TDraw3D* window);
+                        std::span<const TValueBox> readings, const TDraw3D* window);
 
 // The letters of the language that read fields nothing ever sets: a formula draws as if each
 // were 0.
