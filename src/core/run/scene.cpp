@@ -237,6 +237,8 @@ TSceneResult ParseScene(std::string_view text) {
     if (!error.empty()) return {std::nullopt, std::move(error)};
   }
   // Only a factor above 1 can make the finer canvas too large, so its key is there to name.
+  static_assert(kMaxClientWidth + kCanvasMargin <= kMaxCanvasSide &&
+                kMaxClientHeight + kCanvasMargin <= kMaxCanvasSide);
   if (!IsDrawable({scene.ClientWidth, scene.ClientHeight, scene.Antialias})) {
     return {std::nullopt,
             KeyError(*table.get("antialias"), "antialias",
