@@ -8,7 +8,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
+
+#include "base/regular_file.h"
 
 namespace {
 
@@ -21,21 +22,32 @@ constexpr size_t kTargetNameMax = kNameMax - kRandomLetters - 2;
 constexpr int kNameAttempts = 100;
 
 std::string ErrorText(const std::string& path, int error) {
-  // The English text whatever the locale, as every other message of the program.
-  const char* description = strerrordesc_np(error);
-  return CannotWriteText(path,
-                         description ? std::string(description) : "error " + std::to_string(error));
+  return CannotWriteText(path, SystemErrorText(error));
 }
 
-// A link is followed, so that the file it names is replaced and the link stays.
-std::string FileToReplace(const std::string& path) {
+// The file to replace, or the reason nothing may be written.
+struct TTarget {
+  std::string Path;
+  std::optional<std::string> Refusal;
+};
+
+// The name itself, or for a link the regular file its chain of links ends at, so that the link
+// stays. Only a regular file is ever replaced: a rename over a device, a FIFO or a socket would
+// put a file in its place, and a link to nothing would make a file at a name the user never gave.
+TTarget FileToReplace(const std::string& path) {
   struct stat info;
-  if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+  // A name that is not there is a new file; any other failure shows when the file is made.
+  if (lstat(path.c_str(), &info) != 0) return {path, std::nullopt};
+  if (!S_ISLNK(info.st_mode)) return {path, NotARegularFileReason(info.st_mode)};
+  if (stat(path.c_str(), &info) != 0) {
+    return {path, errno == ENOENT ? "a symbolic link to a missing file" : SystemErrorText(errno)};
+  }
+  if (auto refusal = NotARegularFileReason(info.st_mode)) return {path, std::move(refusal)};
   char* resolved = realpath(path.c_str(), nullptr);
-  if (resolved == nullptr) return path;
+  if (resolved == nullptr) return {path, SystemErrorText(errno)};
   std::string target(resolved);
   std::free(resolved);
-  return target;
+  return {std::move(target), std::nullopt};
 }
 
 std::string FolderOf(const std::string& target) {
@@ -107,7 +119,8 @@ void FlushFolderOf(const std::string& target) {
 
 std::optional<std::string> WriteFileSafely(const std::string& path,
                                            std::span<const uint8_t> bytes) {
-  const std::string target = FileToReplace(path);
+  const auto [target, refusal] = FileToReplace(path);
+  if (refusal) return CannotWriteText(path, *refusal);
   // A file the user may not write stays as it is, although its folder would allow replacing it.
   if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
     return ErrorText(path, errno);

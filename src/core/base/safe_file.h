@@ -9,9 +9,13 @@
 
 // Writes `bytes` as the file at `path`, a name taken byte for byte (no text encoding is assumed).
 // A new file gets the mode any newly created file gets (0666 less the umask); a file that is
-// replaced keeps its mode, and a link is followed so that the file it names is replaced. On
-// failure the file at `path` is exactly as it was, no temporary file is left, and the result is
-// the message that says why, such as "cannot write 'PATH': No space left on device".
+// replaced keeps its mode. A link, or a chain of links, to a regular file is followed: that file
+// is replaced in its own folder and the links stay. Only a regular file is replaced: a folder, a
+// device, a FIFO or a socket, named or linked to, is refused ("not a regular file (a character
+// device)"), and so is a link to a missing file, since a file is only ever made at a name the
+// user gave. On failure the file at `path` is exactly as it was, nothing is made beside it, no
+// temporary file is left, and the result is the message that says why, such as
+// "cannot write 'PATH': No space left on device".
 std::optional<std::string> WriteFileSafely(const std::string& path, std::span<const uint8_t> bytes);
 
 // "cannot write 'PATH': REASON", the form of every message about a file that was not written.

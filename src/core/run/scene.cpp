@@ -1,15 +1,11 @@
 #include "run/scene.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <toml++/toml.h>
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstring>
 #include <sstream>
 
+#include "base/regular_file.h"
 #include "base/safe_file.h"
 
 namespace {
@@ -178,34 +174,9 @@ std::string OptionWords(std::string_view option, std::string_view value) {
   return words.append(ShellWord(value));
 }
 
-std::string SystemReason(int error) {
-  // The English text whatever the locale, as every other message of the program.
-  const char* description = strerrordesc_np(error);
-  return description ? std::string(description) : "error " + std::to_string(error);
-}
-
-// The file's bytes, or the reason it could not be read.
-struct TFileText {
-  std::optional<std::string> Text;
-  std::string Reason;
-};
-
+// A scene is read only from a regular file, so a FIFO or a device never holds up the program.
 TFileText ReadSceneFile(const std::string& path) {
-  const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (file < 0) return {std::nullopt, SystemReason(errno)};
-  std::string text;
-  char buffer[4096];
-  ssize_t count = 0;
-  while ((count = read(file, buffer, sizeof buffer)) > 0 && text.size() <= kMaxSceneBytes) {
-    text.append(buffer, static_cast<size_t>(count));
-  }
-  const int error = errno;
-  close(file);
-  if (count < 0) return {std::nullopt, SystemReason(error)};
-  if (text.size() > kMaxSceneBytes) {
-    return {std::nullopt, "larger than " + std::to_string(kMaxSceneBytes) + " bytes"};
-  }
-  return {std::move(text), {}};
+  return ReadRegularFile(path, kMaxSceneBytes);
 }
 
 }  // namespace

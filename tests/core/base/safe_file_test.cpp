@@ -66,6 +66,34 @@ TEST_F(SafeFileTest, ReplacesTheFileALinkNamesAndKeepsTheLink) {
   EXPECT_EQ(Entries(), (TNames{"link.png", "real.png"}));
 }
 
+// The temporary goes beside the file at the chain's end, where the rename can replace it.
+TEST_F(SafeFileTest, ReplacesTheFileAChainOfLinksEndsAtInItsOwnFolder) {
+  std::filesystem::create_directory(PathOf("sub"));
+  WriteWithStandardLibrary(PathOf("sub/real.png"), "old");
+  chmod(PathOf("sub/real.png").c_str(), 0604);
+  std::filesystem::create_symlink("sub/real.png", PathOf("second.png"));
+  std::filesystem::create_symlink("second.png", PathOf("first.png"));
+  ASSERT_EQ(WriteFileSafely(PathOf("first.png"), Bytes("new")), std::nullopt);
+  EXPECT_EQ(std::filesystem::read_symlink(PathOf("first.png")), "second.png");
+  EXPECT_EQ(std::filesystem::read_symlink(PathOf("second.png")), "sub/real.png");
+  EXPECT_EQ(ReadFileBytes(PathOf("sub/real.png")), Bytes("new"));
+  EXPECT_EQ(ModeOf(PathOf("sub/real.png")), 0604u);
+  EXPECT_EQ(Entries(), (TNames{"first.png", "second.png", "sub"}));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(PathOf("sub")), {}), 1);
+}
+
+// Renaming over the device a link names would, for root, put a plain file in its place.
+TEST_F(SafeFileTest, LeavesTheDeviceALinkNamesAsItIs) {
+  std::filesystem::create_symlink("/dev/null", PathOf("a.png"));
+  EXPECT_EQ(WriteFileSafely(PathOf("a.png"), Bytes("new")),
+            CannotWrite(PathOf("a.png"), "not a regular file (a character device)"));
+  struct stat info;
+  ASSERT_EQ(stat("/dev/null", &info), 0);
+  EXPECT_TRUE(S_ISCHR(info.st_mode));
+  for (const auto& entry : std::filesystem::directory_iterator("/dev"))
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".null.")) << entry.path();
+}
+
 // A name that is not UTF-8 must not turn into U+FFFD or any other name.
 TEST_F(SafeFileTest, TakesANameByteForByte) {
   const std::string replacementCharacter = "\xef\xbf\xbd.png";
@@ -122,7 +150,48 @@ INSTANTIATE_TEST_SUITE_P(
                                    WriteWithStandardLibrary(folder + "/a", "old");
                                    return folder + "/a/b.png";
                                  },
-                                 "Not a directory"}),
+                                 "Not a directory"},
+                    TFailureCase{"FifoUnderThatName",
+                                 [](const std::string& folder) {
+                                   mkfifo((folder + "/a.png").c_str(), 0600);
+                                   return folder + "/a.png";
+                                 },
+                                 "not a regular file (a FIFO)"},
+                    TFailureCase{"LinkToAFifo",
+                                 [](const std::string& folder) {
+                                   mkfifo((folder + "/fifo").c_str(), 0600);
+                                   std::filesystem::create_symlink("fifo", folder + "/a.png");
+                                   return folder + "/a.png";
+                                 },
+                                 "not a regular file (a FIFO)"},
+                    TFailureCase{"LinkToAFolder",
+                                 [](const std::string& folder) {
+                                   std::filesystem::create_directory(folder + "/sub");
+                                   std::filesystem::create_symlink("sub", folder + "/a.png");
+                                   return folder + "/a.png";
+                                 },
+                                 "Is a directory"},
+                    // A file is made only at a name the user gave, never where a link points.
+                    TFailureCase{"LinkToAMissingFile",
+                                 [](const std::string& folder) {
+                                   std::filesystem::create_symlink("b.png", folder + "/a.png");
+                                   return folder + "/a.png";
+                                 },
+                                 "a symbolic link to a missing file"},
+                    TFailureCase{"ChainToAMissingFile",
+                                 [](const std::string& folder) {
+                                   std::filesystem::create_symlink("c.png", folder + "/b.png");
+                                   std::filesystem::create_symlink("b.png", folder + "/a.png");
+                                   return folder + "/a.png";
+                                 },
+                                 "a symbolic link to a missing file"},
+                    TFailureCase{"LinksInALoop",
+                                 [](const std::string& folder) {
+                                   std::filesystem::create_symlink("b.png", folder + "/a.png");
+                                   std::filesystem::create_symlink("a.png", folder + "/b.png");
+                                   return folder + "/a.png";
+                                 },
+                                 "Too many levels of symbolic links"}),
     [](const testing::TestParamInfo<TFailureCase>& info) { return std::string(info.param.name); });
 
 // Root may write any file, so only another user sees the refusal.
