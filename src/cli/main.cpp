@@ -17,6 +17,7 @@
 #include "run/plotter.h"
 #include "run/quiet_run_host.h"
 #include "run/run_errors.h"
+#include "run/scene.h"
 
 namespace {
 
@@ -92,8 +93,10 @@ int Render(const TRenderOptions& options) {
       return kExitRunError;
     }
   }
-  // A mesh alone needs no picture.
-  if (!options.OutputPath.empty() || options.MeshPath.empty()) {
+  // A mesh or a scene alone needs no picture.
+  const bool paints =
+      !options.OutputPath.empty() || (options.MeshPath.empty() && options.SaveScenePath.empty());
+  if (paints) {
     plotter.Plocha(panel, host);
     if (!host.error().empty()) {
       PrintError(host.ErrorLine());
@@ -111,10 +114,17 @@ int Render(const TRenderOptions& options) {
     if (const int exitCode = WriteSurfaceMesh(plotter, panel, options.MeshPath, host))
       return exitCode;
   }
+  if (!options.SaveScenePath.empty()) {
+    if (const auto error = SaveScene(options.SaveScenePath, SceneOfOptions(options, panel))) {
+      PrintError("option '--save-scene': " + *error);
+      return kExitUsageError;
+    }
+  }
   // The fitted limits as options, which draw the same picture without --fit.
   if (options.Fit) std::printf("%s\n", WindowLimitOptions(panel).c_str());
-  // Every quad of the grid is counted, also those the picture does not show.
-  std::printf("%d quads sampled\n", plotter.QuadCount);
+  // Every quad of the grid is counted, also those the picture does not show; a scene alone
+  // samples none.
+  if (paints || !options.MeshPath.empty()) std::printf("%d quads sampled\n", plotter.QuadCount);
   return 0;
 }
 

@@ -4,7 +4,9 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <utility>
 
+#include "base/regular_file.h"
 #include "render/mesh_writer.h"
 #include "run/box_reading.h"
 #include "run/scene.h"
@@ -22,6 +24,7 @@ constexpr std::string_view kHelpLongOption = "--help";
 constexpr std::string_view kVersionOption = "--version";
 constexpr std::string_view kMeshOption = "--mesh";
 constexpr std::string_view kSceneOption = "--scene";
+constexpr std::string_view kSaveSceneOption = "--save-scene";
 constexpr std::string_view kSizeOption = "--size";
 constexpr std::string_view kAntialiasOption = "--antialias";
 
@@ -102,8 +105,8 @@ bool IsFittedLimit(const TEditBoxInfo* box) {
 bool TakesValue(std::string_view name) {
   return FindEditOption(name) || name == kRightColorOption || name == kWrongColorOption ||
          name == kOutputOption || name == kOutputLongOption || name == kThreadsOption ||
-         name == kMeshOption || name == kSceneOption || name == kSizeOption ||
-         name == kAntialiasOption;
+         name == kMeshOption || name == kSceneOption || name == kSaveSceneOption ||
+         name == kSizeOption || name == kAntialiasOption;
 }
 
 // A scene gives every value it holds, so it overrides the options before it, and the options
@@ -213,6 +216,12 @@ std::string ApplyOption(std::string_view name, std::string_view value, TRenderOp
   if (name == kThreadsOption) {
     return ApplyCount(name, value, "thread count", kMaxThreadCount, options.ThreadCount);
   }
+  if (name == kSaveSceneOption) {
+    // An empty name would read as no option at all.
+    if (value.empty()) return OptionError(name, "needs a value");
+    options.SaveScenePath = std::string(value);
+    return {};
+  }
   if (name == kMeshOption) {
     if (!MeshFormatOf(value)) {
       return OptionError(name, "cannot write a mesh named '" + std::string(value) + "' (use a " +
@@ -228,6 +237,33 @@ std::string ApplyOption(std::string_view name, std::string_view value, TRenderOp
   }
   options.OutputPath = std::string(value);
   options.OutputFormat = *format;
+  return {};
+}
+
+// Empty where every file the run writes is a file of its own, and none is the scene read; else
+// the message, which names the later option.
+std::string OutputConflict(const TRenderOptions& options) {
+  const std::array<std::pair<std::string_view, const std::string*>, 3> outputs{{
+      {kOutputOption, &options.OutputPath},
+      {kMeshOption, &options.MeshPath},
+      {kSaveSceneOption, &options.SaveScenePath},
+  }};
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    const auto& [option, path] = outputs[i];
+    if (path->empty()) continue;
+    const std::string quoted = "'" + *path + "'";
+    if (!options.ScenePath.empty() && IsSameFile(*path, options.ScenePath)) {
+      return OptionError(option,
+                         quoted + " is the scene that '" + std::string(kSceneOption) + "' reads");
+    }
+    for (size_t j = 0; j < i; ++j) {
+      const auto& [earlierOption, earlierPath] = outputs[j];
+      if (!earlierPath->empty() && IsSameFile(*path, *earlierPath)) {
+        return OptionError(option,
+                           quoted + " is also written by '" + std::string(earlierOption) + "'");
+      }
+    }
+  }
   return {};
 }
 
@@ -350,7 +386,21 @@ TParsedOptions ParseRenderOptions(const std::vector<std::string_view>& arguments
   if (std::string problem = CanvasSizeProblem(options); !problem.empty()) {
     return {std::nullopt, std::move(problem)};
   }
+  if (std::string conflict = OutputConflict(options); !conflict.empty()) {
+    return {std::nullopt, std::move(conflict)};
+  }
   return {std::move(options), {}};
+}
+
+TScene SceneOfOptions(const TRenderOptions& options, const TPanelModel& panel) {
+  TScene scene;
+  scene.Panel = panel;
+  scene.RightColor = options.RightColor.value_or(scene.RightColor);
+  scene.WrongColor = options.WrongColor.value_or(scene.WrongColor);
+  scene.ClientWidth = options.ClientWidth;
+  scene.ClientHeight = options.ClientHeight;
+  scene.Antialias = options.Antialias;
+  return scene;
 }
 
 std::string WindowLimitOptions(const TPanelModel& panel) {
@@ -428,6 +478,12 @@ std::vector<TOptionInfo> RenderOptionTable() {
        "those before it",
        "",
        true},
+      {{},
+       kSaveSceneOption,
+       "FILE",
+       "write the scene the options describe to FILE\n(without -o nothing is drawn)",
+       "",
+       true},
       {kHelpOption, kHelpLongOption, {}, "show this text", ""},
       {{}, kVersionOption, {}, "show the version", "", true},
   };
@@ -443,7 +499,8 @@ std::string RenderDescription() {
 }
 
 std::string RenderNotes() {
-  return "COLOUR is #rrggbb or R,G,B. On success the number of quads sampled is printed.";
+  return "COLOUR is #rrggbb or R,G,B. On success the number of quads sampled is printed, unless "
+         "only a scene is saved.";
 }
 
 std::string RenderUsage() {

@@ -13,6 +13,7 @@
 #include "run/panel_model.h"
 #include "run/picture_defaults.h"
 #include "run/picture_size.h"
+#include "run/scene.h"
 
 struct TRenderOptions {
   TPanelModel Panel;               // the panel's defaults, overridden by the options given
@@ -26,8 +27,9 @@ struct TRenderOptions {
   // drawn before its blocks are averaged down (--antialias).
   int32_t ClientWidth = kClientWidth, ClientHeight = kClientHeight;
   int32_t Antialias = 1;
-  bool Fit = false;       // the picture window is fitted to the surface and its shadow
-  std::string ScenePath;  // the last scene read; its values apply where the options put it
+  bool Fit = false;           // the picture window is fitted to the surface and its shadow
+  std::string ScenePath;      // the last scene read; its values apply where the options put it
+  std::string SaveScenePath;  // empty: no scene is written; else the scene the options describe
   bool ShowHelp = false;
   bool ShowVersion = false;
 };
@@ -45,6 +47,10 @@ inline constexpr int32_t kMaxThreadCount = 1024;
 
 // "#rrggbb" or "R,G,B" with each channel 0..255.
 std::optional<TRGB> ParseColor(std::string_view text);
+
+// The scene the options describe, with the panel's texts as the run leaves them (the top limit
+// computed, or the limits Fit chose): what --save-scene writes, and what --scene reads back.
+TScene SceneOfOptions(const TRenderOptions& options, const TPanelModel& panel);
 
 // The window's limits as the options that give them: "--x1 A --x2 B --y1 C".
 std::string WindowLimitOptions(const TPanelModel& panel);

@@ -5,13 +5,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 namespace {
 
+// The folder part of a name, ending in a slash: "./" for a name without one.
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+  return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
 }
 
 std::string NameOf(const std::string& path) {
@@ -21,6 +23,21 @@ std::string NameOf(const std::string& path) {
 
 bool IsOneFile(const struct stat& first, const struct stat& second) {
   return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// As many links as the system follows in one name before it gives up (ELOOP).
+constexpr int kMaxLinkHops = 40;
+
+// The name a chain of links ends at, which need not exist; the name itself where it is no link.
+std::string EndOfLinks(std::string path) {
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    char target[PATH_MAX];
+    const ssize_t size = readlink(path.c_str(), target, sizeof target);
+    if (size < 0 || static_cast<size_t>(size) == sizeof target) break;
+    const std::string next(target, static_cast<size_t>(size));
+    path = next.starts_with('/') ? next : FolderOf(path) + next;
+  }
+  return path;
 }
 
 }  // namespace
@@ -91,7 +108,9 @@ bool IsSameFile(const std::string& first, const std::string& second) {
   const bool secondExists = stat(second.c_str(), &secondInfo) == 0;
   if (firstExists || secondExists)
     return firstExists && secondExists && IsOneFile(firstInfo, secondInfo);
-  if (NameOf(first) != NameOf(second)) return false;
-  return stat(FolderOf(first).c_str(), &firstInfo) == 0 &&
-         stat(FolderOf(second).c_str(), &secondInfo) == 0 && IsOneFile(firstInfo, secondInfo);
+  // A link to a missing file is where the file would be made.
+  const std::string firstEnd = EndOfLinks(first), secondEnd = EndOfLinks(second);
+  if (NameOf(firstEnd) != NameOf(secondEnd)) return false;
+  return stat(FolderOf(firstEnd).c_str(), &firstInfo) == 0 &&
+         stat(FolderOf(secondEnd).c_str(), &secondInfo) == 0 && IsOneFile(firstInfo, secondInfo);
 }

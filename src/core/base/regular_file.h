@@ -27,6 +27,7 @@ struct TFileText {
 // is not read; a larger file gives "larger than N bytes".
 TFileText ReadRegularFile(const std::string& path, size_t maxBytes);
 
-// Whether both names lead to one file, links followed: the same file where both exist, or the
-// same name in the same folder where neither does (two outputs that would be one new file).
+// Whether both names lead to one file, links followed: the same file where both exist, or,
+// where neither does, the same name in the same folder (two outputs that would be one new
+// file), a link to a missing file standing for the name it holds.
 bool IsSameFile(const std::string& first, const std::string& second);

@@ -174,6 +174,13 @@ INSTANTIATE_TEST_SUITE_P(
                                                      folder + "/./sub/../sub/new");
                                   },
                                   true},
+                    TSameFileCase{"LinkToANewName",
+                                  [](const std::string& folder) {
+                                    std::filesystem::create_directory(folder + "/sub");
+                                    std::filesystem::create_symlink("sub/new", folder + "/link");
+                                    return std::pair(folder + "/link", folder + "/sub/new");
+                                  },
+                                  true},
                     TSameFileCase{"TwoNewNames",
                                   [](const std::string& folder) {
                                     return std::pair(folder + "/new", folder + "/other");
