@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "base/decimal.h"
+#include "base/printable_text.h"
 #include "expr/expression.h"
 #include "expr/lexicon.h"
 
@@ -108,6 +109,13 @@ TBoxReading ReadBox(std::string_view text, TBoxKind kind) {
 
 const char* BoxValueName(TBoxKind kind) {
   return kind == TBoxKind::WholeNumber ? "whole number" : "number";
+}
+
+std::string MalformedValueText(std::string_view text, TBoxKind kind) {
+  if (ReadBox(text, kind).kind != TBoxTextKind::Malformed) return {};
+  std::string problem = "'";
+  problem.append(PrintableText(text)).append("' is not a ").append(BoxValueName(kind));
+  return problem;
 }
 
 double TakeBoxValue(const TBoxReading& reading) {

@@ -69,6 +69,10 @@ double TakeBoxValue(const TBoxReading& reading);
 // What a box's text should be, for the user: "number" or "whole number".
 const char* BoxValueName(TBoxKind kind);
 
+// Why the command line refuses a malformed text, "'abc' is not a number", with the text made
+// safe to print; empty for a text that reads as a value of its kind.
+std::string MalformedValueText(std::string_view text, TBoxKind kind);
+
 // What a malformed text is read as, for the user: "Read as 2: the text is not a number or a
 // constant formula".
 std::string MalformedBoxNote(const TBoxReading& reading, TBoxKind kind);

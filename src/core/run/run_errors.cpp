@@ -1,6 +1,7 @@
 #include "run/run_errors.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "base/decimal.h"
 #include "expr/diagnosis.h"
@@ -75,6 +76,16 @@ TRunError EvaluationError(std::string_view message,
     return error;
   }
   return PlainRunError(std::string(message));
+}
+
+TRunError EyeDistanceError(TRunError error, double eyeDistance) {
+  // The squared distances to the eye are stored in single precision.
+  const long double squared = static_cast<long double>(eyeDistance) * eyeDistance;
+  if (!error.box.empty() || squared <= std::numeric_limits<float>::max()) return error;
+  error.box = BoxName(&TPanelModel::EditD);
+  error.boxCause = std::string(BoxInfo(&TPanelModel::EditD).meaning) + ": " +
+                   FormatShortest(eyeDistance) + " is out of range";
+  return error;
 }
 
 TRunError BoxFaultError(const FloatingPointFault& fault, const TPanelModel& panel,

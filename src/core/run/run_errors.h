@@ -41,6 +41,11 @@ TRunError EvaluationError(std::string_view message,
                           const std::array<const TPostfixProgram*, 3>& programs,
                           const TFormulaVariables& variables, double r, double s);
 
+// A fault of the sampling that no formula raises, named by the distance box when the eye lies
+// so far away that the square of its distance alone overflows the precision it is stored in;
+// else `error` as it is.
+TRunError EyeDistanceError(TRunError error, double eyeDistance);
+
 // The boxes as the top-limit rule reads them; the run reads kValueBoxes.
 inline constexpr std::array<TValueBox, 3> kTopLimitReadings{{
     {&TPanelModel::EditX1, TBoxKind::Number},

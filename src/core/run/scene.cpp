@@ -1,12 +1,15 @@
 #include "run/scene.h"
 
-#include <toml++/toml.h>
 #include <algorithm>
 #include <array>
 #include <sstream>
 
+#include "base/printable_text.h"
 #include "base/regular_file.h"
 #include "base/safe_file.h"
+#include "run/box_reading.h"
+#include "run/checked_toml.h"
+#include "run/toml_structure.h"
 
 namespace {
 
@@ -44,9 +47,10 @@ constexpr std::string_view kTopLimitKey = "y2";
 // to its end.
 constexpr size_t kMaxSceneBytes = 1 << 20;
 
+// A text of the file or a file name in a message, safe to print.
 std::string Quoted(std::string_view text) {
   std::string quoted(1, '\'');
-  quoted.append(text).push_back('\'');
+  quoted.append(PrintableText(text)).push_back('\'');
   return quoted;
 }
 
@@ -58,13 +62,30 @@ std::string KeyError(const toml::node& value, std::string_view key, std::string_
   return LineText(value.source()) + ": key " + Quoted(key) + " " + std::string(problem);
 }
 
-std::string ReadBoxText(const TEditBoxInfo& box, const toml::node& value, TScene& scene) {
+// The scene as far as it is read, and the first box whose text is no value of its kind.
+struct TSceneReading {
+  TScene Scene;
+  std::string ValueFault;
+};
+
+// A box's text is kept as it is; one that holds no value of its kind, such as 'abc' for an
+// angle, is told as the command line tells it of the same text. The top limit is not, since
+// it follows from the other limits.
+std::string ReadBoxText(const TEditBoxInfo& box, const toml::node& value, TSceneReading& reading) {
   const auto* text = value.as_string();
   if (text == nullptr) {
     return KeyError(value, SceneKey(box),
                     "must be a string in quotes, such as " + Quoted(box.defaultText));
   }
-  scene.Panel.*box.field = text->get();
+  reading.Scene.Panel.*box.field = text->get();
+  const std::optional<TBoxKind> kind = BoxKindOf(box.field);
+  if (kind && box.option != nullptr && reading.ValueFault.empty()) {
+    const std::string fault = MalformedValueText(text->get(), *kind);
+    if (!fault.empty()) {
+      reading.ValueFault =
+          LineText(value.source()) + ": key " + Quoted(SceneKey(box)) + ": " + fault;
+    }
+  }
   return {};
 }
 
@@ -107,11 +128,29 @@ std::string ReadColor(const TColorKey& entry, const toml::node& value, TScene& s
   return {};
 }
 
+// The TOML library's message with its line. A key given twice is named as the file writes it:
+// the library's own message may garble a quoted key.
+std::string ParseErrorText(const toml::parse_error& error, const TTomlStructure& structure) {
+  const toml::source_position& where = error.source().begin;
+  const std::string_view description = error.description();
+  if (description.find("cannot redefine existing") != description.npos) {
+    if (const auto key = KeyWrittenAt(structure, where.line, where.column)) {
+      return LineText(error.source()) + ": key " + Quoted(*key) + " is given more than once";
+    }
+  }
+  return LineText(error.source()) + ": " + PrintableText(description);
+}
+
+TSceneResult Refused(std::string message) {
+  return {std::nullopt, std::move(message), {}};
+}
+
 // Stores one key's value; the message when the key is unknown or its value cannot be used.
-std::string ReadEntry(const toml::key& key, const toml::node& value, TScene& scene) {
+std::string ReadEntry(const toml::key& key, const toml::node& value, TSceneReading& reading) {
   const std::string_view name = key.str();
+  TScene& scene = reading.Scene;
   for (const TEditBoxInfo& box : kEditBoxes) {
-    if (name == SceneKey(box)) return ReadBoxText(box, value, scene);
+    if (name == SceneKey(box)) return ReadBoxText(box, value, reading);
   }
   for (const TColorKey& entry : kColorKeys) {
     if (name == entry.key) return ReadColor(entry, value, scene);
@@ -122,23 +161,67 @@ std::string ReadEntry(const toml::key& key, const toml::node& value, TScene& sce
   return LineText(key.source()) + ": unknown key " + Quoted(name);
 }
 
-// Values in the forms a person would type them: texts in single quotes where they can be, with
-// escapes only where they must be, and every line break as an escape so that a text stays on
-// its key's line.
-constexpr toml::format_flags kValueFormat =
-    toml::format_flags::allow_literal_strings | toml::format_flags::allow_unicode_strings;
-
+// Whole numbers and colours as the TOML library writes them.
 std::string ValueText(const toml::node& value) {
   std::ostringstream text;
-  text << toml::toml_formatter(value, kValueFormat);
+  text << toml::toml_formatter(value, toml::format_flags::none);
   return text.str();
+}
+
+// A character that a TOML text may hold only as an escape (a C0 control or DEL), or that a text
+// editor or a terminal would not show as itself (tab, and the C1 controls).
+bool NeedsEscape(std::string_view text, size_t i) {
+  const auto byte = static_cast<unsigned char>(text[i]);
+  if (byte < 0x20 || byte == 0x7F) return true;
+  if (byte != 0xC2 || i + 1 == text.size()) return false;
+  const auto next = static_cast<unsigned char>(text[i + 1]);
+  return next >= 0x80 && next < 0xA0;
+}
+
+// A text in double quotes, with the TOML escapes of a quote, a backslash and every character
+// that needs one: each control character as \uXXXX but for the five with short escapes.
+std::string BasicString(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  static constexpr std::string_view kShortEscaped = "\"\\\b\t\n\f\r";
+  static constexpr std::string_view kShortEscapeLetters = "\"\\btnfr";
+  std::string quoted(1, '"');
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (const size_t shortEscape = kShortEscaped.find(c); shortEscape != kShortEscaped.npos) {
+      quoted += '\\';
+      quoted += kShortEscapeLetters[shortEscape];
+      continue;
+    }
+    if (!NeedsEscape(text, i)) {
+      quoted += c;
+      continue;
+    }
+    // A C1 control is the two bytes C2 80..9F; its code point is the second byte.
+    const auto code = static_cast<unsigned char>(text[i] == '\xC2' ? text[++i] : c);
+    quoted += "\\u00";
+    quoted += kHex[code >> 4];
+    quoted += kHex[code & 0xF];
+  }
+  return quoted + '"';
+}
+
+// A box's text as a person would type it: in single quotes, where everything stands for itself,
+// unless it holds a single quote or a character that needs an escape. Every text so stays on
+// its key's line and reads back byte for byte.
+std::string SceneString(std::string_view text) {
+  bool literal = text.find('\'') == text.npos;
+  for (size_t i = 0; literal && i < text.size(); ++i) literal = !NeedsEscape(text, i);
+  if (!literal) return BasicString(text);
+  std::string quoted(1, '\'');
+  quoted.append(text).push_back('\'');
+  return quoted;
 }
 
 // The comments of the short lines start in one column.
 constexpr size_t kCommentColumn = 34;
 
-std::string EntryLine(std::string_view key, const toml::node& value, std::string_view meaning) {
-  std::string line = std::string(key) + " = " + ValueText(value) + "  ";
+std::string EntryLine(std::string_view key, std::string_view value, std::string_view meaning) {
+  std::string line = std::string(key) + " = " + std::string(value) + "  ";
   if (line.size() < kCommentColumn) line.resize(kCommentColumn, ' ');
   return line + "# " + std::string(meaning) + "\n";
 }
@@ -196,28 +279,38 @@ std::string SceneKey(const TEditBoxInfo& box) {
 }
 
 TSceneResult ParseScene(std::string_view text) {
+  const TTomlStructure structure = ReadTomlStructure(text);
+  if (structure.tooDeepLine) {
+    return Refused("line " + std::to_string(*structure.tooDeepLine) +
+                   ": keys, tables or arrays nested more than " + std::to_string(kMaxTomlNesting) +
+                   " levels deep");
+  }
   toml::table table;
   try {
     table = toml::parse(text);
   } catch (const toml::parse_error& error) {
-    return {std::nullopt, LineText(error.source()) + ": " + std::string(error.description())};
+    return Refused(ParseErrorText(error, structure));
+  } catch (const TTomlCheckFailure& failure) {
+    return Refused("the file is no TOML that can be read (the TOML reader's check '" +
+                   std::string(failure.what()) + "' failed)");
   }
-  TScene scene;
+  TSceneReading reading;
+  TScene& scene = reading.Scene;
   for (const auto& [key, value] : table) {
-    std::string error = ReadEntry(key, value, scene);
-    if (!error.empty()) return {std::nullopt, std::move(error)};
+    std::string error = ReadEntry(key, value, reading);
+    if (!error.empty()) return Refused(std::move(error));
   }
   // Only a factor above 1 can make the finer canvas too large, so its key is there to name.
   static_assert(kMaxClientWidth + kCanvasMargin <= kMaxCanvasSide &&
                 kMaxClientHeight + kCanvasMargin <= kMaxCanvasSide);
   if (!IsDrawable({scene.ClientWidth, scene.ClientHeight, scene.Antialias})) {
-    return {std::nullopt,
-            KeyError(*table.get("antialias"), "antialias",
-                     "is too large for the size: the picture drawn that many times finer would "
-                     "be more than " +
-                         std::to_string(kMaxCanvasSide) + " pixels on a side")};
+    return Refused(
+        KeyError(*table.get("antialias"), "antialias",
+                 "is too large for the size: the picture drawn that many times finer would "
+                 "be more than " +
+                     std::to_string(kMaxCanvasSide) + " pixels on a side"));
   }
-  return {std::move(scene), {}};
+  return {std::move(scene), {}, std::move(reading.ValueFault)};
 }
 
 std::string SceneToText(const TScene& scene) {
@@ -226,27 +319,34 @@ std::string SceneToText(const TScene& scene) {
       "# the same name; a key left out takes its default. The top limit y2 follows from x1, x2,\n"
       "# y1 and the client size, as in the control panel.\n";
   for (const TEditBoxInfo& box : kEditBoxes) {
-    text += EntryLine(SceneKey(box), toml::value<std::string>(scene.Panel.*box.field), box.meaning);
+    text += EntryLine(SceneKey(box), SceneString(scene.Panel.*box.field), box.meaning);
   }
   for (const TColorKey& entry : kColorKeys) {
-    text += EntryLine(entry.key, ColorArray(scene.*entry.field), entry.meaning);
+    text += EntryLine(entry.key, ValueText(ColorArray(scene.*entry.field)), entry.meaning);
   }
   for (const TNumberKey& entry : kNumberKeys) {
-    text += EntryLine(entry.key, toml::value<int64_t>(scene.*entry.field), entry.meaning);
+    text +=
+        EntryLine(entry.key, ValueText(toml::value<int64_t>(scene.*entry.field)), entry.meaning);
   }
   return text;
 }
 
 TSceneResult LoadScene(const std::string& path) {
   const TFileText file = ReadSceneFile(path);
-  if (!file.Text)
-    return {std::nullopt, "cannot read the scene " + Quoted(path) + ": " + file.Reason};
+  if (!file.Text) return Refused("cannot read the scene " + Quoted(path) + ": " + file.Reason);
   TSceneResult parsed = ParseScene(*file.Text);
-  if (!parsed.Scene) parsed.Error = "scene " + Quoted(path) + ", " + parsed.Error;
+  const std::string where = "scene " + Quoted(path) + ", ";
+  if (!parsed.Scene) parsed.Error = where + parsed.Error;
+  if (!parsed.ValueFault.empty()) parsed.ValueFault = where + parsed.ValueFault;
   return parsed;
 }
 
 std::optional<std::string> SaveScene(const std::string& path, const TScene& scene) {
+  for (const TEditBoxInfo& box : kEditBoxes) {
+    if (!IsUtf8(scene.Panel.*box.field)) {
+      return CannotWriteText(path, "the text of key " + Quoted(SceneKey(box)) + " is not UTF-8");
+    }
+  }
   const std::string text = SceneToText(scene);
   return WriteFileSafely(path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
 }

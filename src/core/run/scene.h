@@ -34,6 +34,11 @@ bool operator==(const TScene& a, const TScene& b);
 struct TSceneResult {
   std::optional<TScene> Scene;
   std::string Error;
+  // With a scene: the first box whose text is no value of its kind ('abc' for an angle, '2*PI'
+  // for the segments), told with its line and key as the command line tells it of the same
+  // text; empty when there is none. The command line refuses such a scene; the control panel
+  // opens it with the box marked, as typing the text would.
+  std::string ValueFault;
 };
 
 // The key of a box in a scene file: its command-line option without the dashes ("alfa-view"),
@@ -41,18 +46,23 @@ struct TSceneResult {
 std::string SceneKey(const TEditBoxInfo& box);
 
 // Reads a scene file's text. A key that is left out keeps its default; an unknown key, a value
-// of the wrong type or out of range and a text that is no TOML give no scene and a message with
-// the line, such as "line 4: key 'segm' must be a string in quotes, such as '100'".
+// of the wrong type or out of range, a text that is no TOML and keys or tables nested more than
+// kMaxTomlNesting levels deep give no scene and a message with the line, such as "line 4: key
+// 'segm' must be a string in quotes, such as '100'". Texts from the file in a message are
+// escaped where they hold control characters (base/printable_text.h).
 TSceneResult ParseScene(std::string_view text);
 
-// The text of a scene file that holds every key, with the meaning of each as a comment.
+// The text of a scene file that holds every key, with the meaning of each as a comment. Every
+// box's text reads back byte for byte: in single quotes where it can be, else in double quotes
+// with escapes. The texts must be UTF-8, which is all that TOML can hold.
 std::string SceneToText(const TScene& scene);
 
 // ParseScene on the file at `path` (a name taken byte for byte); the message names the file:
 // "scene 'PATH', line 4: ..." or "cannot read the scene 'PATH': No such file or directory".
 TSceneResult LoadScene(const std::string& path);
 
-// Writes SceneToText through WriteFileSafely; the message when the file was not written.
+// Writes SceneToText through WriteFileSafely; the message when the file was not written, also
+// when a box's text is not UTF-8: "cannot write 'PATH': the text of key 'x' is not UTF-8".
 std::optional<std::string> SaveScene(const std::string& path, const TScene& scene);
 
 // The penumbrix-render command line, quoted for a POSIX shell, that draws the scene: the

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -144,9 +145,25 @@ INSTANTIATE_TEST_SUITE_P(
             "UnclosedString", "x = 'r'\ny = 's\n",
             "line 2: Error while parsing literal string: control characters other than TAB "
             "(U+0009) are explicitly prohibited"},
-        TRefusedScene{"KeyTwice", "x = 'r'\nx = 's'\n",
-                      "line 2: Error while parsing key-value pair: cannot redefine existing "
-                      "string 'x'"}),
+        TRefusedScene{"KeyTwice", "x = 'r'\nx = 's'\n", "line 2: key 'x' is given more than once"},
+        TRefusedScene{"QuotedKeyTwice", "segm = '1'\n\"segm\" = '2'\n",
+                      "line 2: key '\"segm\"' is given more than once"},
+        TRefusedScene{"TableTwice", "[t]\n[t]\n", "line 2: key 't' is given more than once"},
+        // Hostile files: each would crash or misread in the TOML library.
+        TRefusedScene{
+            "DeepKey",
+            "x = 'r'\na.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a = 1\n",
+            "line 2: keys, tables or arrays nested more than 32 levels deep"},
+        TRefusedScene{"UncheckedHeader", "[ #\n",
+                      "the file is no TOML that can be read (the TOML reader's check "
+                      "'is_bare_key_character(*cp) || is_string_delimiter(*cp)' failed)"},
+        TRefusedScene{
+            "LetterAfterANumber", "a = 1\xc3\x8f\n",
+            "line 1: Error while parsing decimal integer: expected digit, saw '\xc3\x8f'"},
+        TRefusedScene{"EscapeInAKey", "\"\\u001b[2J\" = 1\n", "line 1: unknown key '\\x1b[2J'"},
+        TRefusedScene{"EscapeOutsideQuotes", "\x1b[31m = 1\n",
+                      "line 1: Error while parsing root table: expected keys, tables, whitespace "
+                      "or comments, saw '\\u001B'"}),
     CaseName<TRefusedScene>);
 
 TEST(SceneText, RefusesValuesInTheRangeOfNoKey) {
@@ -156,6 +173,96 @@ TEST(SceneText, RefusesValuesInTheRangeOfNoKey) {
     const TSceneResult parsed = ParseScene(text);
     EXPECT_FALSE(parsed.Scene) << text;
     EXPECT_THAT(parsed.Error, HasSubstr(kColorError)) << text;
+  }
+}
+
+// A box's text that its option would refuse still gives the scene, with the fault told as the
+// option tells it; texts that read as values give none.
+TEST(SceneText, TellsOfTheFirstTextThatIsNoValueOfItsBox) {
+  const TSceneResult angle = ParseScene("x = 'r'\nalfa-view = 'abc'\nsegm = '2*PI'\n");
+  ASSERT_TRUE(angle.Scene) << angle.Error;
+  EXPECT_EQ(angle.Scene->Panel.EditAlfaView, "abc");
+  EXPECT_EQ(angle.ValueFault, "line 2: key 'alfa-view': 'abc' is not a number");
+  EXPECT_EQ(ParseScene("segm = '2*PI'\n").ValueFault,
+            "line 1: key 'segm': '2*PI' is not a whole number");
+  EXPECT_EQ(ParseScene("dist = \"\\u001b[2J\"\n").ValueFault,
+            "line 1: key 'dist': '\\x1b[2J' is not a number");
+  // The top limit follows from the others, and constant formulas are values.
+  const TSceneResult fine = ParseScene("y2 = 'abc'\ns2 = '2*PI'\nsegm = '5*4'\nx = 'r/0'\n");
+  ASSERT_TRUE(fine.Scene) << fine.Error;
+  EXPECT_EQ(fine.ValueFault, "");
+}
+
+// Every text a box can hold, however it was written in the file, is saved so that it reads
+// back byte for byte: line breaks and every other control character, quotes, backslashes,
+// letters of other scripts, and the multi-line forms of TOML.
+TEST(SceneText, EveryTextReadsBackAsItWasWrittenInAnyForm) {
+  struct TWritten {
+    const char* value;     // as a scene file writes it
+    std::string expected;  // the text it holds
+  };
+  const std::vector<TWritten> cases = {
+      {R"("6.28\n")", "6.28\n"},
+      {"'''\n6.28\n'''", "6.28\n"},
+      {"\"\"\"a\\\n   b\"\"\"", "ab"},
+      {"\"\"\"two\nlines\"\"\"\"", "two\nlines\""},
+      {R"("\u0000\u0001\b\t\n\u000B\f\r\u001F\u007F")",
+       std::string("\0\x01\b\t\n\v\f\r\x1f\x7f", 10)},
+      {R"("\u0080\u009F\u00A0")", "\xc2\x80\xc2\x9f\xc2\xa0"},
+      {R"("it's \"so\" \\ ")", "it's \"so\" \\ "},
+      {R"('C:\path')", "C:\\path"},
+      {"'\xc3\xa9\xe2\x88\x9a\xf0\x9f\x99\x82'", "\xc3\xa9\xe2\x88\x9a\xf0\x9f\x99\x82"},
+  };
+  for (const TWritten& written : cases) {
+    const TSceneResult first = ParseScene(std::string("x = ") + written.value + "\n");
+    ASSERT_TRUE(first.Scene) << written.value << ": " << first.Error;
+    EXPECT_EQ(first.Scene->Panel.EditRovX, written.expected) << written.value;
+    const std::string saved = SceneToText(*first.Scene);
+    const TSceneResult again = ParseScene(saved);
+    ASSERT_TRUE(again.Scene) << saved << again.Error;
+    EXPECT_TRUE(*again.Scene == *first.Scene) << saved;
+  }
+}
+
+// Random texts of every character class, in every box, read back as they were.
+TEST(SceneText, RandomTextsReadBackAsTheyWere) {
+  const std::vector<std::string> pieces = {"\n",
+                                           "\t",
+                                           "\r",
+                                           std::string(1, '\0'),
+                                           "\x1b",
+                                           "\x7f",
+                                           "\xc2\x85",
+                                           "'",
+                                           "''",
+                                           "'''",
+                                           "\"",
+                                           "\"\"\"",
+                                           "\\",
+                                           "#",
+                                           "=",
+                                           "[",
+                                           "]",
+                                           "{",
+                                           ".",
+                                           " ",
+                                           "r",
+                                           "6.28",
+                                           "\xc3\xa9",
+                                           "\xe2\x80\xa8",
+                                           "\xf0\x9f\x99\x82"};
+  std::mt19937 random(2026);
+  for (int round = 0; round < 300; ++round) {
+    TScene scene;
+    for (const TEditBoxInfo& box : kEditBoxes) {
+      std::string text;
+      for (size_t n = random() % 8; n > 0; --n) text += pieces[random() % pieces.size()];
+      scene.Panel.*box.field = text;
+    }
+    const std::string saved = SceneToText(scene);
+    const TSceneResult read = ParseScene(saved);
+    ASSERT_TRUE(read.Scene) << saved << read.Error;
+    ASSERT_TRUE(*read.Scene == scene) << saved;
   }
 }
 
@@ -185,6 +292,16 @@ TEST_F(SceneFileTest, MessagesNameTheFile) {
             "cannot read the scene '" + large + "': larger than 1048576 bytes");
   EXPECT_THAT(SaveScene(PathOf("no/such/folder.toml"), TScene{}).value_or(""),
               HasSubstr("cannot write '" + PathOf("no/such/folder.toml") + "'"));
+}
+
+// TOML holds only UTF-8, so a text with other bytes is not saved at all.
+TEST_F(SceneFileTest, RefusesToSaveATextThatIsNotUtf8) {
+  TScene scene;
+  scene.Panel.EditRovY = "sin(r)\xff";
+  const std::string path = PathOf("bytes.toml");
+  EXPECT_EQ(SaveScene(path, scene),
+            "cannot write '" + path + "': the text of key 'y' is not UTF-8");
+  EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 // The output of a shell command, or nothing when it cannot be run.
