@@ -10,6 +10,8 @@
 #include <QtTest>
 #include <memory>
 
+#include <sys/stat.h>
+
 #include "control_panel.h"
 #include "gui_test_support.h"
 #include "run/plotter.h"
@@ -51,6 +53,9 @@ class SceneMenuTests : public QObject {
   void actionsGoToTheMenusWithTheirShortcuts();
   void openingASceneFillsThePanelAndDrawsIt();
   void aBadSceneIsShownAndChangesNothing();
+  void aSceneWithATextThatIsNoValueOpensWithTheBoxMarked();
+  void aHostileSceneIsRefusedAndChangesNothing();
+  void aTextWithALineBreakOpensAgainAsItWasSaved();
   void savingWritesWhatIsShown();
   void recentScenesKeepTheLatestEight();
   void copyAsCommandPutsTheCommandLineOnTheClipboard();
@@ -151,6 +156,55 @@ void SceneMenuTests::aBadSceneIsShownAndChangesNothing() {
   QVERIFY(menu_->CurrentScene() == before);
   QVERIFY(CanvasIsWhite(panel_->Plotter().Draw3D));
   QVERIFY(menu_->RecentScenes().isEmpty());
+}
+
+// A box's text that its option would refuse opens as typing it would: in the box, marked red.
+void SceneMenuTests::aSceneWithATextThatIsNoValueOpensWithTheBoxMarked() {
+  const QString file = WriteFile("marked.toml", "alfa-view = 'abc'\nsegm = '20'\n");
+  QVERIFY(menu_->OpenScene(file));
+  QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join('\n')));
+  const QLineEdit* angle = panel_->EditBox(&TPanelModel::EditAlfaView);
+  QCOMPARE(angle->text(), QStringLiteral("abc"));
+  QVERIFY(!angle->styleSheet().isEmpty());
+  QVERIFY(angle->toolTip().startsWith(QStringLiteral("Read as 0")));
+  QVERIFY(panel_->EditBox(&TPanelModel::EditSegm)->styleSheet().isEmpty());
+}
+
+// Files that would hang, crash or mislead the program are refused as a whole, with their
+// texts escaped in the message; the panel keeps what it had.
+void SceneMenuTests::aHostileSceneIsRefusedAndChangesNothing() {
+  const TScene before = menu_->CurrentScene();
+  const QString fifo = folder_.filePath("fifo.toml");
+  QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  QByteArray deep = "x = 'r'\n";
+  for (int i = 0; i < 100000; ++i) deep += "a.";
+  const QString deepFile = WriteFile("deep.toml", deep + "a = 1\n");
+  const QString escape = WriteFile("escape.toml", "\"\\u001b]0;owned\\u0007\" = 1\n");
+  for (const QString& file : {fifo, deepFile, escape}) {
+    QVERIFY(!menu_->OpenScene(file));
+    QVERIFY(menu_->CurrentScene() == before);
+  }
+  QCOMPARE(errors_.size(), 3);
+  QVERIFY2(errors_[0].contains(QStringLiteral("not a regular file")), qPrintable(errors_[0]));
+  QVERIFY2(errors_[1].endsWith(QStringLiteral("line 2: keys, tables or arrays nested more than "
+                                              "32 levels deep")),
+           qPrintable(errors_[1]));
+  QVERIFY2(errors_[2].endsWith(QStringLiteral("line 1: unknown key '\\x1b]0;owned\\x07'")),
+           qPrintable(errors_[2]));
+  QVERIFY(menu_->RecentScenes().isEmpty());
+}
+
+// A line feed pasted into a box is saved so that the scene opens again with the same text.
+void SceneMenuTests::aTextWithALineBreakOpensAgainAsItWasSaved() {
+  panel_->EditBox(&TPanelModel::EditBoundS2)->setText(QStringLiteral("6.28\n"));
+  const TScene saved = menu_->CurrentScene();
+  const QString file = folder_.filePath("pasted.toml");
+  QVERIFY(menu_->SaveScene(file));
+  panel_->EditBox(&TPanelModel::EditBoundS2)->setText(QStringLiteral("1"));
+  QVERIFY(menu_->OpenScene(file));
+  QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join('\n')));
+  QCOMPARE(Text(&TPanelModel::EditBoundS2), QStringLiteral("6.28\n"));
+  QVERIFY(menu_->CurrentScene() == saved);
 }
 
 // A name without a suffix gets .toml; the file holds the boxes and colours as they are.
