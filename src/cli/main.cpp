@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/fp_fault.h"
+#include "base/printable_text.h"
 #include "base/safe_file.h"
 #include "render/picture_writer.h"
 #include "render_options.h"
@@ -33,8 +34,15 @@ std::optional<std::string> WriteCanvas(const TCanvas& canvas, const std::string&
   return WritePicture(path, format, pixels);
 }
 
+// A message may echo texts of a file or an option: they reach the terminal escaped, and a NUL
+// among them does not end the message.
+void PrintMessage(std::string_view kind, std::string_view text) {
+  const std::string line = "penumbrix-render: " + std::string(kind) + PrintableText(text) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
 void PrintError(const std::string& text) {
-  std::fprintf(stderr, "penumbrix-render: %s\n", text.c_str());
+  PrintMessage("", text);
 }
 
 // A run's error in one line with its details, and each distinct warning once as it comes: Fit
@@ -48,7 +56,7 @@ class TRendererHost : public TQuietRunHost {
   void showWarning(const std::string& text) override {
     if (std::find(warnings_.begin(), warnings_.end(), text) != warnings_.end()) return;
     warnings_.push_back(text);
-    std::fprintf(stderr, "penumbrix-render: warning: %s\n", text.c_str());
+    PrintMessage("warning: ", text);
   }
   // The first error as one line; empty when the run had none.
   std::string ErrorLine() const { return error_.empty() ? error() : error_; }

@@ -114,6 +114,8 @@ bool TakesValue(std::string_view name) {
 std::string ApplyScene(std::string_view path, TRenderOptions& options) {
   const TSceneResult loaded = LoadScene(std::string(path));
   if (!loaded.Scene) return OptionError(kSceneOption, loaded.Error);
+  // A box's text is checked as the box's own option checks it.
+  if (!loaded.ValueFault.empty()) return OptionError(kSceneOption, loaded.ValueFault);
   const TScene& scene = *loaded.Scene;
   options.Panel = scene.Panel;
   options.RightColor = scene.RightColor;
@@ -191,11 +193,9 @@ std::string CanvasSizeProblem(const TRenderOptions& options) {
 std::string ApplyOption(std::string_view name, std::string_view value, TRenderOptions& options) {
   if (name == kSceneOption) return ApplyScene(value, options);
   if (const TEditBoxInfo* edit = FindEditOption(name)) {
-    if (const auto kind = BoxKindOf(edit->field);
-        kind && ReadBox(value, *kind).kind == TBoxTextKind::Malformed) {
-      std::string problem = "'";
-      problem.append(value).append("' is not a ").append(BoxValueName(*kind));
-      return std::string(name) + ": " + problem;
+    if (const auto kind = BoxKindOf(edit->field)) {
+      if (std::string problem = MalformedValueText(value, *kind); !problem.empty())
+        return std::string(name) + ": " + problem;
     }
     options.Panel.*(edit->field) = std::string(value);
     return {};
