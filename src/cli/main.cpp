@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "render_options.h"
 #include "run/fit.h"
 #include "run/mesh_export.h"
+#include "run/picture_memory.h"
 #include "run/plotter.h"
 #include "run/quiet_run_host.h"
 #include "run/run_errors.h"
@@ -82,8 +85,20 @@ int WriteSurfaceMesh(TPlotter& plotter, const TPanelModel& panel, const std::str
 }
 
 int Render(const TRenderOptions& options) {
-  TPlotter plotter(options.ThreadCount);
-  plotter.SetPictureSize({options.ClientWidth, options.ClientHeight, options.Antialias});
+  // Every store is taken before the run; memory the process cannot have is told, not fatal.
+  std::unique_ptr<TPlotter> stores;
+  try {
+    stores = std::make_unique<TPlotter>(options.ThreadCount);
+  } catch (const std::bad_alloc&) {
+    PrintError(std::string(kNotEnoughMemoryForStores));
+    return kExitRunError;
+  }
+  TPlotter& plotter = *stores;
+  if (const auto error =
+          plotter.SetPictureSize({options.ClientWidth, options.ClientHeight, options.Antialias})) {
+    PrintError(*error);
+    return kExitRunError;
+  }
   TPanelModel panel = options.Panel;
   if (options.RightColor) plotter.RightColor = *options.RightColor;
   if (options.WrongColor) plotter.WrongColor = *options.WrongColor;

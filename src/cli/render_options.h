@@ -76,7 +76,9 @@ struct TExitStatusInfo {
 
 inline constexpr std::array<TExitStatusInfo, 4> kExitStatuses{{
     {0, "picture made"},
-    {1, "a formula, grid or arithmetic error (its message is printed)"},
+    {1,
+     "a formula, grid or arithmetic error, or not enough memory for the picture (its message is "
+     "printed)"},
     {2, "an option or output file that cannot be used"},
     {3, "the standard output cannot be written"},
 }};

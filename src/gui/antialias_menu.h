@@ -11,3 +11,6 @@ class QMenu;
 // "4x", only one checked at a time and `current` checked to begin with; choosing an entry calls
 // choose with its factor. Returns the submenu, which the menu owns.
 QMenu* AddAntialiasMenu(QMenu& menu, int32_t current, std::function<void(int32_t)> choose);
+
+// Checks the submenu's entry of the factor, as when it is given back.
+void CheckAntialiasEntry(QMenu& submenu, int32_t factor);

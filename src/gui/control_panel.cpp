@@ -389,10 +389,13 @@ void TControl_Panel::SetDraw3D() {
   viewWindow_->setWindowTitle(QStringLiteral("Penumbrix"));
   viewWindow_->SetErrorPresenter([this](const QString& text) { presentError_(text); });
   // The picture follows the window's size; once a surface has been drawn it is drawn again.
-  pictureSize_ = new TPictureSizeFollower(*plotter_, *viewWindow_, [this] {
-    SetY2();
-    if (plotter_->QuadCount > 0) Plocha();
-  });
+  pictureSize_ = new TPictureSizeFollower(
+      *plotter_, *viewWindow_,
+      [this] {
+        SetY2();
+        if (plotter_->QuadCount > 0) Plocha();
+      },
+      [this](const QString& text) { presentError_(text); });
   viewWindow_->show();
 
   plotter_->RightColor = kDefaultRightColor;

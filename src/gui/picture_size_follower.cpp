@@ -6,8 +6,13 @@
 #include "view_window.h"
 
 TPictureSizeFollower::TPictureSizeFollower(TPlotter& plotter, TViewWindow& viewWindow,
-                                           std::function<void()> redraw)
-    : QObject(&viewWindow), plotter_(plotter), viewWindow_(viewWindow), redraw_(std::move(redraw)) {
+                                           std::function<void()> redraw,
+                                           std::function<void(const QString&)> presentError)
+    : QObject(&viewWindow),
+      plotter_(plotter),
+      viewWindow_(viewWindow),
+      redraw_(std::move(redraw)),
+      presentError_(std::move(presentError)) {
   settle_.setSingleShot(true);
   settle_.setInterval(kSettleMilliseconds);
   connect(&settle_, &QTimer::timeout, this, &TPictureSizeFollower::Follow);
@@ -16,6 +21,7 @@ TPictureSizeFollower::TPictureSizeFollower(TPlotter& plotter, TViewWindow& viewW
 
 void TPictureSizeFollower::SetAntialias(int32_t antialias) {
   antialias_ = antialias;
+  emit AntialiasChanged(antialias_);
   Follow();
 }
 
@@ -34,7 +40,15 @@ void TPictureSizeFollower::Follow() {
   const TPictureSize size = DrawableSizeFor(viewWindow_.CanvasAreaSize().width(),
                                             viewWindow_.CanvasAreaSize().height(), antialias_);
   if (size == plotter_.PictureSize()) return;
-  plotter_.SetPictureSize(size);
+  if (const auto error = plotter_.SetPictureSize(size)) {
+    // The picture and its factor stay; the factor goes back before the box lets events through.
+    if (antialias_ != plotter_.PictureSize().Antialias) {
+      antialias_ = plotter_.PictureSize().Antialias;
+      emit AntialiasChanged(antialias_);
+    }
+    presentError_(QString::fromStdString(*error));
+    return;
+  }
   viewWindow_.canvasView->ShowCanvas(plotter_.Picture());
   redraw_();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <QTimer>
 #include <cstdint>
 #include <functional>
@@ -18,12 +19,19 @@ class TPictureSizeFollower : public QObject {
   static constexpr int kSettleMilliseconds = 200;
 
   // redraw: sets the top limit for the view window's new size and draws the picture again.
-  TPictureSizeFollower(TPlotter& plotter, TViewWindow& viewWindow, std::function<void()> redraw);
+  // presentError: shows why a size could not be had; the picture keeps the size it has.
+  TPictureSizeFollower(TPlotter& plotter, TViewWindow& viewWindow, std::function<void()> redraw,
+                       std::function<void(const QString&)> presentError);
 
   int32_t Antialias() const { return antialias_; }
   // Draws the picture that many times finer from now on (1 to 4), at once when no run is in
-  // progress and else as soon as it has ended.
+  // progress and else as soon as it has ended. A factor whose picture cannot be had is given
+  // up for the one in force.
   void SetAntialias(int32_t antialias);
+
+ signals:
+  // The factor changed: chosen, or given back because its picture could not be had.
+  void AntialiasChanged(int32_t antialias);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -36,6 +44,7 @@ class TPictureSizeFollower : public QObject {
   TPlotter& plotter_;
   TViewWindow& viewWindow_;
   std::function<void()> redraw_;
+  std::function<void(const QString&)> presentError_;
   int32_t antialias_ = 1;
   QTimer settle_;
 };

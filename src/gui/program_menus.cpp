@@ -41,7 +41,11 @@ TSceneMenu* InstallProgramMenus(TControl_Panel& panel) {
   menu.addMenu(gallery);
   ConnectPictureSettings(panel, *scenes);
   menu.addSeparator();
-  AddAntialiasMenu(menu, panel.PictureSize().Antialias(),
-                   [&panel](int32_t factor) { panel.PictureSize().SetAntialias(factor); });
+  QMenu* antialias =
+      AddAntialiasMenu(menu, panel.PictureSize().Antialias(),
+                       [&panel](int32_t factor) { panel.PictureSize().SetAntialias(factor); });
+  // A scene's factor, or one given back, is checked as one chosen.
+  QObject::connect(&panel.PictureSize(), &TPictureSizeFollower::AntialiasChanged, antialias,
+                   [antialias](int32_t factor) { CheckAntialiasEntry(*antialias, factor); });
   return scenes;
 }

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -26,10 +28,11 @@ inline std::string ReadWholeFile(const std::filesystem::path& path) {
 
 // Runs the renderer with the arguments, its output going to files in `folder`, or the standard
 // output to `standardOutput` (a device such as /dev/full) when one is given; `out` then stays
-// empty.
+// empty. The renderer may hold at most `addressSpace` bytes of address space (RLIMIT_AS).
 inline TCliResult RunRenderer(const std::vector<std::string>& arguments,
                               const std::filesystem::path& folder,
-                              const std::filesystem::path& standardOutput = {}) {
+                              const std::filesystem::path& standardOutput = {},
+                              rlim_t addressSpace = RLIM_INFINITY) {
   const std::filesystem::path outPath =
       standardOutput.empty() ? folder / "stdout.txt" : standardOutput;
   const std::filesystem::path errPath = folder / "stderr.txt";
@@ -45,6 +48,12 @@ inline TCliResult RunRenderer(const std::vector<std::string>& arguments,
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
+    if (addressSpace != RLIM_INFINITY) {
+      rlimit limit{};
+      getrlimit(RLIMIT_AS, &limit);
+      limit.rlim_cur = std::min(addressSpace, limit.rlim_max);
+      setrlimit(RLIMIT_AS, &limit);
+    }
     execv(program.c_str(), argv.data());
     _exit(127);
   }

@@ -9,10 +9,13 @@
 #include <memory>
 #include <vector>
 
+#include "../support/fake_memory_limits.h"
 #include "antialias_menu.h"
 #include "control_panel.h"
 #include "gui_test_support.h"
 #include "picture_size_follower.h"
+#include "program_menus.h"
+#include "run/picture_memory.h"
 #include "run/plotter.h"
 #include "run/quiet_run_host.h"
 #include "view_window.h"
@@ -27,7 +30,7 @@ QImage ImageOf(const TCanvas& canvas) {
 // The core's own picture of the panel's texts at the size, the top limit following its aspect.
 std::unique_ptr<TPlotter> RenderAtSize(TPanelModel panel, const TPictureSize& size) {
   auto plotter = std::make_unique<TPlotter>();
-  plotter->SetPictureSize(size);
+  if (const auto error = plotter->SetPictureSize(size)) qFatal("%s", error->c_str());
   plotter->SetY2(panel, size.ClientWidth, size.ClientHeight);
   TQuietRunHost host;
   plotter->Plocha(panel, host);
@@ -35,6 +38,8 @@ std::unique_ptr<TPlotter> RenderAtSize(TPanelModel panel, const TPictureSize& si
 }
 
 }  // namespace
+
+Q_DECLARE_METATYPE(TPictureSize)
 
 class PictureSizeTests : public QObject {
   Q_OBJECT
@@ -51,11 +56,18 @@ class PictureSizeTests : public QObject {
   void antialiasMenuOffersEachFactorOnce();
   void antialiasDrawsFinerAndShowsAndSavesTheAveragedPicture();
   void antialiasShowsTheRunAsItPaints();
+  void aSizeThatCannotBeHadIsRefusedAndThePictureStays_data();
+  void aSizeThatCannotBeHadIsRefusedAndThePictureStays();
 
  private:
   TViewWindow& View() { return panel_->ViewWindow(); }
   TPlotter& Plotter() { return panel_->Plotter(); }
   void ResizeAndSettle(int width, int height);
+  QStringList BoxTexts() const {
+    QStringList texts;
+    for (const TEditBoxInfo& box : kEditBoxes) texts << panel_->EditBox(box.field)->text();
+    return texts;
+  }
 
   std::unique_ptr<TControl_Panel> panel_;
   QStringList errors_;
@@ -234,6 +246,42 @@ void PictureSizeTests::antialiasShowsTheRunAsItPaints() {
   panel_->startButton->click();
   QTRY_VERIFY(!Plotter().IsRunning());
   QVERIFY2(frames.count >= 2, qPrintable(QString::number(frames.count)));
+}
+
+void PictureSizeTests::aSizeThatCannotBeHadIsRefusedAndThePictureStays_data() {
+  QTest::addColumn<bool>("byAntialias");
+  QTest::addColumn<TPictureSize>("refused");
+  QTest::newRow("antialias 4x") << true << TPictureSize{500, 350, 4};
+  QTest::newRow("a larger window") << false << TPictureSize{900, 700, 1};
+}
+
+// The error box tells the size refused; the picture, its size, factor and texts stay as they were.
+void PictureSizeTests::aSizeThatCannotBeHadIsRefusedAndThePictureStays() {
+  QFETCH(bool, byAntialias);
+  QFETCH(TPictureSize, refused);
+  InstallProgramMenus(*panel_);
+  panel_->EditBox(&TPanelModel::EditSegm)->setText(QStringLiteral("40"));
+  panel_->startButton->click();
+  QTRY_VERIFY(!Plotter().IsRunning());
+  const QImage shown = View().canvasView->CanvasImage().copy();
+  const QStringList texts = BoxTexts();
+  // Room for the default picture (1.2 MiB) and not for either of the others.
+  const TFakeMemoryLimits limits({.Available = 2u << 20});
+  QAction* finest = View().viewMenu->findChild<QAction*>(QStringLiteral("Antialias4"));
+  QVERIFY(finest != nullptr);
+  if (byAntialias) {
+    finest->trigger();
+  } else {
+    View().ResizeCanvasArea(QSize(refused.ClientWidth, refused.ClientHeight));
+  }
+  QTRY_COMPARE(errors_, QStringList{QString::fromStdString(NotEnoughMemoryMessage(refused))});
+  QCOMPARE(Plotter().PictureSize(), TPictureSize{});
+  QCOMPARE(panel_->PictureSize().Antialias(), 1);
+  QVERIFY(!finest->isChecked());
+  QVERIFY(View().viewMenu->findChild<QAction*>(QStringLiteral("Antialias1"))->isChecked());
+  QCOMPARE(View().canvasView->CanvasImage(), shown);
+  QCOMPARE(BoxTexts(), texts);
+  QCOMPARE(ImageOf(Plotter().Picture()), shown);
 }
 
 QTEST_MAIN(PictureSizeTests)

@@ -11,12 +11,18 @@ int32_t PaddedRowBytes(int32_t width) {
 }  // namespace
 
 void TCanvas::SetSize(int32_t width, int32_t height) {
+  // The padding bytes and the slack after the last row are white as well, and never shown. A
+  // fresh vector, so that a smaller canvas gives the memory of a larger one back; taken first,
+  // so that a canvas that cannot have it stays as it was.
+  std::vector<uint8_t>(BytesFor(width, height), 255).swap(pixels_);
   width_ = std::max(width, 0);
   height_ = std::max(height, 0);
   stride_ = PaddedRowBytes(width_);
-  // The padding bytes and the slack after the last row are white as well, and never shown. A
-  // fresh vector, so that a smaller canvas gives the memory of a larger one back.
-  std::vector<uint8_t>(static_cast<size_t>(stride_) * height_ + kSlackBytes, 255).swap(pixels_);
+}
+
+size_t TCanvas::BytesFor(int32_t width, int32_t height) {
+  return static_cast<size_t>(PaddedRowBytes(std::max(width, 0))) * std::max(height, 0) +
+         kSlackBytes;
 }
 
 void TCanvas::Fill(TRGB colour) {

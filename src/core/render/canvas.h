@@ -16,6 +16,8 @@ class TCanvas {
   // Sizes the canvas, all white (a negative size counts as 0). The memory is allocated here and
   // nowhere else, so a view that wraps Bits() stays valid until the next SetSize.
   void SetSize(int32_t width, int32_t height);
+  // The bytes SetSize allocates for that size: the padded rows and the slack.
+  static size_t BytesFor(int32_t width, int32_t height);
 
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }

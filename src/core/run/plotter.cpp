@@ -1,11 +1,14 @@
 #include "run/plotter.h"
 
+#include <new>
+
 #include "base/decimal.h"
 #include "base/fp_fault.h"
 #include "base/x87.h"
 #include "render/block_average.h"
 #include "render/shadow_floor.h"
 #include "run/box_reading.h"
+#include "run/picture_memory.h"
 #include "run/run_errors.h"
 #include "run/sampling.h"
 
@@ -19,11 +22,6 @@ constexpr size_t kErrorTextCapacity = 128;
 
 // Room for the encoded text of any formula of the panel, so that compiling allocates nothing.
 constexpr size_t kFormulaCapacity = 1024;
-
-// The shade map of a canvas of that size.
-size_t ShadeMapEntries(int32_t canvasWidth, int32_t canvasHeight) {
-  return static_cast<size_t>(canvasWidth + kShadeMapMargin) * (canvasHeight + kShadeMapMargin);
-}
 
 // The formula variables R, S, T, K, N, X, Y, Z read the view state's fields.
 TFormulaVariables VariablesOf(const TDraw3D& d) {
@@ -54,7 +52,7 @@ class TRunInProgress {
 TPlotter::TPlotter(int32_t threadCount)
     : Pool(threadCount),
       Quads(kQuadStoreSize),
-      ShadeMap(ShadeMapEntries(kCanvasWidth, kCanvasHeight), TStoreStart::Zeroed),
+      ShadeMap(ShadeMapEntries(TPictureSize{}), TStoreStart::Zeroed),
       upperEdgeR_(kQuadStoreSize),
       cornerPixels_(4 * static_cast<size_t>(kQuadStoreSize)),
       paintOrder_(kQuadStoreSize),
@@ -91,19 +89,24 @@ bool TPlotter::SampleWithoutPicture(const TPanelModel& panel, RunHost& host) {
   }
 }
 
-void TPlotter::SetPictureSize(const TPictureSize& size) {
-  if (size == pictureSize_) return;
-  pictureSize_ = size;
-  Draw3D.Canvas.SetSize(size.CanvasWidth(), size.CanvasHeight());
-  // The old map goes before the new one is taken, so that the two are never held at once.
-  ShadeMap = TReservedStore<uint8_t>(0);
-  ShadeMap = TReservedStore<uint8_t>(ShadeMapEntries(size.CanvasWidth(), size.CanvasHeight()),
-                                     TStoreStart::Zeroed);
-  if (size.Antialias > 1) {
-    picture_.SetSize(size.PictureWidth(), size.PictureHeight());
-  } else {
-    picture_.SetSize(0, 0);
+std::optional<std::string> TPlotter::SetPictureSize(const TPictureSize& size) {
+  if (size == pictureSize_) return std::nullopt;
+  if (auto refusal = PictureMemoryRefusal(size, CurrentMemoryLimits())) return refusal;
+  // The new stores are all taken before the old ones go, so that a size that cannot be had
+  // leaves the picture as it was; the limits above count the old ones as held.
+  try {
+    TCanvas canvas, picture;
+    canvas.SetSize(size.CanvasWidth(), size.CanvasHeight());
+    TReservedStore<uint8_t> shadeMap(ShadeMapEntries(size), TStoreStart::Zeroed);
+    if (size.Antialias > 1) picture.SetSize(size.PictureWidth(), size.PictureHeight());
+    Draw3D.Canvas = std::move(canvas);
+    ShadeMap.swap(shadeMap);
+    picture_ = std::move(picture);
+  } catch (const std::bad_alloc&) {
+    return NotEnoughMemoryMessage(size);
   }
+  pictureSize_ = size;
+  return std::nullopt;
 }
 
 void TPlotter::SetY2(TPanelModel& panel, int32_t clientWidth, int32_t clientHeight) {

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -58,8 +59,9 @@ class TPlotter {
 
   // Sizes the canvas, the shade map and the picture for a drawable size (IsDrawable), only when
   // it differs from the size they have: a run at that size allocates nothing. The canvas is then
-  // white and the shade map zero.
-  void SetPictureSize(const TPictureSize& size);
+  // white and the shade map zero. A size whose memory CurrentMemoryLimits does not allow, or that
+  // cannot be had, changes nothing and gives NotEnoughMemoryMessage.
+  [[nodiscard]] std::optional<std::string> SetPictureSize(const TPictureSize& size);
   const TPictureSize& PictureSize() const { return pictureSize_; }
   // The picture shown and saved: the canvas, or where it is drawn finer, its blocks averaged
   // down at the end of each run (white from the start of a run until then).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "allocation_counter.h"
 #include "run_fixture.h"
@@ -57,10 +58,10 @@ TEST(RunAllocations, ARunAtAnotherSizeAllocatesNothingOnceTheStoresAreSized) {
   for (const TPictureSize size : {TPictureSize{1000, 700, 1}, TPictureSize{640, 200, 2}}) {
     for (const int32_t threads : {1, 3}) {
       TPlotter plotter(threads);
-      plotter.SetPictureSize(size);
+      ASSERT_EQ(plotter.SetPictureSize(size), std::nullopt);
       plotter.SetY2(panel, size.ClientWidth, size.ClientHeight);
       EXPECT_EQ(AllocationsDuring([&] {
-                  plotter.SetPictureSize(size);
+                  EXPECT_EQ(plotter.SetPictureSize(size), std::nullopt);
                   plotter.Plocha(panel, silent);
                 }),
                 0)

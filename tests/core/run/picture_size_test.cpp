@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "canvas_pixels.h"
@@ -17,7 +18,7 @@ namespace {
 
 // The default panel drawn at the size, its top limit following the size's aspect.
 void Draw(TPlotter& plotter, const TPictureSize& size) {
-  plotter.SetPictureSize(size);
+  ASSERT_EQ(plotter.SetPictureSize(size), std::nullopt);
   TPanelModel panel;
   plotter.SetY2(panel, size.ClientWidth, size.ClientHeight);
   TQuietRunHost host;
@@ -27,17 +28,17 @@ void Draw(TPlotter& plotter, const TPictureSize& size) {
 
 TEST(PictureSize, TheStoresFollowTheSizeAndAreKeptWhileItStays) {
   TPlotter plotter(1);
-  plotter.SetPictureSize({640, 480, 1});
+  ASSERT_EQ(plotter.SetPictureSize({640, 480, 1}), std::nullopt);
   const TCanvas& canvas = plotter.Draw3D.Canvas;
   EXPECT_EQ((std::vector<int32_t>{canvas.Width(), canvas.Height()}),
             (std::vector<int32_t>{645, 485}));
   EXPECT_EQ(plotter.ShadeMap.size(), size_t{651} * 491);
   EXPECT_EQ(&plotter.Picture(), &canvas);
   const uint8_t* bits = canvas.Bits();
-  plotter.SetPictureSize({640, 480, 1});
+  EXPECT_EQ(plotter.SetPictureSize({640, 480, 1}), std::nullopt);
   EXPECT_EQ(canvas.Bits(), bits) << "the same size keeps the memory";
 
-  plotter.SetPictureSize({640, 480, 3});
+  ASSERT_EQ(plotter.SetPictureSize({640, 480, 3}), std::nullopt);
   EXPECT_EQ((std::vector<int32_t>{canvas.Width(), canvas.Height(), plotter.Picture().Width(),
                                   plotter.Picture().Height()}),
             (std::vector<int32_t>{1935, 1455, 645, 485}));
