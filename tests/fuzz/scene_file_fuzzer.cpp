@@ -52,7 +52,8 @@ void CheckTheSceneReadsBack(const TSceneResult& parsed) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  if (ReadTomlStructure(text).tooDeepLine) CheckTheLibraryFindsItDeep(text);
+  const TTomlStructure structure = ReadTomlStructure(text);
+  if (structure.tooDeepLine && !structure.tooLongValueLine) CheckTheLibraryFindsItDeep(text);
   const TSceneResult parsed = ParseScene(text);
   FuzzCheck(parsed.Scene.has_value() == parsed.Error.empty(), "a scene or a message");
   if (parsed.Scene) CheckTheSceneReadsBack(parsed);

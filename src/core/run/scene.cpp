@@ -285,6 +285,11 @@ TSceneResult ParseScene(std::string_view text) {
                    ": keys, tables or arrays nested more than " + std::to_string(kMaxTomlNesting) +
                    " levels deep");
   }
+  if (structure.tooLongValueLine) {
+    return Refused("line " + std::to_string(*structure.tooLongValueLine) +
+                   ": a value without quotes longer than " + std::to_string(kMaxTomlBareValue) +
+                   " characters");
+  }
   toml::table table;
   try {
     table = toml::parse(text);

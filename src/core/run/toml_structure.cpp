@@ -245,6 +245,10 @@ class TStructureReader {
       if (EndsBareValue(c) && !spaceInDateTime) break;
       if (static_cast<unsigned char>(c) >= 0x80 || static_cast<unsigned char>(c) < 0x20)
         return false;
+      if (position_ - start == kMaxTomlBareValue) {
+        result_.tooLongValueLine = line_;
+        return false;
+      }
       Advance();
     }
     return position_ > start;

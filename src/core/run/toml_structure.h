@@ -19,6 +19,11 @@
 // the top level, so any real scene is far from it.
 inline constexpr int kMaxTomlNesting = 32;
 
+// The longest value outside quotes: a number, a boolean or a date and time. The TOML library
+// looks ahead at most 127 characters into such a value and can step back further than it kept
+// (a date with underscores and a time after a space); no scene needs more than a few dozen.
+inline constexpr size_t kMaxTomlBareValue = 100;
+
 // A key as written, where it starts: 1-based line, and column in characters, as the TOML
 // library counts them. A table header's place is that of its opening bracket.
 struct TTomlKeyPlace {
@@ -27,8 +32,9 @@ struct TTomlKeyPlace {
 };
 
 struct TTomlStructure {
-  std::optional<size_t> tooDeepLine;  // the line where the nesting first passes the limit
-  std::vector<TTomlKeyPlace> keys;    // every key read, in the order of the text
+  std::optional<size_t> tooDeepLine;       // the line where the nesting first passes the limit
+  std::optional<size_t> tooLongValueLine;  // the line of a value outside quotes that is too long
+  std::vector<TTomlKeyPlace> keys;         // every key read, in the order of the text
 };
 
 TTomlStructure ReadTomlStructure(std::string_view text);

@@ -154,6 +154,11 @@ INSTANTIATE_TEST_SUITE_P(
             "DeepKey",
             "x = 'r'\na.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a = 1\n",
             "line 2: keys, tables or arrays nested more than 32 levels deep"},
+        TRefusedScene{"LongDateAndTime",
+                      "alfa-view = 1979-05-27________________________________________________"
+                      "________________________________________________________________________ "
+                      "07:32:00.5:32:00\n",
+                      "line 1: a value without quotes longer than 100 characters"},
         TRefusedScene{"UncheckedHeader", "[ #\n",
                       "the file is no TOML that can be read (the TOML reader's check "
                       "'is_bare_key_character(*cp) || is_string_delimiter(*cp)' failed)"},

@@ -84,6 +84,23 @@ INSTANTIATE_TEST_SUITE_P(
         TNestingCase{"DeepHeaderOfAMebibyte", "[" + DottedKey(kMiB / 2 - 2) + "]\n", 1}),
     CaseName<TNestingCase>);
 
+// A value outside quotes as long as the TOML library can look ahead is refused; numbers of any
+// size a scene could hold are not.
+TEST(TomlValueLength, RefusesAValueOutsideQuotesLongerThanTheLimit) {
+  const std::string underscores = Repeated("_", 120);
+  EXPECT_EQ(
+      ReadTomlStructure("x = 'r'\nd = 1979-05-27" + underscores + " 07:32:00\n").tooLongValueLine,
+      2);
+  EXPECT_EQ(
+      ReadTomlStructure("a = [" + Repeated("9", kMaxTomlBareValue + 1) + "]\n").tooLongValueLine,
+      1);
+  const TTomlStructure fine =
+      ReadTomlStructure("w = " + Repeated("9", kMaxTomlBareValue) +
+                        "\nd = 1979-05-27 07:32:00.999999+01:00\nb = true\n");
+  EXPECT_EQ(fine.tooLongValueLine, std::nullopt);
+  EXPECT_EQ(fine.keys.size(), 3u);
+}
+
 // A fault the TOML library reports after a key is about the last key written before it.
 TEST(TomlKeyPlaces, FindTheKeyWrittenBeforeAPlace) {
   const TTomlStructure structure =
