@@ -224,6 +224,10 @@ INSTANTIATE_TEST_SUITE_P(
         RunErrorCase{"FormulaLimitBeyondTheRange",
                      {"--r2", "10^200"},
                      "Floating point overflow (upper limit of r: 10^200 is out of range)"},
+        RunErrorCase{"EyeTooFarAway",
+                     {"--dist", "100000000000000000000000000000000"},
+                     "Floating point overflow (distance of the eye from the origin: 1e+32 is out "
+                     "of range)"},
         RunErrorCase{"DivisionByZeroInY",
                      {"--y", "1/s"},
                      "y(r,s) at r = 2, s = 0: Dělení nulou (division by zero)"},

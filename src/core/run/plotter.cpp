@@ -234,7 +234,8 @@ bool TPlotter::SampleSurface(RunHost& host) {
 
 // The sampling leaves R and S at the corner where it stopped.
 void TPlotter::ReportEvaluationError(std::string_view message, RunHost& host) {
-  host.showErrorDetails(EvaluationError(message, Programs(), variables_, Draw3D.R, Draw3D.S));
+  host.showErrorDetails(EyeDistanceError(
+      EvaluationError(message, Programs(), variables_, Draw3D.R, Draw3D.S), Draw3D.CenterDist));
 }
 
 std::array<const TPostfixProgram*, 3> TPlotter::Programs() const {

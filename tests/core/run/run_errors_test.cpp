@@ -186,6 +186,10 @@ INSTANTIATE_TEST_SUITE_P(
                      &TPanelModel::EditD,
                      "Floating point overflow (distance of the eye from the origin: -1e999 is "
                      "out of range)"},
+        // The squared distances from the eye overflow their single precision.
+        BoxFaultCase{"EyeTooFarAway", &TPanelModel::EditD, "1e20", &TPanelModel::EditD,
+                     "Floating point overflow (distance of the eye from the origin: 1e+20 is out "
+                     "of range)"},
         BoxFaultCase{"NoSegments", &TPanelModel::EditSegm, "0", &TPanelModel::EditSegm,
                      "The number of segments must be between 1 and 447"}),
     CaseName<BoxFaultCase>);
