@@ -166,7 +166,14 @@ int RunWithArguments(const std::vector<std::string_view>& arguments) {
     std::printf("penumbrix-render %s\n", PENUMBRIX_VERSION);
     return 0;
   }
-  return Render(options);
+  // Every store is taken before the run; memory that runs out later, such as for a file's
+  // encoding, ends the run with a message too, and no file is left half-written.
+  try {
+    return Render(options);
+  } catch (const std::bad_alloc&) {
+    PrintError("not enough memory to finish the run");
+    return kExitRunError;
+  }
 }
 
 // What was printed reaches the standard output only when its buffer is flushed; a write that
