@@ -334,7 +334,9 @@ std::string Hex(std::string_view text) {
 
 // Python's own TOML reader, which shares nothing with ours, reads each value as we meant it.
 TEST_F(SceneFileTest, AnotherTomlReaderReadsTheSameValues) {
-  const TScene scene = UnusualScene();
+  TScene scene = UnusualScene();
+  // Characters no shell word can carry, which a scene file must.
+  scene.Panel.EditBoundS2 = std::string("6.28\n\0\x1b[2J\xc2\x85\x7f", 13);
   const std::string path = PathOf("scene.toml");
   ASSERT_EQ(SaveScene(path, scene), std::nullopt);
   const auto output = CommandOutput(
