@@ -156,7 +156,7 @@ class TStructureReader {
     return true;
   }
 
-  // A value at the level of its key: an array is one level deeper, and its elements lie in it.
+  // A value at the level of its key; the elements of an array lie one level deeper.
   bool ReadValue(int depth) {
     switch (Peek()) {
       case '"':
@@ -172,12 +172,11 @@ class TStructureReader {
   }
 
   bool ReadArray(int depth) {
-    if (!WithinLimit(depth)) return false;
     Advance();
     for (;;) {
       SkipBlankLinesAndComments();
       if (Peek() == ']') break;
-      if (!ReadValue(depth)) return false;
+      if (!WithinLimit(depth) || !ReadValue(depth)) return false;
       SkipBlankLinesAndComments();
       if (Peek() != ',') break;
       Advance();

@@ -15,8 +15,8 @@
 #include <vector>
 
 // The deepest nesting a scene may have, counted in levels: each part of a dotted key or a table
-// header, each array, and the table of each element of an array of tables. Scene keys lie at
-// the top level, so any real scene is far from it.
+// header, the elements of each array, and the table of each element of an array of tables. Scene
+// keys lie at the top level, so any real scene is far from it.
 inline constexpr int kMaxTomlNesting = 32;
 
 // The longest value outside quotes: a number, a boolean or a date and time. The TOML library

@@ -61,8 +61,12 @@ INSTANTIATE_TEST_SUITE_P(
         TNestingCase{"KeysAtTheLimit",
                      DottedKey(kMaxTomlNesting) + " = 1\n[" + DottedKey(31) + "]\nb = 1\n",
                      std::nullopt},
-        TNestingCase{"ArraysAtTheLimit", "a = " + Repeated("[", 31) + Repeated("]", 31) + "\n",
+        TNestingCase{"ArraysAtTheLimit",
+                     "a = " + Repeated("[", 31) + "1" + Repeated("]", 31) +
+                         "\nb = " + Repeated("[", 32) + Repeated("]", 32) + "\n",
                      std::nullopt},
+        TNestingCase{"ArraysBeyondTheLimit",
+                     "a = " + Repeated("[", 32) + "1" + Repeated("]", 32) + "\n", 1},
         TNestingCase{"SpacesAroundDots", "a . b\t. c = 1\n", std::nullopt},
         // Too deep, at the line where the limit is passed.
         TNestingCase{"DeepKey", "x = 'r'\n" + DottedKey(kMaxTomlNesting + 1) + " = 1\n", 2},
