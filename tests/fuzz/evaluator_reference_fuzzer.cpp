@@ -14,6 +14,7 @@
 
 #include "base/fp_fault.h"
 #include "expr/expression.h"
+#include "expr/functions.h"
 #include "expr/lexicon.h"
 #include "formula_fixture.h"
 #include "formula_input.h"
@@ -27,7 +28,7 @@ constexpr char kProgramMarker = '\xFF';
 // Every code a compiled program can hold, the end marker, and PI's code of the encoded text,
 // which stands for nothing in a program.
 constexpr size_t kCodeCount =
-    1 + kVariableLetters.size() + kBinaryOperators.size() + 1 + std::size(kFunctionNames) + 2;
+    1 + kVariableLetters.size() + kBinaryOperators.size() + 1 + kFunctionCount + 2;
 
 constexpr std::array<uint8_t, kCodeCount> MakeItemCodes() {
   std::array<uint8_t, kCodeCount> codes{};
@@ -36,7 +37,7 @@ constexpr std::array<uint8_t, kCodeCount> MakeItemCodes() {
   for (const char letter : kVariableLetters) codes[next++] = static_cast<uint8_t>(letter);
   for (const char op : kBinaryOperators) codes[next++] = static_cast<uint8_t>(op);
   codes[next++] = kCodeUnaryMinus;
-  for (const TFunctionName& function : kFunctionNames) codes[next++] = function.code;
+  for (const TFunction& function : kFunctions) codes[next++] = function.code;
   codes[next++] = kCodeEnd;
   codes[next++] = kCodePi;
   return codes;

@@ -67,7 +67,8 @@ inline TFormulaInput ReadFormulaInput(const uint8_t* data, size_t size) {
   TTestVariables& v = input.variables;
   for (double* field : {&v.R, &v.S, &v.T, &v.K, &v.N, &v.X, &v.Y, &v.Z})
     if (choices.remaining_bytes() > 0) *field = ChooseValue(choices);
-  constexpr std::string_view kStartingErrors[] = {"", kDivisionByZeroMessage, kBadExpressionEval};
+  constexpr std::string_view kStartingErrors[] = {"", kDivisionByZeroMessage.text,
+                                                  kBadExpressionEval};
   input.startingError = choices.PickValueInArray(kStartingErrors);
   return input;
 }

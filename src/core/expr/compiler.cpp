@@ -6,6 +6,7 @@
 #include "base/x87.h"
 #include "expr/diagnosis.h"
 #include "expr/expression.h"
+#include "expr/functions.h"
 #include "expr/lexicon.h"
 
 namespace {

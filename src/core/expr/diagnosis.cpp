@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "base/fp_fault.h"
+#include "expr/functions.h"
 #include "expr/lexicon.h"
 #include "expr/operations.h"
 
@@ -16,19 +17,16 @@ struct TGloss {
   std::string_view english;
 };
 
+// The messages of the compiler and the evaluator's own; the operations' messages carry their
+// glosses.
 constexpr TGloss kGlosses[] = {
     {kBadExpression, "bad expression"},
     {kBadNumber, "bad number"},
     {kBadExpressionEval, "bad expression"},
-    {kDivisionByZeroMessage, "division by zero"},
-    {kBadPowerBase, "inadmissible base of a real power"},
-    {kBadLogArgument, "inadmissible argument of the logarithm"},
-    {kUndefinedTangent, "undefined tangent"},
-    {kNegativeRootArgument, "negative argument of the square root"},
-    {kBadArcsinArgument, "inadmissible argument of arcsin"},
-    {kBadArccosArgument, "inadmissible argument of arccos"},
-    {kBadFactorialArgument, "inadmissible argument of the factorial"},
 };
+
+// The messages of the operators' checks, which no function row names.
+constexpr const TDomainMessage* kOperatorMessages[] = {&kDivisionByZeroMessage, &kBadPowerBase};
 
 bool IsContinuationByte(char c) {
   return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
@@ -81,8 +79,9 @@ std::string Replaced(std::string_view formula, std::string_view from, std::strin
 // typed.
 std::string KnownNames() {
   std::string names = "the names are";
-  for (const TFunctionName& function : kFunctionNames)
-    names.append(" ").append(Lower(function.name)).append(",");
+  for (const TFunction& function : kFunctions)
+    ForEachName(function,
+                [&](std::string_view name) { names.append(" ").append(Lower(name)).append(","); });
   names.append(" ").append(Lower(kPiName)).append(" and the variables ");
   for (const char variable : kVariableLetters) {
     if (variable != kVariableLetters.front()) names.append(", ");
@@ -92,8 +91,7 @@ std::string KnownNames() {
 }
 
 bool IsFunctionName(std::string_view upper) {
-  return std::any_of(std::begin(kFunctionNames), std::end(kFunctionNames),
-                     [upper](const TFunctionName& f) { return f.name == upper; });
+  return FunctionCode(upper) != 0;
 }
 
 bool AllVariableLetters(std::string_view upper) {
@@ -225,6 +223,10 @@ TFormulaDiagnosis DiagnoseFormula(std::string_view formula) {
 std::string_view EnglishGloss(std::string_view message) {
   for (const TGloss& gloss : kGlosses)
     if (gloss.message == message) return gloss.english;
+  for (const TDomainMessage* operatorMessage : kOperatorMessages)
+    if (operatorMessage->text == message) return operatorMessage->gloss;
+  for (const TFunction& function : kFunctions)
+    if (function.message && function.message->text == message) return function.message->gloss;
   return {};
 }
 

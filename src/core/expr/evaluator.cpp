@@ -8,6 +8,7 @@
 #include <new>
 
 #include "expr/expression.h"
+#include "expr/functions.h"
 #include "expr/lexicon.h"
 #include "expr/operations.h"
 
@@ -15,7 +16,8 @@ namespace {
 
 using namespace operations;
 
-// One entry point of the interpreter for each code a compiled program can hold.
+// One entry point of the interpreter for each code a compiled program can hold: the fixed ones,
+// then one for each row of the table of functions.
 enum class TOperation : uint8_t {
   BadCode,
   EndOfProgram,
@@ -34,20 +36,21 @@ enum class TOperation : uint8_t {
   Divide,
   Power,
   UnaryMinus,
-  Sine,
-  Cosine,
-  Exponential,
-  Logarithm,
-  Arctangent,
-  Tangent,
-  Square,
-  SquareRoot,
-  AbsoluteValue,
-  Arcsine,
-  Arccosine,
-  Factorial,
+  FirstFunction,  // the function of row 0; row i has FirstFunction + i
 };
-constexpr int kOperationCount = static_cast<int>(TOperation::Factorial) + 1;
+constexpr size_t kFixedOperationCount = static_cast<size_t>(TOperation::FirstFunction);
+
+// The evaluator has an entry point for each of this many rows of the table.
+constexpr size_t kMaxFunctionRows = 48;
+static_assert(kFunctionCount <= kMaxFunctionRows, "add entry points below");
+static_assert(kFixedOperationCount + kMaxFunctionRows <= 256);
+
+// The row of an entry point; beyond the table, a row that takes no arguments, which no code
+// reaches.
+constexpr TFunction kNoFunction{.code = 0, .names = "", .arity = 0};
+constexpr const TFunction& FunctionRow(size_t row) {
+  return row < kFunctionCount ? kFunctions[row] : kNoFunction;
+}
 
 // The letter of a variable's operation.
 constexpr uint8_t CodeOf(TOperation variable) {
@@ -69,18 +72,8 @@ constexpr std::array<TOperation, 256> MakeOperationOfCode() {
   table['/'] = TOperation::Divide;
   table['^'] = TOperation::Power;
   table[kCodeUnaryMinus] = TOperation::UnaryMinus;
-  table[kCodeSin] = TOperation::Sine;
-  table[kCodeCos] = TOperation::Cosine;
-  table[kCodeExp] = TOperation::Exponential;
-  table[kCodeLn] = TOperation::Logarithm;
-  table[kCodeArctan] = TOperation::Arctangent;
-  table[kCodeTan] = TOperation::Tangent;
-  table[kCodeSqr] = TOperation::Square;
-  table[kCodeSqrt] = TOperation::SquareRoot;
-  table[kCodeAbs] = TOperation::AbsoluteValue;
-  table[kCodeArcsin] = TOperation::Arcsine;
-  table[kCodeArccos] = TOperation::Arccosine;
-  table[kCodeFactorial] = TOperation::Factorial;
+  for (size_t row = 0; row < kFunctionCount; ++row)
+    table[kFunctions[row].code] = static_cast<TOperation>(kFixedOperationCount + row);
   return table;
 }
 
@@ -130,7 +123,7 @@ struct alignas(TPostfixItem) TProgramWithEndMarker {
   do {                                    \
     const TChecked checked = (result);    \
     if (checked.failure) [[unlikely]]     \
-      return fail(*checked.failure);      \
+      return fail(checked.failure->text); \
     top = checked.value;                  \
   } while (false)
 
@@ -148,18 +141,39 @@ struct alignas(TPostfixItem) TProgramWithEndMarker {
   PENUMBRIX_NEEDS(1);              \
   top = operation(top);            \
   PENUMBRIX_NEXT_ITEM()
-#define PENUMBRIX_CHECKED_UNARY(operation)   \
-  PENUMBRIX_NEEDS(1);                        \
-  PENUMBRIX_SET_TOP_OR_FAIL(operation(top)); \
-  PENUMBRIX_NEXT_ITEM()
-// A unary operation on the x87 unit, given its argument from memory where it was just read.
-#define PENUMBRIX_UNARY_FROM_MEMORY(operation)            \
-  PENUMBRIX_NEEDS(1);                                     \
-  if (const double* source = PushedFrom(item, variables)) \
-    top = operation(*source);                             \
-  else                                                    \
-    top = operation(top);                                 \
-  PENUMBRIX_NEXT_ITEM()
+// The entry point of a row of the table of functions, by the row's shape: two arguments, one
+// given to an x87 operation from memory where it was just read, or one. The row is a constant,
+// so its operation is called directly and inlined, and an unchecked one's test of a failure
+// folds away.
+#define PENUMBRIX_FUNCTION(row)                                 \
+  function_##row : {                                            \
+    constexpr const TFunction& kRow = FunctionRow(row);         \
+    if constexpr (kRow.arity == 2) {                            \
+      PENUMBRIX_NEEDS(2);                                       \
+      PENUMBRIX_SET_TOP_OR_FAIL(kRow.binary(pop(), top));       \
+    } else if constexpr (kRow.arity == 1 && kRow.readsMemory) { \
+      PENUMBRIX_NEEDS(1);                                       \
+      if (const double* source = PushedFrom(item, variables)) { \
+        PENUMBRIX_SET_TOP_OR_FAIL(kRow.unary(*source));         \
+      } else {                                                  \
+        PENUMBRIX_SET_TOP_OR_FAIL(kRow.unary(top));             \
+      }                                                         \
+    } else if constexpr (kRow.arity == 1) {                     \
+      PENUMBRIX_NEEDS(1);                                       \
+      PENUMBRIX_SET_TOP_OR_FAIL(kRow.unary(top));               \
+    } else {                                                    \
+      goto bad_code;                                            \
+    }                                                           \
+    PENUMBRIX_NEXT_ITEM();                                      \
+  }
+#define PENUMBRIX_FUNCTION_ADDRESS(row) &&function_##row,
+// Applies a macro to every entry point of kMaxFunctionRows.
+#define PENUMBRIX_FOR_EVERY_ROW(M)                                                              \
+  M(0)                                                                                          \
+  M(1) M(2) M(3) M(4) M(5) M(6) M(7) M(8) M(9) M(10) M(11) M(12) M(13) M(14) M(15) M(16) M(17)  \
+      M(18) M(19) M(20) M(21) M(22) M(23) M(24) M(25) M(26) M(27) M(28) M(29) M(30) M(31) M(32) \
+          M(33) M(34) M(35) M(36) M(37) M(38) M(39) M(40) M(41) M(42) M(43) M(44) M(45) M(46)   \
+              M(47)
 // A number or R or S followed at once by "+", "-" or "*" is combined with the top value without
 // being pushed and taken off again: the same result, one step fewer. (The item after a push
 // exists: the end marker comes later.)
@@ -235,12 +249,13 @@ PENUMBRIX_KEEP_EVERY_JUMP double EvaluateItems(const TPostfixItem* items, std::s
   // straight to the next one, which the processor predicts far better than one shared switch.
   // The order of the labels is the order of TOperation.
   static const void* const kLabels[] = {
-      &&bad_code,    &&end_of_program, &&constant,   &&variable_r, &&variable_s,  &&variable_t,
-      &&variable_k,  &&variable_n,     &&variable_x, &&variable_y, &&variable_z,  &&add,
-      &&subtract,    &&multiply,       &&divide,     &&power,      &&unary_minus, &&sine,
-      &&cosine,      &&exponential,    &&logarithm,  &&arctangent, &&tangent,     &&square,
-      &&square_root, &&absolute_value, &&arcsine,    &&arccosine,  &&factorial};
-  static_assert(std::size(kLabels) == kOperationCount);
+      &&bad_code,   &&end_of_program, &&constant,
+      &&variable_r, &&variable_s,     &&variable_t,
+      &&variable_k, &&variable_n,     &&variable_x,
+      &&variable_y, &&variable_z,     &&add,
+      &&subtract,   &&multiply,       &&divide,
+      &&power,      &&unary_minus,    PENUMBRIX_FOR_EVERY_ROW(PENUMBRIX_FUNCTION_ADDRESS)};
+  static_assert(std::size(kLabels) == kFixedOperationCount + kMaxFunctionRows);
   // Indexed by the code itself, to spare every step one lookup.
   static const std::array<const void*, 256> kLabelOfCode = [] {
     std::array<const void*, 256> labels{};
@@ -280,30 +295,7 @@ power:
   PENUMBRIX_CHECKED_BINARY(Power);
 unary_minus:
   PENUMBRIX_UNARY(Negation);
-sine:
-  PENUMBRIX_UNARY_FROM_MEMORY(Sine);
-cosine:
-  PENUMBRIX_UNARY_FROM_MEMORY(Cosine);
-exponential:
-  PENUMBRIX_UNARY(Exponential);
-logarithm:
-  PENUMBRIX_CHECKED_UNARY(Logarithm);
-arctangent:
-  PENUMBRIX_UNARY(Arctangent);
-tangent:
-  PENUMBRIX_CHECKED_UNARY(Tangent);
-square:
-  PENUMBRIX_UNARY(Square);
-square_root:
-  PENUMBRIX_CHECKED_UNARY(SquareRoot);
-absolute_value:
-  PENUMBRIX_UNARY(AbsoluteValue);
-arcsine:
-  PENUMBRIX_CHECKED_UNARY(Arcsine);
-arccosine:
-  PENUMBRIX_CHECKED_UNARY(Arccosine);
-factorial:
-  PENUMBRIX_CHECKED_UNARY(FactorialOf);
+  PENUMBRIX_FOR_EVERY_ROW(PENUMBRIX_FUNCTION)
 bad_code:  // no compiled program holds any other code
   return fail(kBadExpressionEval);
 end_of_program:
@@ -314,8 +306,9 @@ end_of_program:
 #undef PENUMBRIX_PUSH
 #undef PENUMBRIX_PUSH_OR_COMBINE
 #undef PENUMBRIX_COMBINE_WITH_TOP
-#undef PENUMBRIX_UNARY_FROM_MEMORY
-#undef PENUMBRIX_CHECKED_UNARY
+#undef PENUMBRIX_FOR_EVERY_ROW
+#undef PENUMBRIX_FUNCTION_ADDRESS
+#undef PENUMBRIX_FUNCTION
 #undef PENUMBRIX_UNARY
 #undef PENUMBRIX_CHECKED_BINARY
 #undef PENUMBRIX_BINARY

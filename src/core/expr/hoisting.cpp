@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "base/fp_fault.h"
+#include "expr/functions.h"
 #include "expr/lexicon.h"
 
 namespace {
@@ -20,12 +21,6 @@ TParameterUse UseOfVariable(uint8_t code) {
 
 TParameterUse Combined(TParameterUse a, TParameterUse b) {
   return static_cast<TParameterUse>(static_cast<uint8_t>(a) | static_cast<uint8_t>(b));
-}
-
-int OperandCount(uint8_t code) {
-  if (IsBinaryOperator(static_cast<char>(code))) return 2;
-  if (code == kCodeUnaryMinus || IsFunctionCode(code)) return 1;
-  return 0;
 }
 
 THoistingPlan::TKind KindOf(TParameterUse use) {

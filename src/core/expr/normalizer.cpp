@@ -1,19 +1,13 @@
 // NormalizeExpression: upper-cases a formula, checks its characters and its structure, and
 // encodes function names, PI and leading signs.
-#include <optional>
 #include <vector>
 
 #include "expr/diagnosis.h"
 #include "expr/expression.h"
+#include "expr/functions.h"
 #include "expr/lexicon.h"
 
 namespace {
-
-std::optional<uint8_t> FunctionCode(std::string_view name) {
-  for (const auto& function : kFunctionNames)
-    if (function.name == name) return function.code;
-  return std::nullopt;
-}
 
 // The name that begins at `start`: the maximal run of name letters.
 std::string_view NameAt(std::string_view text, size_t start) {
@@ -44,7 +38,7 @@ bool IsValidName(std::string_view text, size_t start, std::string_view name) {
   if (name.size() == 1) return IsVariableLetter(name[0]);
   if (name == kPiName) return true;
   const size_t after = start + name.size();
-  return FunctionCode(name) && after < text.size() && text[after] == '(';
+  return FunctionCode(name) != 0 && after < text.size() && text[after] == '(';
 }
 
 // The structure check: operators followed by an operand, points between digits, known names,
@@ -102,7 +96,7 @@ void EncodeInPlace(std::string& text, std::vector<size_t>* sources) {
       if (name == kPiName)
         code = static_cast<char>(kCodePi);
       else if (name.size() > 1)
-        code = static_cast<char>(*FunctionCode(name));
+        code = static_cast<char>(FunctionCode(name));
       i += name.size() - 1;
       text[written++] = code;
     } else {

@@ -16,15 +16,26 @@
 #include "expr/expression.h"
 #include "expr/extended_arithmetic.h"
 
-// Messages of the domain checks (UTF-8).
-inline constexpr std::string_view kDivisionByZeroMessage = "Dělení nulou";
-inline constexpr std::string_view kBadPowerBase = "Nepřípustný základ reálné mocniny";
-inline constexpr std::string_view kBadLogArgument = "Nepřípustný argument logaritmu";
-inline constexpr std::string_view kUndefinedTangent = "Nedefinovaný tangens";
-inline constexpr std::string_view kNegativeRootArgument = "Záporný argument odmocniny";
-inline constexpr std::string_view kBadArcsinArgument = "Nepřípustný argument arcsin";
-inline constexpr std::string_view kBadArccosArgument = "Nepřípustný argument arccos";
-inline constexpr std::string_view kBadFactorialArgument = "Nepřípustný argument faktoriálu";
+// A message of a domain check (UTF-8) and its English gloss.
+struct TDomainMessage {
+  std::string_view text;
+  std::string_view gloss;
+};
+
+inline constexpr TDomainMessage kDivisionByZeroMessage{"Dělení nulou", "division by zero"};
+inline constexpr TDomainMessage kBadPowerBase{"Nepřípustný základ reálné mocniny",
+                                              "inadmissible base of a real power"};
+inline constexpr TDomainMessage kBadLogArgument{"Nepřípustný argument logaritmu",
+                                                "inadmissible argument of the logarithm"};
+inline constexpr TDomainMessage kUndefinedTangent{"Nedefinovaný tangens", "undefined tangent"};
+inline constexpr TDomainMessage kNegativeRootArgument{"Záporný argument odmocniny",
+                                                      "negative argument of the square root"};
+inline constexpr TDomainMessage kBadArcsinArgument{"Nepřípustný argument arcsin",
+                                                   "inadmissible argument of arcsin"};
+inline constexpr TDomainMessage kBadArccosArgument{"Nepřípustný argument arccos",
+                                                   "inadmissible argument of arccos"};
+inline constexpr TDomainMessage kBadFactorialArgument{"Nepřípustný argument faktoriálu",
+                                                      "inadmissible argument of the factorial"};
 
 namespace operations {
 
@@ -32,13 +43,13 @@ namespace operations {
 // failed. A double and a pointer, so it is returned in two registers.
 struct TChecked {
   double value = 0.0;
-  const std::string_view* failure = nullptr;  // one of the messages above, or none
+  const TDomainMessage* failure = nullptr;  // one of the messages above, or none
 };
 
 inline TChecked Passed(double value) {
   return {value, nullptr};
 }
-inline TChecked Failed(const std::string_view& message) {
+inline TChecked Failed(const TDomainMessage& message) {
   return {0.0, &message};
 }
 

@@ -7,6 +7,7 @@
 
 #include "base/fp_fault.h"
 #include "expr/expression.h"
+#include "expr/functions.h"
 #include "expr/lexicon.h"
 
 namespace {
@@ -36,18 +37,18 @@ void ExpectProgram(const TPostfixProgram& program, const std::vector<TPostfixIte
 TEST(CompileExpression, ProducesPostfixProgramsByPrecedence) {
   const ProgramCase cases[] = {
       {"sin(r)*(4+2*cos(s))",
-       {Item('R'), Item(kCodeSin), Number(4), Number(2), Item('S'), Item(kCodeCos), Item('*'),
-        Item('+'), Item('*')}},
+       {Item('R'), Item(FunctionCode("SIN")), Number(4), Number(2), Item('S'),
+        Item(FunctionCode("COS")), Item('*'), Item('+'), Item('*')}},
       {"2^3^2", {Number(2), Number(3), Item('^'), Number(2), Item('^')}},
       {"-2^2", {Number(2), Number(2), Item('^'), Item(kCodeUnaryMinus)}},
       {"-R*S", {Item('R'), Item('S'), Item('*'), Item(kCodeUnaryMinus)}},
       {"-R+S", {Item('R'), Item(kCodeUnaryMinus), Item('S'), Item('+')}},
       {"R-(-S)", {Item('R'), Item('S'), Item(kCodeUnaryMinus), Item('-')}},
-      {"SIN(R)^2", {Item('R'), Item(kCodeSin), Number(2), Item('^')}},
+      {"SIN(R)^2", {Item('R'), Item(FunctionCode("SIN")), Number(2), Item('^')}},
       {"1-2-3", {Number(1), Number(2), Item('-'), Number(3), Item('-')}},
       {"8/4/2", {Number(8), Number(4), Item('/'), Number(2), Item('/')}},
       {"1+2*3^2", {Number(1), Number(2), Number(3), Number(2), Item('^'), Item('*'), Item('+')}},
-      {"SQRT(SQR(R))", {Item('R'), Item(kCodeSqr), Item(kCodeSqrt)}},
+      {"SQRT(SQR(R))", {Item('R'), Item(FunctionCode("SQR")), Item(FunctionCode("SQRT"))}},
       {"PI", {Number(kPiDouble)}},
       {"2,5*0.1", {Number(2.5), Number(0.1), Item('*')}},
       {"2R", {Number(2), Item('R')}},
@@ -132,7 +133,7 @@ TEST(CompileExpression, Holds255OperatorStackEntriesAndNoMore) {
   EXPECT_EQ(CompileError(Repeat("(", 256) + "R" + Repeat(")", 256), program), kBadExpression);
   // Each level holds a function and its "(": 127 levels and a unary minus are 255 entries.
   EXPECT_EQ(CompileError(Repeat("SIN(", 127) + "-R" + Repeat(")", 127), program), "");
-  EXPECT_EQ(program[128].Code, kCodeSin);
+  EXPECT_EQ(program[128].Code, FunctionCode("SIN"));
   EXPECT_EQ(CompileError(Repeat("SIN(", 128) + "R" + Repeat(")", 128), program), kBadExpression);
 }
 
@@ -141,7 +142,7 @@ TEST(ScanToken, ReadsNumbersAndSingleCharacters) {
   double number = -1;
   int length = 0;
   std::string encoded = "12.5*";
-  encoded.append(1, static_cast<char>(kCodeSin)).append("(R)+1..2");
+  encoded.append(1, static_cast<char>(FunctionCode("SIN"))).append("(R)+1..2");
   ASSERT_TRUE(ScanToken(encoded, 1, kind, number, length));
   EXPECT_EQ(kind, kCodeNumber);
   EXPECT_EQ(number, 12.5);
@@ -149,7 +150,7 @@ TEST(ScanToken, ReadsNumbersAndSingleCharacters) {
   ASSERT_TRUE(ScanToken(encoded, 5, kind, number, length));
   EXPECT_EQ(kind, '*');
   ASSERT_TRUE(ScanToken(encoded, 6, kind, number, length));
-  EXPECT_EQ(kind, kCodeSin);
+  EXPECT_EQ(kind, FunctionCode("SIN"));
   ASSERT_TRUE(ScanToken(encoded, 11, kind, number, length));
   EXPECT_EQ(kind, kCodeBadNumber);
   EXPECT_EQ(length, 4);

@@ -5,18 +5,13 @@
 #include <string_view>
 
 #include "expr/diagnosis.h"
-#include "expr/operations.h"
+#include "formula_fixture.h"
 
 namespace {
 
 // Every message the engine gives has a gloss in plain ASCII, and no other text has one.
 TEST(EnglishGloss, GlossesEveryMessageOfTheEngine) {
-  const std::string_view messages[] = {
-      kBadExpression,     kBadNumber,         kBadExpressionEval,    kDivisionByZeroMessage,
-      kBadPowerBase,      kBadLogArgument,    kUndefinedTangent,     kNegativeRootArgument,
-      kBadArcsinArgument, kBadArccosArgument, kBadFactorialArgument,
-  };
-  for (const std::string_view message : messages) {
+  for (const std::string_view message : FormulaMessages()) {
     const std::string_view gloss = EnglishGloss(message);
     EXPECT_FALSE(gloss.empty()) << message;
     EXPECT_TRUE(std::all_of(gloss.begin(), gloss.end(), [](char c) {

@@ -11,6 +11,7 @@
 #include "base/decimal.h"
 #include "base/x87.h"
 #include "expr/expression.h"
+#include "expr/functions.h"
 #include "expr/lexicon.h"
 #include "expr/operations.h"
 #include "formula_fixture.h"
@@ -118,26 +119,27 @@ struct MessageCase {
 
 TEST(EvaluateProgram, ReportsEachFailedDomainCheck) {
   const MessageCase cases[] = {
-      {"(-8)^(1/3)", kBadPowerBase},
-      {"0^0.5", kBadPowerBase},
-      {"0.0000000000000009^0.5", kBadPowerBase},
-      {"1/0", kDivisionByZeroMessage},
-      {"1/0.0000000000000009", kDivisionByZeroMessage},
-      {"R/(S-0.5)", kDivisionByZeroMessage},
-      {"LN(0)", kBadLogArgument},
-      {"LN(0.0000000000000009)", kBadLogArgument},
-      {"LN(0-1)", kBadLogArgument},
-      {"SQRT(-1)", kNegativeRootArgument},
-      {"TAN(PI/2)", kUndefinedTangent},
-      {"TAN(10000000000000000000)", kUndefinedTangent},
-      {"ARCSIN(1.5)", kBadArcsinArgument},
-      {"ARCSIN(-1.0000001)", kBadArcsinArgument},
-      {"ARCCOS(2)", kBadArccosArgument},
-      {"FA(2.5)", kBadFactorialArgument},
-      {"FA(-1)", kBadFactorialArgument},
-      {"FA(0-3000000000)", kBadFactorialArgument},  // negative is checked before the conversion
-      {"1/0+LN(0)", kDivisionByZeroMessage},        // the first failed check ends the work
-      {"LN(0)+1/0", kBadLogArgument},
+      {"(-8)^(1/3)", kBadPowerBase.text},
+      {"0^0.5", kBadPowerBase.text},
+      {"0.0000000000000009^0.5", kBadPowerBase.text},
+      {"1/0", kDivisionByZeroMessage.text},
+      {"1/0.0000000000000009", kDivisionByZeroMessage.text},
+      {"R/(S-0.5)", kDivisionByZeroMessage.text},
+      {"LN(0)", kBadLogArgument.text},
+      {"LN(0.0000000000000009)", kBadLogArgument.text},
+      {"LN(0-1)", kBadLogArgument.text},
+      {"SQRT(-1)", kNegativeRootArgument.text},
+      {"TAN(PI/2)", kUndefinedTangent.text},
+      {"TAN(10000000000000000000)", kUndefinedTangent.text},
+      {"ARCSIN(1.5)", kBadArcsinArgument.text},
+      {"ARCSIN(-1.0000001)", kBadArcsinArgument.text},
+      {"ARCCOS(2)", kBadArccosArgument.text},
+      {"FA(2.5)", kBadFactorialArgument.text},
+      {"FA(-1)", kBadFactorialArgument.text},
+      {"FA(0-3000000000)",
+       kBadFactorialArgument.text},                // negative is checked before the conversion
+      {"1/0+LN(0)", kDivisionByZeroMessage.text},  // the first failed check ends the work
+      {"LN(0)+1/0", kBadLogArgument.text},
   };
   for (const auto& c : cases) {
     const TOutcome outcome = CompileAndEvaluate(c.formula);
@@ -193,9 +195,9 @@ TEST(EvaluateProgram, KeepsACompilationErrorAndEvaluatesNothing) {
   }
   error = "an earlier run's message";
   EvaluateProgram(program, error, variables.Pointers());
-  EXPECT_EQ(error, kDivisionByZeroMessage);
+  EXPECT_EQ(error, kDivisionByZeroMessage.text);
   CompileExpression("R", error, program);
-  error = kDivisionByZeroMessage;
+  error = kDivisionByZeroMessage.text;
   EXPECT_EQ(EvaluateProgram(program, error, variables.Pointers()), 2);
   EXPECT_EQ(error, "");
 }
@@ -216,14 +218,15 @@ TEST(EvaluateProgram, TheClosenessLimitLiesBetweenTwoNeighbouringDoubles) {
   const double below = std::nextafter(nearest, 0.0);
   EXPECT_EQ(MessageOfProgram({{kCodeNumber, 1.0}, {kCodeNumber, nearest}, {'/', 0.0}}), "");
   EXPECT_EQ(MessageOfProgram({{kCodeNumber, 1.0}, {kCodeNumber, below}, {'/', 0.0}}),
-            kDivisionByZeroMessage);
+            kDivisionByZeroMessage.text);
   EXPECT_EQ(MessageOfProgram({{kCodeNumber, 1.0}, {kCodeNumber, -below}, {'/', 0.0}}),
-            kDivisionByZeroMessage);
-  EXPECT_EQ(MessageOfProgram({{kCodeNumber, nearest}, {kCodeLn, 0.0}}), "");
-  EXPECT_EQ(MessageOfProgram({{kCodeNumber, below}, {kCodeLn, 0.0}}), kBadLogArgument);
+            kDivisionByZeroMessage.text);
+  EXPECT_EQ(MessageOfProgram({{kCodeNumber, nearest}, {FunctionCode("LN"), 0.0}}), "");
+  EXPECT_EQ(MessageOfProgram({{kCodeNumber, below}, {FunctionCode("LN"), 0.0}}),
+            kBadLogArgument.text);
   EXPECT_EQ(MessageOfProgram({{kCodeNumber, nearest}, {kCodeNumber, 0.5}, {'^', 0.0}}), "");
   EXPECT_EQ(MessageOfProgram({{kCodeNumber, below}, {kCodeNumber, 0.5}, {'^', 0.0}}),
-            kBadPowerBase);
+            kBadPowerBase.text);
 }
 
 TEST(EvaluateProgram, StaysInsideHandMadePrograms) {

@@ -7,20 +7,28 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/fp_fault.h"
 #include "expr/expression.h"
+#include "expr/functions.h"
 #include "expr/operations.h"
 
-// Every message the compiler and the evaluator can leave in the error text.
-inline constexpr std::string_view kFormulaMessages[] = {
-    kBadExpression,     kBadNumber,         kBadExpressionEval,   kDivisionByZeroMessage,
-    kBadPowerBase,      kBadLogArgument,    kUndefinedTangent,    kNegativeRootArgument,
-    kBadArcsinArgument, kBadArccosArgument, kBadFactorialArgument};
+// Every message the compiler and the evaluator can leave in the error text: their own, the
+// operators' and those of the functions' domain checks.
+inline std::vector<std::string_view> FormulaMessages() {
+  std::vector<std::string_view> messages = {kBadExpression, kBadNumber, kBadExpressionEval,
+                                            kDivisionByZeroMessage.text, kBadPowerBase.text};
+  for (const TFunction& function : kFunctions)
+    if (function.message &&
+        std::find(messages.begin(), messages.end(), function.message->text) == messages.end())
+      messages.push_back(function.message->text);
+  return messages;
+}
 
 inline bool IsFormulaMessage(std::string_view text) {
-  return std::find(std::begin(kFormulaMessages), std::end(kFormulaMessages), text) !=
-         std::end(kFormulaMessages);
+  const std::vector<std::string_view> messages = FormulaMessages();
+  return std::find(messages.begin(), messages.end(), text) != messages.end();
 }
 
 // The eight variables with R = 2 and S = 0.5, all others 0.

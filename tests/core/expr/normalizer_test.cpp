@@ -5,6 +5,7 @@
 #include <string>
 
 #include "expr/expression.h"
+#include "expr/functions.h"
 #include "expr/lexicon.h"
 
 namespace {
@@ -27,10 +28,11 @@ struct EncodingCase {
 
 TEST(NormalizeExpression, EncodesFunctionsSignsAndPi) {
   const EncodingCase cases[] = {
-      {"sin(r)*(4+2*cos(s))", Text({Code(kCodeSin), "(R)*(4+2*", Code(kCodeCos), "(S))"})},
+      {"sin(r)*(4+2*cos(s))",
+       Text({Code(FunctionCode("SIN")), "(R)*(4+2*", Code(FunctionCode("COS")), "(S))"})},
       {"x", "X"},
-      {"sqrt(r)", Text({Code(kCodeSqrt), "(R)"})},
-      {"SQR(R)", Text({Code(kCodeSqr), "(R)"})},
+      {"sqrt(r)", Text({Code(FunctionCode("SQRT")), "(R)"})},
+      {"SQR(R)", Text({Code(FunctionCode("SQR")), "(R)"})},
       {"2,5*R", "2.5*R"},
       {"+R", "R"},
       {"(+R)", "(R)"},
@@ -42,11 +44,12 @@ TEST(NormalizeExpression, EncodesFunctionsSignsAndPi) {
       {"PI", Code(kCodePi)},
       {"2PI", Text({"2", Code(kCodePi)})},
       {"PI(2)", Text({Code(kCodePi), "(2)"})},
-      {"exp(ln(abs(tan(r))))", Text({Code(kCodeExp), "(", Code(kCodeLn), "(", Code(kCodeAbs), "(",
-                                     Code(kCodeTan), "(R))))"})},
+      {"exp(ln(abs(tan(r))))",
+       Text({Code(FunctionCode("EXP")), "(", Code(FunctionCode("LN")), "(",
+             Code(FunctionCode("ABS")), "(", Code(FunctionCode("TAN")), "(R))))"})},
       {"arctan(arcsin(arccos(fa(r))))",
-       Text({Code(kCodeArctan), "(", Code(kCodeArcsin), "(", Code(kCodeArccos), "(",
-             Code(kCodeFactorial), "(R))))"})},
+       Text({Code(FunctionCode("ARCTAN")), "(", Code(FunctionCode("ARCSIN")), "(",
+             Code(FunctionCode("ARCCOS")), "(", Code(FunctionCode("FA")), "(R))))"})},
       {"T+K+N+X+Y+Z", "T+K+N+X+Y+Z"},
       {"1..2", "1..2"},
       {")R(", ")R("},

@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "expr/functions.h"
 #include "expr/lexicon.h"
 #include "expr/operations.h"
 
@@ -19,12 +20,6 @@ const double* VariableField(uint8_t code, const TFormulaVariables& variables) {
   return index == kVariableLetters.npos ? nullptr : fields[index];
 }
 
-int OperandCount(uint8_t code) {
-  if (IsBinaryOperator(static_cast<char>(code))) return 2;
-  if (code == kCodeUnaryMinus || IsFunctionCode(code)) return 1;
-  return 0;
-}
-
 TChecked Binary(uint8_t code, double left, double right) {
   switch (code) {
     case '+':
@@ -35,40 +30,16 @@ TChecked Binary(uint8_t code, double left, double right) {
       return Passed(Product(left, right));
     case '/':
       return Quotient(left, right);
-    default:
+    case '^':
       return Power(left, right);
+    default:
+      return FunctionOfCode(code).binary(left, right);
   }
 }
 
 TChecked Unary(uint8_t code, double x) {
-  switch (code) {
-    case kCodeUnaryMinus:
-      return Passed(Negation(x));
-    case kCodeSin:
-      return Passed(Sine(x));
-    case kCodeCos:
-      return Passed(Cosine(x));
-    case kCodeExp:
-      return Passed(Exponential(x));
-    case kCodeLn:
-      return Logarithm(x);
-    case kCodeArctan:
-      return Passed(Arctangent(x));
-    case kCodeTan:
-      return Tangent(x);
-    case kCodeSqr:
-      return Passed(Square(x));
-    case kCodeSqrt:
-      return SquareRoot(x);
-    case kCodeAbs:
-      return Passed(AbsoluteValue(x));
-    case kCodeArcsin:
-      return Arcsine(x);
-    case kCodeArccos:
-      return Arccosine(x);
-    default:
-      return FactorialOf(x);
-  }
+  if (code == kCodeUnaryMinus) return Passed(Negation(x));
+  return FunctionOfCode(code).unary(x);
 }
 
 double Pop(std::vector<double>& stack) {
@@ -108,7 +79,7 @@ double ReferenceEvaluate(const TPostfixProgram& program, std::string& errorText,
     } else {
       result = Unary(item.Code, Pop(stack));
     }
-    if (result.failure) return fail(*result.failure);
+    if (result.failure) return fail(result.failure->text);
     stack.push_back(result.value);
   }
   if (stack.size() != 1) errorText = kBadExpressionEval;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "expr/expression.h"
+#include "expr/functions.h"
 #include "expr/lexicon.h"
 #include "expr/operations.h"
 #include "formula_fixture.h"
@@ -65,7 +66,7 @@ class FormulaSource {
       } else if (kind == 0) {
         text += kNumbers[Below(std::size(kNumbers))];
       } else {
-        if (kind > 1) text += kFunctionNames[Below(std::size(kFunctionNames))].name;
+        if (kind > 1) text += kFunctions[Below(kFunctionCount)].names;
         text.append("(").append(RandomExpression(depth + 1)).append(")");
       }
       if (terms > 1) text += static_cast<char>(Letter(kBinaryOperators));
@@ -124,8 +125,7 @@ class FormulaSource {
   }
   // The unary minus or a function.
   uint8_t UnaryCode() {
-    return Below(2) == 0 ? uint8_t{kCodeUnaryMinus}
-                         : kFunctionNames[Below(std::size(kFunctionNames))].code;
+    return Below(2) == 0 ? uint8_t{kCodeUnaryMinus} : kFunctions[Below(kFunctionCount)].code;
   }
   double ItemValue() { return kItemValues[Below(std::size(kItemValues))]; }
 

@@ -152,7 +152,7 @@ TEST_F(RunTest, AnEvaluationErrorHalfWayKeepsTheQuadsCompletedBeforeIt) {
   // sqrt(4 - r) fails at the first corner beyond r = 4: corner 2 of the first quad of row 42.
   SetText(panel.EditRovZ, "sqrt(4-r)");
   plotter->Plocha(panel, host);
-  ExpectEndedBeforeDrawing(kNegativeRootArgument);
+  ExpectEndedBeforeDrawing(kNegativeRootArgument.text);
   EXPECT_EQ(plotter->QuadCount, 4200);
 }
 

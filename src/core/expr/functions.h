@@ -1,0 +1,156 @@
+// The one table of the language's functions: a row declares a function's names, its code, how
+// many arguments it takes, its operation and the message of its domain check. The normaliser,
+// the compiler, the evaluator's dispatch, the hoisting, the diagnosis and the tests' reference
+// evaluator all read it; adding a function is one row here and its operation in operations.h.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "expr/lexicon.h"
+#include "expr/operations.h"
+
+struct TFunction {
+  uint8_t code = 0;
+  // The name the lists show first, then its other spellings, each after a space; upper case, as
+  // the normaliser reads a formula.
+  std::string_view names;
+  uint8_t arity = 1;
+  operations::TChecked (*unary)(double) = nullptr;           // for one argument
+  operations::TChecked (*binary)(double, double) = nullptr;  // for two, the first on the left
+  // The operation is an x87 instruction that loads its argument itself: the evaluator gives it
+  // the argument from where it was just read.
+  bool readsMemory = false;
+  const TDomainMessage* message = nullptr;  // of the domain check, or none
+};
+
+// The row of an operation that has no domain check.
+template <double (*operation)(double)>
+operations::TChecked Unchecked(double x) {
+  return operations::Passed(operation(x));
+}
+
+// The functions, in the order in which the lists of names show them. A code stands for the
+// function in an encoded text and in a program; the first twelve keep the codes programs have
+// always had.
+inline constexpr TFunction kFunctions[] = {
+    {.code = 208, .names = "ABS", .unary = Unchecked<operations::AbsoluteValue>},
+    {.code = 200, .names = "SIN", .unary = Unchecked<operations::Sine>, .readsMemory = true},
+    {.code = 206, .names = "SQR", .unary = Unchecked<operations::Square>},
+    {.code = 207,
+     .names = "SQRT",
+     .unary = operations::SquareRoot,
+     .message = &kNegativeRootArgument},
+    {.code = 201, .names = "COS", .unary = Unchecked<operations::Cosine>, .readsMemory = true},
+    {.code = 204, .names = "ARCTAN", .unary = Unchecked<operations::Arctangent>},
+    {.code = 209, .names = "ARCSIN", .unary = operations::Arcsine, .message = &kBadArcsinArgument},
+    {.code = 210,
+     .names = "ARCCOS",
+     .unary = operations::Arccosine,
+     .message = &kBadArccosArgument},
+    {.code = 202, .names = "EXP", .unary = Unchecked<operations::Exponential>},
+    {.code = 203, .names = "LN", .unary = operations::Logarithm, .message = &kBadLogArgument},
+    {.code = 205, .names = "TAN", .unary = operations::Tangent, .message = &kUndefinedTangent},
+    {.code = 211,
+     .names = "FA",
+     .unary = operations::FactorialOf,
+     .message = &kBadFactorialArgument},
+};
+
+inline constexpr size_t kFunctionCount = std::size(kFunctions);
+
+// The row of each code, or kFunctionCount for a code that is no function's.
+constexpr std::array<uint8_t, 256> MakeFunctionOfCode() {
+  std::array<uint8_t, 256> rows{};
+  rows.fill(static_cast<uint8_t>(kFunctionCount));
+  for (size_t row = 0; row < kFunctionCount; ++row) rows[kFunctions[row].code] = row;
+  return rows;
+}
+
+inline constexpr std::array<uint8_t, 256> kFunctionRowOfCode = MakeFunctionOfCode();
+
+// Every code is a function's own, above every character of a formula and the unary minus.
+constexpr bool FunctionCodesAreDistinct() {
+  std::array<bool, 256> taken{};
+  for (const TFunction& function : kFunctions) {
+    if (function.code <= kCodeUnaryMinus || taken[function.code]) return false;
+    taken[function.code] = true;
+  }
+  return true;
+}
+static_assert(FunctionCodesAreDistinct());
+
+constexpr bool IsFunctionCode(uint8_t code) {
+  return kFunctionRowOfCode[code] < kFunctionCount;
+}
+
+// The row of a function's code; only for a code that IsFunctionCode accepts.
+constexpr const TFunction& FunctionOfCode(uint8_t code) {
+  return kFunctions[kFunctionRowOfCode[code]];
+}
+
+// Calls visit(name) for each name of a function, the first one first.
+template <typename Visit>
+constexpr void ForEachName(const TFunction& function, Visit visit) {
+  std::string_view rest = function.names;
+  while (!rest.empty()) {
+    const size_t space = rest.find(' ');
+    visit(rest.substr(0, space));
+    rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+  }
+}
+
+// The code of a function's name or of one of its other spellings, in upper case; 0 for any
+// other text.
+constexpr uint8_t FunctionCode(std::string_view upperName) {
+  for (const TFunction& function : kFunctions) {
+    bool named = false;
+    ForEachName(function, [&](std::string_view name) { named = named || name == upperName; });
+    if (named) return function.code;
+  }
+  return 0;
+}
+
+// How many values an item takes from the stack: two for a binary operator or a function of two
+// arguments, one for the unary minus and the other functions, none for a number or a variable
+// (or a code no program holds).
+constexpr int OperandCount(uint8_t code) {
+  if (IsBinaryOperator(static_cast<char>(code))) return 2;
+  if (code == kCodeUnaryMinus) return 1;
+  return IsFunctionCode(code) ? FunctionOfCode(code).arity : 0;
+}
+
+// --- The letters of names. ---
+
+// The letters that occur in the names of variables, PI and the functions, and those that begin
+// one: a name is read as the longest run of name letters, and a run that begins with another
+// letter is no name.
+struct TNameLetters {
+  std::array<bool, 256> inName{};
+  std::array<bool, 256> startsName{};
+
+  constexpr void Add(std::string_view name) {
+    startsName[static_cast<uint8_t>(name[0])] = true;
+    for (const char c : name) inName[static_cast<uint8_t>(c)] = true;
+  }
+};
+
+constexpr TNameLetters MakeNameLetters() {
+  TNameLetters letters;
+  for (const char variable : kVariableLetters) letters.Add(std::string_view(&variable, 1));
+  letters.Add(kPiName);
+  for (const TFunction& function : kFunctions)
+    ForEachName(function, [&](std::string_view name) { letters.Add(name); });
+  return letters;
+}
+
+inline constexpr TNameLetters kNameLetters = MakeNameLetters();
+
+constexpr bool IsNameLetter(char c) {
+  return kNameLetters.inName[static_cast<uint8_t>(c)];
+}
+constexpr bool StartsAName(char c) {
+  return kNameLetters.startsName[static_cast<uint8_t>(c)];
+}
