@@ -234,5 +234,9 @@ std::string_view EvaluationHint(std::string_view message) {
   // The compiler lets two operands stand side by side, or an operator without its operands.
   if (message == kBadExpressionEval)
     return "an operator or an operand is missing, as in \"2r\" for \"2*r\"";
+  // A fractional power of a negative base, where the power of its magnitude may be meant.
+  if (message == kBadPowerBase.text)
+    return "a negative base has no real power with a fractional exponent; abs(r)^0.5 is the "
+           "power of its magnitude";
   return {};
 }

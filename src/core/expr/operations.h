@@ -143,12 +143,27 @@ inline double WholePower(int32_t n, double x) {
   return StoreDouble(1.0L / product);
 }
 
-// A whole exponent takes any base; a fractional one only a base above 10^-15.
+// e^(exponent * ln base) for a positive base.
+inline double RealPower(double base, double exponent) {
+  return StoreDouble(std::exp(exponent * std::log(static_cast<long double>(base))));
+}
+
+// A fractional power of a base at most 10^-15: a positive base has its real power, 0 has 0 for a
+// positive exponent and none for a negative one (that would divide by 0), and a negative base
+// has no real power. Out of line, so that the common power stays short.
+[[gnu::noinline]] inline TChecked PowerOfSmallBase(double base, double exponent) {
+  if (base > 0) return Passed(RealPower(base, exponent));
+  if (base < 0) return Failed(kBadPowerBase);
+  return exponent > 0 ? Passed(0.0) : Failed(kDivisionByZeroMessage);
+}
+
+// A whole exponent takes any base; a fractional one every base but a negative one.
 inline TChecked Power(double base, double exponent) {
   int32_t whole = 0;
   if (IsWholeInt32(exponent, whole)) return Passed(WholePower(whole, base));
-  if (base < kTinyDouble) return Failed(kBadPowerBase);  // base <= kTiny
-  return Passed(StoreDouble(std::exp(exponent * std::log(static_cast<long double>(base)))));
+  if (base < kTinyDouble) [[unlikely]]  // base <= kTiny
+    return PowerOfSmallBase(base, exponent);
+  return Passed(RealPower(base, exponent));
 }
 
 inline double Exponential(double x) {

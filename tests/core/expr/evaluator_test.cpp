@@ -85,6 +85,9 @@ TEST(EvaluateProgram, ComputesEveryOperationAsStoredDoubles) {
       {"COS(10000000000000000000)", 0},
       {"EXP(0-100000)", 0},  // underflow passes silently
       {"0.1^400", 0},
+      {"0^0.5", 0},  // a fractional power of 0 reaches 0
+      {"0.0000000000000009^0.5",
+       StoreDouble(std::exp(0.5L * std::log(static_cast<long double>(0.0000000000000009))))},
       {"(-1)^2147483647", -1},
       {"1^(0-2147483648)", 1},
       {"0.5^2147483647", 0},
@@ -120,8 +123,8 @@ struct MessageCase {
 TEST(EvaluateProgram, ReportsEachFailedDomainCheck) {
   const MessageCase cases[] = {
       {"(-8)^(1/3)", kBadPowerBase.text},
-      {"0^0.5", kBadPowerBase.text},
-      {"0.0000000000000009^0.5", kBadPowerBase.text},
+      {"(0-0.0000000000000009)^0.5", kBadPowerBase.text},
+      {"0^(-0.5)", kDivisionByZeroMessage.text},  // a negative power of 0 divides by 0
       {"1/0", kDivisionByZeroMessage.text},
       {"1/0.0000000000000009", kDivisionByZeroMessage.text},
       {"R/(S-0.5)", kDivisionByZeroMessage.text},
@@ -225,7 +228,8 @@ TEST(EvaluateProgram, TheClosenessLimitLiesBetweenTwoNeighbouringDoubles) {
   EXPECT_EQ(MessageOfProgram({{kCodeNumber, below}, {FunctionCode("LN"), 0.0}}),
             kBadLogArgument.text);
   EXPECT_EQ(MessageOfProgram({{kCodeNumber, nearest}, {kCodeNumber, 0.5}, {'^', 0.0}}), "");
-  EXPECT_EQ(MessageOfProgram({{kCodeNumber, below}, {kCodeNumber, 0.5}, {'^', 0.0}}),
+  EXPECT_EQ(MessageOfProgram({{kCodeNumber, below}, {kCodeNumber, 0.5}, {'^', 0.0}}), "");
+  EXPECT_EQ(MessageOfProgram({{kCodeNumber, -below}, {kCodeNumber, 0.5}, {'^', 0.0}}),
             kBadPowerBase.text);
 }
 

@@ -20,7 +20,15 @@ const double* VariableField(uint8_t code, const TFormulaVariables& variables) {
   return index == kVariableLetters.npos ? nullptr : fields[index];
 }
 
-TChecked Binary(uint8_t code, double left, double right) {
+// The power as it was while bases at most 10^-15 had no fractional power.
+TChecked PowerRefusingSmallBases(double base, double exponent) {
+  int32_t whole = 0;
+  if (IsWholeInt32(exponent, whole)) return Passed(WholePower(whole, base));
+  if (WasRefusedBase(base)) return Failed(kBadPowerBase);
+  return Passed(RealPower(base, exponent));
+}
+
+TChecked Binary(uint8_t code, double left, double right, TPowerRule powerRule) {
   switch (code) {
     case '+':
       return Passed(Sum(left, right));
@@ -31,7 +39,8 @@ TChecked Binary(uint8_t code, double left, double right) {
     case '/':
       return Quotient(left, right);
     case '^':
-      return Power(left, right);
+      return powerRule == TPowerRule::Current ? Power(left, right)
+                                              : PowerRefusingSmallBases(left, right);
     default:
       return FunctionOfCode(code).binary(left, right);
   }
@@ -50,8 +59,17 @@ double Pop(std::vector<double>& stack) {
 
 }  // namespace
 
+bool WasRefusedBase(double base) {
+  return static_cast<long double>(base) <= kTiny;
+}
+
 double ReferenceEvaluate(const TPostfixProgram& program, std::string& errorText,
                          const TFormulaVariables& variables) {
+  return ReferenceEvaluateByPowerRule(program, errorText, variables, TPowerRule::Current);
+}
+
+double ReferenceEvaluateByPowerRule(const TPostfixProgram& program, std::string& errorText,
+                                    const TFormulaVariables& variables, TPowerRule powerRule) {
   if (errorText == kBadExpression || errorText == kBadNumber) return 0.0;
   errorText.clear();
   const auto fail = [&errorText](std::string_view message) {
@@ -75,7 +93,7 @@ double ReferenceEvaluate(const TPostfixProgram& program, std::string& errorText,
     TChecked result;
     if (operands == 2) {
       const double right = Pop(stack);
-      result = Binary(item.Code, Pop(stack), right);
+      result = Binary(item.Code, Pop(stack), right, powerRule);
     } else {
       result = Unary(item.Code, Pop(stack));
     }

@@ -232,4 +232,76 @@ TEST(FormulaRobustness, RandomProgramsEndAsInThePlainReference) {
   }
 }
 
+// Where the power as it was gives a value, a fault or a message other than its refusal of a
+// small base, the language gives the same, bit for bit; where it refused a small base, the
+// language gives a value, a message or the fault, never a NaN.
+void ExpectThePowerKeepsWhatItGave(const TPostfixProgram& program, const std::string& error,
+                                   const TTestVariables& variables, const std::string& context) {
+  const TOutcome current = OutcomeOf(EvaluateProgram, program, error, variables);
+  const auto refusingSmallBases = [](const TPostfixProgram& p, std::string& e,
+                                     const TFormulaVariables& v) {
+    return ReferenceEvaluateByPowerRule(p, e, v, TPowerRule::RefusingSmallBases);
+  };
+  const TOutcome before = OutcomeOf(refusingSmallBases, program, error, variables);
+  if (!before.faulted && before.message == kBadPowerBase.text)
+    ExpectSoundOutcome(current, context);
+  else
+    ExpectSameAsReference(current, before, context);
+}
+
+TEST(FormulaRobustness, PowersKeepEveryOutcomeTheyHadBeforeSmallBasesHadOne) {
+  FormulaSource source;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string formula = source.RandomExpression();
+    TPostfixProgram program;
+    std::string error;
+    CompileExpression(formula, error, program);
+    for (const TTestVariables& variables : kVariableSets)
+      ExpectThePowerKeepsWhatItGave(program, error, variables, formula);
+  }
+  for (int i = 0; i < 20000; ++i) {
+    const TPostfixProgram program = source.RandomProgram();
+    for (const TTestVariables& variables : kVariableSets)
+      ExpectThePowerKeepsWhatItGave(program, "", variables, "program " + std::to_string(i));
+  }
+}
+
+// Every pair of a base and an exponent from the edges of the power: the value or fault it had
+// before, bit for bit, or where it refused a small base, the rule of the powers that reach 0.
+TEST(FormulaRobustness, PowersOfSmallBasesReachZeroOrTheirRealPower) {
+  const double bases[] = {0.0,   -0.0, 5e-324, 1e-300,  kBelowTiny, -kBelowTiny,
+                          1e-15, -1.0, 0.5,    -1e-300, 2.0,        1e300};
+  const double exponents[] = {0.5,  -0.5, 1.5,  -1.5,   1.0 / 3, 0.0,       1.0,
+                              -1.0, 2.0,  -2.0, 1e-300, 3e9,     1e10 + 0.5};
+  for (const double base : bases) {
+    for (const double exponent : exponents) {
+      TPostfixProgram program;
+      program[0] = {kCodeNumber, base};
+      program[1] = {kCodeNumber, exponent};
+      program[2] = {'^', 0.0};
+      const std::string context = std::to_string(base) + "^" + std::to_string(exponent);
+      ExpectThePowerKeepsWhatItGave(program, "", {}, context);
+      if (!WasRefusedBase(base) || exponent == std::trunc(exponent)) continue;
+      const TOutcome outcome = OutcomeOf(EvaluateProgram, program, "", {});
+      if (outcome.faulted) continue;  // as before: ExpectThePowerKeepsWhatItGave
+      if (base < 0) {
+        EXPECT_EQ(outcome.message, kBadPowerBase.text) << context;
+      } else if (base == 0) {
+        EXPECT_EQ(outcome.message, exponent > 0 ? "" : kDivisionByZeroMessage.text) << context;
+        EXPECT_TRUE(SameBits(outcome.value, 0.0)) << context;
+      } else {
+        EXPECT_EQ(outcome.message, "") << context;
+        EXPECT_EQ(outcome.value,
+                  StoreDouble(std::exp(exponent * std::log(static_cast<long double>(base)))))
+            << context;
+      }
+    }
+  }
+  const double tenToMinus20 = CompileAndEvaluate("0.00000000000000000001").value;
+  EXPECT_EQ(CompileAndEvaluate("0.00000000000000000001^0.5").value,
+            StoreDouble(std::exp(0.5L * std::log(static_cast<long double>(tenToMinus20)))));
+  EXPECT_EQ(CompileAndEvaluate("0^1.5").value, 0.0);
+  EXPECT_EQ(CompileAndEvaluate("S^(3/2)", {2.0, 0.0}).value, 0.0);
+}
+
 }  // namespace
