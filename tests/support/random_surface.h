@@ -1,7 +1,8 @@
 // Random surface formulas as a user might type them, and random parameter grids: r, s and t,
-// numbers, every function and operator, sub-expressions that recur within and across x, y and
-// z, pieces that fail at some points (LN(r-1), 1/(s-2), SQRT(r-3), TAN, FA, powers, a huge EXP
-// that overflows) and, now and then, operands side by side, which fail everywhere.
+// numbers, functions of one and two arguments and every operator, sub-expressions that recur within
+// and across x, y and z, pieces that fail at some points (LN(r-1), 1/(s-2), SQRT(r-3), TAN, FA,
+// powers, a huge EXP that overflows) and, now and then, operands side by side, which fail
+// everywhere.
 #pragma once
 
 #include <array>
@@ -86,14 +87,17 @@ class TRandomSurface {
 
   static constexpr std::string_view kNumbers[] = {"0.5", "1",   "2", "3",    "PI",
                                                   "0.1", "1.5", "7", "1000", "2,25"};
-  static constexpr std::string_view kFunctions[] = {"SIN", "COS", "EXP", "ARCTAN", "SQR", "ABS"};
-  static constexpr std::string_view kCheckedFunctions[] = {"LN",     "TAN",    "SQRT",
-                                                           "ARCSIN", "ARCCOS", "FA"};
+  static constexpr std::string_view kFunctions[] = {"SIN", "COS",  "EXP",  "ARCTAN", "SQR",
+                                                    "ABS", "TANH", "CBRT", "ROUND",  "SINH"};
+  static constexpr std::string_view kCheckedFunctions[] = {
+      "LN", "TAN", "SQRT", "ARCSIN", "ARCCOS", "FA", "ARCOSH", "ARTANH", "LOG10", "COT"};
   static constexpr std::string_view kFailingPieces[] = {
       "LN(r-1)",    "1/(s-2)",       "SQRT(r-3)",         "TAN(r*s)",      "FA(r)",
       "FA(ABS(s))", "EXP(r*300)",    "(r-2)^s",           "ARCSIN(s-0.5)", "ARCCOS(r/3)",
       "0^(s-1)",    "2^(r*600)",     "FA(r*10000000000)", "1/(r-s)",       "LN(s*r)",
-      "SQRT(s)",    "TAN(r)*TAN(s)", "FA(s*s*40)"};
+      "SQRT(s)",    "TAN(r)*TAN(s)", "FA(s*s*40)",        "MOD(r,s-1)",    "ATAN2(s;r-2)",
+      "POW(r-2,s)", "HYPOT(r,s)",    "MIN(r,s)*MAX(s;1)", "COSH(r*300)",   "ARTANH(s)",
+      "COT(r)",     "LOG2(s-1)",     "(s-1)^(1/2)"};
   static constexpr std::string_view kSideBySide[] = {"2r", "r s", "(r)(s)", "PI 2"};
 
   std::vector<std::string> pieces_;

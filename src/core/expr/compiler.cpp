@@ -86,6 +86,8 @@ bool CompileToken(uint8_t kind, TPostfixBuilder& builder) {
       if (!builder.MoveWhile(IsNotOpening) || builder.StackIsEmpty()) return false;
       builder.DropOpening();
       return true;
+    case kArgumentSeparator:  // ends the first argument; the "(" of the call stays
+      return builder.MoveWhile(IsNotOpening) && !builder.StackIsEmpty();
     case '+':
     case '-':
       return builder.MoveWhile(MovedByAdditive) && builder.Push(kind);

@@ -98,8 +98,35 @@ bool AllVariableLetters(std::string_view upper) {
   return std::all_of(upper.begin(), upper.end(), IsVariableLetter);
 }
 
-std::string UnknownNameHint(std::string_view name) {
+// Names as other programs and books write them, and the name of the language each stands for.
+struct TLookAlike {
+  std::string_view name;  // upper case
+  std::string_view meant;
+};
+
+constexpr TLookAlike kLookAlikes[] = {
+    {"SINUS", "sin"},     {"COSINUS", "cos"},   {"TANGENS", "tan"}, {"COTANGENS", "cot"},
+    {"LN10", "log10"},    {"LG", "log10"},      {"SIGNUM", "sign"}, {"POWER", "pow"},
+    {"ARCTAN2", "atan2"}, {"CUBEROOT", "cbrt"},
+};
+
+// The functions of two arguments, as a list: "atan2, min, ... and pow".
+std::string FunctionsOfTwo() {
+  std::vector<std::string> names;
+  for (const TFunction& function : kFunctions)
+    if (function.arity == 2)
+      ForEachName(function, [&](std::string_view name) { names.push_back(Lower(name)); });
+  std::string list;
+  for (size_t i = 0; i < names.size(); ++i)
+    list.append(i == 0 ? "" : i + 1 == names.size() ? " and " : ", ").append(names[i]);
+  return list;
+}
+
+std::string UnknownNameHint(std::string_view name, std::string_view withDigits) {
   const std::string upper = Upper(name);
+  for (const TLookAlike& lookAlike : kLookAlikes)
+    if (lookAlike.name == Upper(withDigits))
+      return Quoted(withDigits) + " is written " + Quoted(lookAlike.meant);
   if (IsFunctionName(upper))
     return "a function takes its argument in parentheses: " + Quoted(std::string(name) + "(r)");
   if (name.size() > 1 && AllVariableLetters(upper)) {
@@ -144,14 +171,36 @@ TFormulaDiagnosis Placed(std::string_view formula, size_t byte, std::string hint
 TFormulaDiagnosis UnknownNameAt(std::string_view formula, size_t byte) {
   size_t start = byte;
   const std::string_view name = LettersAround(formula, byte, start);
-  return Placed(formula, start, UnknownNameHint(name));
+  size_t end = start + name.size();
+  while (end < formula.size() && IsDigit(formula[end])) ++end;
+  return Placed(formula, start, UnknownNameHint(name, formula.substr(start, end - start)));
+}
+
+// A blank between the letters of a function's name, as in "sqr t": the name written whole, or
+// empty.
+std::string NameSplitByBlanks(std::string_view formula, size_t byte) {
+  if (byte == 0 || !IsAsciiLetter(formula[byte - 1])) return {};
+  size_t start = byte - 1;
+  const std::string_view before = LettersAround(formula, byte - 1, start);
+  size_t after = byte;
+  while (after < formula.size() && IsBlank(formula[after])) ++after;
+  if (after == formula.size() || !IsAsciiLetter(formula[after])) return {};
+  const std::string name = std::string(before) + std::string(LettersAround(formula, after, after));
+  return FunctionCode(Upper(name)) != 0 ? name : std::string();
 }
 
 TFormulaDiagnosis RejectedCharacter(std::string_view formula, size_t byte) {
   const char c = formula[byte];
-  if (IsBlank(c))
+  if (IsBlank(c)) {
+    const std::string name = NameSplitByBlanks(formula, byte);
+    if (!name.empty()) return Placed(formula, byte, "a name has no spaces: " + Quoted(name));
     return Placed(formula, byte, "a formula has no spaces: " + Quoted(WithoutBlanks(formula)));
+  }
   if (IsAsciiLetter(c)) return UnknownNameAt(formula, byte);
+  if (c == kArgumentSeparator)
+    return Placed(formula, byte,
+                  "\";\" separates the two arguments of " + FunctionsOfTwo() + ", as in " +
+                      Quoted("min(r;s)"));
   return Placed(formula, byte,
                 Quoted(CharacterAt(formula, byte)) +
                     " is not in the language, which has digits, the point, + - * / ^, "
@@ -184,6 +233,17 @@ TFormulaDiagnosis NormalizerSlip(std::string_view formula, TFormulaSlipAt slip) 
       return UnknownNameAt(formula, slip.at);
     case TFormulaSlip::MissingClosing:
       return Placed(formula, slip.at, "a closing parenthesis is missing");
+    case TFormulaSlip::ArgumentCount:
+      if (formula[slip.at] == ')')
+        return Placed(formula, slip.at,
+                      "a function of two arguments takes them separated by \",\" or \";\", "
+                      "as in \"min(r,s)\"");
+      return Placed(formula, slip.at,
+                    "a function of two arguments takes two; a comma in its parentheses "
+                    "separates them, so a decimal there is written with a point, as in "
+                    "\"min(1.5,2)\"");
+    case TFormulaSlip::EmptyArgument:
+      return Placed(formula, slip.at, "an argument is missing beside this separator");
     default:
       return Placed(formula, slip.at, "this parenthesis closes nothing");
   }
@@ -234,9 +294,10 @@ std::string_view EvaluationHint(std::string_view message) {
   // The compiler lets two operands stand side by side, or an operator without its operands.
   if (message == kBadExpressionEval)
     return "an operator or an operand is missing, as in \"2r\" for \"2*r\"";
-  // A fractional power of a negative base, where the power of its magnitude may be meant.
+  // A fractional power of a negative base, where the cube root or the power of the magnitude
+  // may be meant.
   if (message == kBadPowerBase.text)
-    return "a negative base has no real power with a fractional exponent; abs(r)^0.5 is the "
-           "power of its magnitude";
+    return "a negative base has no real power with a fractional exponent; cbrt(r) is the real "
+           "cube root and abs(r)^0.5 the power of the magnitude";
   return {};
 }

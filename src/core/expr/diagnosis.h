@@ -19,6 +19,8 @@ enum class TFormulaSlip {
   UnknownName,       // a run of name letters that is no name, or a function without "("
   MissingClosing,    // more "(" than ")"
   UnmatchedClosing,  // a ")" that closes nothing
+  ArgumentCount,     // a function of two arguments given one, or three or more
+  EmptyArgument,     // a separator without an argument before or after it
   BadNumber,         // a number with two decimal points
   TooLong,           // more items than a program or its operator stack holds
 };

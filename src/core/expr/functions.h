@@ -44,19 +44,65 @@ inline constexpr TFunction kFunctions[] = {
      .unary = operations::SquareRoot,
      .message = &kNegativeRootArgument},
     {.code = 201, .names = "COS", .unary = Unchecked<operations::Cosine>, .readsMemory = true},
-    {.code = 204, .names = "ARCTAN", .unary = Unchecked<operations::Arctangent>},
-    {.code = 209, .names = "ARCSIN", .unary = operations::Arcsine, .message = &kBadArcsinArgument},
+    {.code = 204, .names = "ARCTAN ATAN ARCTG", .unary = Unchecked<operations::Arctangent>},
+    {.code = 209,
+     .names = "ARCSIN ASIN",
+     .unary = operations::Arcsine,
+     .message = &kBadArcsinArgument},
     {.code = 210,
-     .names = "ARCCOS",
+     .names = "ARCCOS ACOS",
      .unary = operations::Arccosine,
      .message = &kBadArccosArgument},
     {.code = 202, .names = "EXP", .unary = Unchecked<operations::Exponential>},
-    {.code = 203, .names = "LN", .unary = operations::Logarithm, .message = &kBadLogArgument},
-    {.code = 205, .names = "TAN", .unary = operations::Tangent, .message = &kUndefinedTangent},
+    {.code = 203, .names = "LN LOG", .unary = operations::Logarithm, .message = &kBadLogArgument},
+    {.code = 205, .names = "TAN TG", .unary = operations::Tangent, .message = &kUndefinedTangent},
     {.code = 211,
      .names = "FA",
      .unary = operations::FactorialOf,
      .message = &kBadFactorialArgument},
+    {.code = 212,
+     .names = "COT COTG",
+     .unary = operations::Cotangent,
+     .message = &kDivisionByZeroMessage},
+    {.code = 213, .names = "SINH", .unary = Unchecked<operations::HyperbolicSine>},
+    {.code = 214, .names = "COSH", .unary = Unchecked<operations::HyperbolicCosine>},
+    {.code = 215, .names = "TANH", .unary = Unchecked<operations::HyperbolicTangent>},
+    {.code = 216, .names = "ARSINH ASINH", .unary = Unchecked<operations::AreaSine>},
+    {.code = 217,
+     .names = "ARCOSH ACOSH",
+     .unary = operations::AreaCosine,
+     .message = &kBadArcoshArgument},
+    {.code = 218,
+     .names = "ARTANH ATANH",
+     .unary = operations::AreaTangent,
+     .message = &kBadArtanhArgument},
+    {.code = 219,
+     .names = "LOG10",
+     .unary = operations::DecimalLogarithm,
+     .message = &kBadLogArgument},
+    {.code = 220,
+     .names = "LOG2",
+     .unary = operations::BinaryLogarithm,
+     .message = &kBadLogArgument},
+    {.code = 221, .names = "CBRT", .unary = Unchecked<operations::CubeRoot>},
+    {.code = 222, .names = "FLOOR", .unary = Unchecked<operations::Floor>},
+    {.code = 223, .names = "CEIL", .unary = Unchecked<operations::Ceiling>},
+    {.code = 224, .names = "ROUND", .unary = Unchecked<operations::Round>},
+    {.code = 225, .names = "SIGN SGN", .unary = Unchecked<operations::Sign>},
+    {.code = 226, .names = "ATAN2", .arity = 2, .binary = operations::Arctangent2},
+    {.code = 227, .names = "MIN", .arity = 2, .binary = operations::Minimum},
+    {.code = 228, .names = "MAX", .arity = 2, .binary = operations::Maximum},
+    {.code = 229,
+     .names = "MOD",
+     .arity = 2,
+     .binary = operations::Remainder,
+     .message = &kDivisionByZeroMessage},
+    {.code = 230, .names = "HYPOT", .arity = 2, .binary = operations::Hypotenuse},
+    {.code = 231,
+     .names = "POW",
+     .arity = 2,
+     .binary = operations::Power,
+     .message = &kBadPowerBase},
 };
 
 inline constexpr size_t kFunctionCount = std::size(kFunctions);
@@ -131,9 +177,12 @@ struct TNameLetters {
   std::array<bool, 256> inName{};
   std::array<bool, 256> startsName{};
 
+  // The digits that end a name (LOG10) are read after its letters, never as name letters: "R2"
+  // stays R beside 2.
   constexpr void Add(std::string_view name) {
     startsName[static_cast<uint8_t>(name[0])] = true;
-    for (const char c : name) inName[static_cast<uint8_t>(c)] = true;
+    for (const char c : name)
+      if (!IsDigit(c)) inName[static_cast<uint8_t>(c)] = true;
   }
 };
 

@@ -12,9 +12,13 @@
 // --- Numbers. ---
 
 // A number is a run of digits and decimal points; a comma typed in a formula is read as the
-// point, and a run with two points is a malformed number.
+// point (but see kArgumentSeparator), and a run with two points is a malformed number.
 inline constexpr char kDecimalPoint = '.';
 inline constexpr char kDecimalComma = ',';
+
+// Inside the parentheses of a function of two arguments, a comma at the call's own depth
+// separates the arguments, as ";" does; the encoded text holds ";" for either.
+inline constexpr char kArgumentSeparator = ';';
 
 constexpr bool IsDigit(char c) {
   return c >= '0' && c <= '9';

@@ -36,6 +36,10 @@ inline constexpr TDomainMessage kBadArccosArgument{"Nepřípustný argument arcc
                                                    "inadmissible argument of arccos"};
 inline constexpr TDomainMessage kBadFactorialArgument{"Nepřípustný argument faktoriálu",
                                                       "inadmissible argument of the factorial"};
+inline constexpr TDomainMessage kBadArcoshArgument{"Nepřípustný argument arcosh",
+                                                   "inadmissible argument of arcosh"};
+inline constexpr TDomainMessage kBadArtanhArgument{"Nepřípustný argument artanh",
+                                                   "inadmissible argument of artanh"};
 
 namespace operations {
 
@@ -218,6 +222,97 @@ inline TChecked Arccosine(double x) {
   if (x == 1.0) return Passed(0.0);
   if (!(x > -1.0 && x < 1.0)) return Failed(kBadArccosArgument);
   return Passed(StoreDouble(kHalfPiExtended - std::atan(ArcsinTangent(x))));
+}
+
+// cos x / sin x, a division by zero where the sine is within 10^-15 of 0 (as the tangent's
+// cosine is); 0 where the cosine is.
+inline TChecked Cotangent(double x) {
+  const long double sine = ProcessorSin(x);
+  if (std::fabs(sine) <= kTiny) return Failed(kDivisionByZeroMessage);
+  return Passed(StoreDouble(ProcessorCos(x) / sine));
+}
+
+// The angle of the point (x, y), from -pi to pi; 0 at the origin.
+inline TChecked Arctangent2(double y, double x) {
+  return Passed(StoreDouble(std::atan2(static_cast<long double>(y), static_cast<long double>(x))));
+}
+
+// --- Hyperbolic functions and their inverses. ---
+
+inline double HyperbolicSine(double x) {
+  return StoreDouble(std::sinh(static_cast<long double>(x)));
+}
+inline double HyperbolicCosine(double x) {
+  return StoreDouble(std::cosh(static_cast<long double>(x)));
+}
+inline double HyperbolicTangent(double x) {
+  return StoreDouble(std::tanh(static_cast<long double>(x)));
+}
+inline double AreaSine(double x) {
+  return StoreDouble(std::asinh(static_cast<long double>(x)));
+}
+
+// From 1 on.
+inline TChecked AreaCosine(double x) {
+  if (!(x >= 1.0)) return Failed(kBadArcoshArgument);
+  return Passed(StoreDouble(std::acosh(static_cast<long double>(x))));
+}
+
+// Strictly between -1 and 1, where it is finite.
+inline TChecked AreaTangent(double x) {
+  if (!(x > -1.0 && x < 1.0)) return Failed(kBadArtanhArgument);
+  return Passed(StoreDouble(std::atanh(static_cast<long double>(x))));
+}
+
+// --- Logarithms to other bases and the cube root. ---
+
+// The same domain as the natural logarithm's.
+inline TChecked DecimalLogarithm(double x) {
+  if (x < kTinyDouble) return Failed(kBadLogArgument);  // x <= kTiny
+  return Passed(StoreDouble(std::log10(static_cast<long double>(x))));
+}
+inline TChecked BinaryLogarithm(double x) {
+  if (x < kTinyDouble) return Failed(kBadLogArgument);  // x <= kTiny
+  return Passed(StoreDouble(std::log2(static_cast<long double>(x))));
+}
+
+// The real cube root, negative for a negative x.
+inline double CubeRoot(double x) {
+  return StoreDouble(std::cbrt(static_cast<long double>(x)));
+}
+
+// --- Whole numbers, signs and comparisons: exact in a double. ---
+
+inline double Floor(double x) {
+  return std::floor(x);
+}
+inline double Ceiling(double x) {
+  return std::ceil(x);
+}
+// Halves away from zero, as calculators round.
+inline double Round(double x) {
+  return std::round(x);
+}
+inline double Sign(double x) {
+  return x > 0 ? 1.0 : x < 0 ? -1.0 : 0.0;
+}
+inline TChecked Minimum(double a, double b) {
+  return Passed(b < a ? b : a);
+}
+inline TChecked Maximum(double a, double b) {
+  return Passed(b > a ? b : a);
+}
+
+// a - n·b for the whole n towards zero: the sign of a. A divisor closer to 0 than 10^-15 is a
+// division by zero, as for "/".
+inline TChecked Remainder(double a, double b) {
+  if (std::fabs(b) < kTinyDouble) return Failed(kDivisionByZeroMessage);
+  return Passed(std::fmod(a, b));
+}
+
+// sqrt(a^2 + b^2) without an overflow on the way.
+inline TChecked Hypotenuse(double a, double b) {
+  return Passed(StoreDouble(std::hypot(static_cast<long double>(a), static_cast<long double>(b))));
 }
 
 // --- Factorial. ---

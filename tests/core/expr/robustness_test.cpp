@@ -21,11 +21,12 @@
 namespace {
 
 constexpr std::string_view kTokens[] = {
-    "R",    "S",    "T",     "K",    "N",    "X",       "Y",       "Z",       "PI",   "(",
-    ")",    "+",    "-",     "*",    "/",    "^",       ",",       ".",       "0",    "1",
-    "2",    "9",    "0.5",   "1..2", "1000", "2,5",     "SIN(",    "COS(",    "EXP(", "LN(",
-    "TAN(", "SQR(", "SQRT(", "ABS(", "FA(",  "ARCTAN(", "ARCSIN(", "ARCCOS(", "sin(", " ",
-    "E",    "1E5",  "\xC8",  "\xFF", "ab",   "pi"};
+    "R",     "S",    "T",       "K",    "N",    "X",       "Y",       "Z",       "PI",   "(",
+    ")",     "+",    "-",       "*",    "/",    "^",       ",",       ".",       "0",    "1",
+    "2",     "9",    "0.5",     "1..2", "1000", "2,5",     "SIN(",    "COS(",    "EXP(", "LN(",
+    "TAN(",  "SQR(", "SQRT(",   "ABS(", "FA(",  "ARCTAN(", "ARCSIN(", "ARCCOS(", "sin(", " ",
+    "E",     "1E5",  "\xC8",    "\xFF", "ab",   "pi",      "MIN(",    "atan2(",  ";",    "LOG10(",
+    "cosh(", "TG(",  "ARTANH(", "mod(", "POW(", "cbrt("};
 
 constexpr std::string_view kSeeds[] = {"sin(r)*(4+2*cos(s))",
                                        "cos(r)*(4+2*cos(s))",
@@ -66,8 +67,12 @@ class FormulaSource {
       } else if (kind == 0) {
         text += kNumbers[Below(std::size(kNumbers))];
       } else {
-        if (kind > 1) text += kFunctions[Below(kFunctionCount)].names;
-        text.append("(").append(RandomExpression(depth + 1)).append(")");
+        const TFunction& function = kFunctions[Below(kFunctionCount)];
+        if (kind > 1) text += function.names.substr(0, function.names.find(' '));
+        text.append("(").append(RandomExpression(depth + 1));
+        if (kind > 1 && function.arity == 2)
+          text.append(Below(2) == 0 ? "," : ";").append(RandomExpression(depth + 1));
+        text.append(")");
       }
       if (terms > 1) text += static_cast<char>(Letter(kBinaryOperators));
     }

@@ -91,6 +91,11 @@ struct FitCase {
   int32_t clientWidth = kClientWidth, clientHeight = kClientHeight;
 };
 
+// A case prints as its name, in the list of tests and in a failure's message.
+std::ostream& operator<<(std::ostream& out, const FitCase& c) {
+  return out << c.name;
+}
+
 class FitCaseTest : public FitTest, public testing::WithParamInterface<FitCase> {
  protected:
   void SetUp() override {

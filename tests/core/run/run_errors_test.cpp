@@ -40,8 +40,10 @@ TEST_P(FormulaErrorTest, TellsTheFormulaAndWhereBesideTheMessage) {
 }
 
 const std::string kNames =
-    "the names are abs, sin, sqr, sqrt, cos, arctan, arcsin, arccos, exp, ln, tan, fa, pi and "
-    "the variables r, s, t, k, n, x, y, z";
+    "the names are abs, sin, sqr, sqrt, cos, arctan, atan, arctg, arcsin, asin, arccos, acos, "
+    "exp, ln, log, tan, tg, fa, cot, cotg, sinh, cosh, tanh, arsinh, asinh, arcosh, acosh, "
+    "artanh, atanh, log10, log2, cbrt, floor, ceil, round, sign, sgn, atan2, min, max, mod, "
+    "hypot, pow, pi and the variables r, s, t, k, n, x, y, z";
 
 // R+R+...+R with 129 operands: its 256th item, the last R, does not fit the program.
 std::string TooLong() {
@@ -60,14 +62,41 @@ INSTANTIATE_TEST_SUITE_P(
                          "y(r,s) at column 3: Chybny vyraz (bad expression); a power is written "
                          "with ^: \"r^2\""},
         FormulaErrorCase{
-            "UnknownNameWithALetterOutsideTheLanguage", &TPanelModel::EditRovZ, "2*tg(s)",
+            "UnknownNameWithALetterOutsideTheLanguage", &TPanelModel::EditRovZ, "2*jn(s)",
             "Chybny vyraz",
-            "z(r,s) at column 3: Chybny vyraz (bad expression); \"tg\" is no name; " + kNames},
-        FormulaErrorCase{"UnknownNameOfNameLetters", &TPanelModel::EditRovX, "r*cosh(s)",
+            "z(r,s) at column 3: Chybny vyraz (bad expression); \"jn\" is no name; " + kNames},
+        FormulaErrorCase{"UnknownNameOfNameLetters", &TPanelModel::EditRovX, "r*sec(s)",
                          "Chybny vyraz",
-                         "x(r,s) at column 3: Chybny vyraz (bad expression); \"cosh\" is no "
+                         "x(r,s) at column 3: Chybny vyraz (bad expression); \"sec\" is no "
                          "name; " +
                              kNames},
+        FormulaErrorCase{"NameOfAnotherLanguage", &TPanelModel::EditRovY, "2*sinus(r)",
+                         "Chybny vyraz",
+                         "y(r,s) at column 3: Chybny vyraz (bad expression); \"sinus\" is "
+                         "written \"sin\""},
+        FormulaErrorCase{"DecimalLogarithmAsLn", &TPanelModel::EditRovZ, "ln10(s)", "Chybny vyraz",
+                         "z(r,s) at column 1: Chybny vyraz (bad expression); \"ln10\" is "
+                         "written \"log10\""},
+        FormulaErrorCase{"SpaceInsideAName", &TPanelModel::EditRovX, "sqr t(r)", "Chybny vyraz",
+                         "x(r,s) at column 4: Chybny vyraz (bad expression); a name has no "
+                         "spaces: \"sqrt\""},
+        FormulaErrorCase{"OneArgumentOfTwo", &TPanelModel::EditRovY, "min(r)", "Chybny vyraz",
+                         "y(r,s) at column 6: Chybny vyraz (bad expression); a function of two "
+                         "arguments takes them separated by \",\" or \";\", as in "
+                         "\"min(r,s)\""},
+        FormulaErrorCase{"DecimalCommaInACallOfTwo", &TPanelModel::EditRovZ, "max(1,5,2)",
+                         "Chybny vyraz",
+                         "z(r,s) at column 8: Chybny vyraz (bad expression); a function of two "
+                         "arguments takes two; a comma in its parentheses separates them, so a "
+                         "decimal there is written with a point, as in \"min(1.5,2)\""},
+        FormulaErrorCase{"EmptyArgument", &TPanelModel::EditRovX, "hypot(r;)", "Chybny vyraz",
+                         "x(r,s) at column 8: Chybny vyraz (bad expression); an argument is "
+                         "missing beside this separator"},
+        FormulaErrorCase{"SeparatorOutsideACall", &TPanelModel::EditRovY, "sin(r;s)",
+                         "Chybny vyraz",
+                         "y(r,s) at column 6: Chybny vyraz (bad expression); \";\" separates "
+                         "the two arguments of atan2, min, max, mod, hypot and pow, as in "
+                         "\"min(r;s)\""},
         FormulaErrorCase{"FunctionWithoutParentheses", &TPanelModel::EditRovX, "2*Sin",
                          "Chybny vyraz",
                          "x(r,s) at column 3: Chybny vyraz (bad expression); a function takes "
