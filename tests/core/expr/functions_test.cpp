@@ -6,6 +6,8 @@
 
 #include <bit>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 
@@ -239,6 +241,35 @@ TEST(CommaRule, SeparatesOnlyTheArgumentsOfACallOfTwo) {
                            "(r;s)",      "min(r)(s)",  "pow",       "atan2;(1)"};
   for (const char* formula : refused)
     EXPECT_EQ(CompileAndEvaluate(formula).message, kBadExpression) << formula;
+}
+
+}  // namespace
+
+namespace {
+
+std::string ReadmeText() {
+  std::ifstream file(std::string(PENUMBRIX_TEST_DATA) + "/../../README.md");
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The README's reference of the formula language lists every name of every function and the
+// message of its domain check.
+TEST(FunctionTable, IsTheReadmesReference) {
+  const std::string readme = ReadmeText();
+  ASSERT_FALSE(readme.empty());
+  for (const TFunction& function : kFunctions) {
+    ForEachName(function, [&](std::string_view name) {
+      // The first name heads a row with its arguments; the others stand in its row.
+      std::string quoted = "`";
+      quoted.append(name);
+      quoted.append(name == function.names.substr(0, name.size()) ? "(" : "`");
+      EXPECT_NE(readme.find(quoted), std::string::npos) << quoted;
+    });
+    if (function.message) {
+      EXPECT_NE(readme.find(std::string(function.message->text)), std::string::npos)
+          << function.names;
+    }
+  }
 }
 
 }  // namespace
