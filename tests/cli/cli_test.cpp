@@ -239,9 +239,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "z(r,s) at column 8: Chybny vyraz (bad expression); a closing parenthesis "
                      "is missing"},
         RunErrorCase{"SpacesInAFormula",
-                     {"--x", "r + s"},
-                     "x(r,s) at column 2: Chybny vyraz (bad expression); a formula has no "
-                     "spaces: \"r+s\""},
+                     {"--x", "2 5 * r"},
+                     "x(r,s) at column 2: Chybny vyraz (bad expression); a number or a name has "
+                     "no spaces: \"25*r\""},
         RunErrorCase{"FitWithNoSegments",
                      {"--fit", "--segm", "0"},
                      "The number of segments must be between 1 and 447"}),

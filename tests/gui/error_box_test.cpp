@@ -52,11 +52,11 @@ void ErrorBoxTests::boxShowsTheDetailsAndTheFocusGoesToTheBoxAtFault_data() {
   QTest::addColumn<TBoxField>("focused");
   QTest::addColumn<int>("cursor");
 
-  QTest::newRow("compile error") << &TPanelModel::EditRovY << QStringLiteral("r + s")
+  QTest::newRow("compile error") << &TPanelModel::EditRovY << QStringLiteral("r s")
                                  << QStringLiteral("Chybny vyraz")
                                  << QStringLiteral(
                                         "y(r,s) at column 2: Chybny vyraz (bad "
-                                        "expression); a formula has no spaces: \"r+s\"")
+                                        "expression); a product is written with *: \"r*s\"")
                                  << &TPanelModel::EditRovY << 1;
   QTest::newRow("evaluation error")
       << &TPanelModel::EditRovZ << QStringLiteral("1/s") << QStringLiteral("Dělení nulou")

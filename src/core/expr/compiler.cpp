@@ -15,16 +15,20 @@ namespace {
 constexpr int kOperatorStackSize = 255;
 constexpr int kMaxCompiledItems = kPostfixProgramSize - 1;
 
-// What each operator moves out of the stack before it is pushed, by how tightly the operators
-// on the stack bind.
-bool MovedByAdditive(uint8_t top) {
-  return IsBinaryOperator(static_cast<char>(top)) || top == kCodeUnaryMinus || IsFunctionCode(top);
+// A sign right after "^" takes only the operand that follows it, so every operator moves it.
+bool IsExponentSign(uint8_t code) {
+  return code == kCodeExponentMinus || code == kCodeExponentPlus;
 }
-bool MovedByUnaryMinus(uint8_t top) {
-  return MovedByAdditive(top) && top != kCodeUnaryMinus;
+
+// What each operator moves out of the stack before it is pushed, by how tightly the operators
+// on the stack bind. The signs are pushed without moving anything: they come before their
+// operand, at the start, after "(" or after another operator.
+bool MovedByAdditive(uint8_t top) {
+  return IsBinaryOperator(static_cast<char>(top)) || top == kCodeUnaryMinus ||
+         IsFunctionCode(top) || IsExponentSign(top);
 }
 bool MovedByMultiplicative(uint8_t top) {
-  return top == '*' || top == '/' || top == '^' || IsFunctionCode(top);
+  return top == '*' || top == '/' || top == '^' || IsFunctionCode(top) || IsExponentSign(top);
 }
 bool MovedByPower(uint8_t top) {
   return top == '^' || IsFunctionCode(top);
@@ -60,26 +64,36 @@ class TPostfixBuilder {
   template <typename Predicate>
   bool MoveWhile(Predicate moves) {
     while (depth_ > 0 && moves(stack_[depth_ - 1]))
-      if (!Store(stack_[--depth_], 0.0)) return false;
+      if (!Emit(stack_[--depth_])) return false;
     return true;
   }
 
   bool StackIsEmpty() const { return depth_ == 0; }
+  bool TopIsExponentSign() const { return depth_ > 0 && IsExponentSign(stack_[depth_ - 1]); }
   void DropOpening() { --depth_; }
 
  private:
+  // An exponent's minus is the unary minus of its one operand; its plus leaves it as it is.
+  bool Emit(uint8_t code) {
+    if (code == kCodeExponentPlus) return true;
+    return Store(code == kCodeExponentMinus ? uint8_t{kCodeUnaryMinus} : code, 0.0);
+  }
+
   TPostfixProgram& program_;
   int output_ = 0;
   std::array<uint8_t, kOperatorStackSize> stack_{};
   int depth_ = 0;
 };
 
-// Treats one token other than a number; false is "Chybny vyraz".
-bool CompileToken(uint8_t kind, TPostfixBuilder& builder) {
+// Treats one token other than a number; false is "Chybny vyraz". A "^" after a signed exponent
+// ("2^-r^2") sets `ambiguous`.
+bool CompileToken(uint8_t kind, TPostfixBuilder& builder, bool& ambiguous) {
   if (IsVariableLetter(static_cast<char>(kind))) return builder.Store(kind, 0.0);
   switch (kind) {
     case kCodePi:
       return builder.Store(kCodeNumber, kPiDouble);
+    case kCodeE:
+      return builder.Store(kCodeNumber, kEDouble);
     case '(':
       return builder.Push(kind);
     case ')':
@@ -95,9 +109,13 @@ bool CompileToken(uint8_t kind, TPostfixBuilder& builder) {
     case '/':
       return builder.MoveWhile(MovedByMultiplicative) && builder.Push(kind);
     case '^':
-      return builder.MoveWhile(MovedByPower) && builder.Push(kind);
+      if (!builder.MoveWhile(MovedByPower)) return false;
+      ambiguous = builder.TopIsExponentSign();
+      return !ambiguous && builder.Push(kind);
     case kCodeUnaryMinus:
-      return builder.MoveWhile(MovedByUnaryMinus) && builder.Push(kind);
+    case kCodeExponentMinus:
+    case kCodeExponentPlus:
+      return builder.Push(kind);
     default:
       return IsFunctionCode(kind) && builder.MoveWhile(MovedByFunction) && builder.Push(kind);
   }
@@ -118,6 +136,11 @@ bool ScanToken(std::string_view encoded, int position, uint8_t& kind, double& nu
   int points = 0;
   for (; end < encoded.size() && IsDigitOrPoint(encoded[end]); ++end)
     if (encoded[end] == kDecimalPoint) ++points;
+  // The normaliser lets an exponent stand only where it has its digits.
+  if (end < encoded.size() && encoded[end] == kExponentLetter) {
+    end += 1 + (end + 1 < encoded.size() && IsSign(encoded[end + 1]));
+    while (end < encoded.size() && IsDigit(encoded[end])) ++end;
+  }
   length = static_cast<int>(end - start);
   if (points >= 2) {
     kind = kCodeBadNumber;
@@ -144,8 +167,10 @@ TFormulaSlip CompileEncoded(std::string_view encoded, TPostfixProgram& program, 
   for (at = 0; ScanToken(encoded, position, kind, number, length); at = position - 1) {
     if (kind == kCodeBadNumber) return TFormulaSlip::BadNumber;
     depth += kind == '(' ? 1 : kind == ')' ? -1 : 0;
-    const bool stored =
-        kind == kCodeNumber ? builder.Store(kCodeNumber, number) : CompileToken(kind, builder);
+    bool ambiguous = false;
+    const bool stored = kind == kCodeNumber ? builder.Store(kCodeNumber, number)
+                                            : CompileToken(kind, builder, ambiguous);
+    if (ambiguous) return TFormulaSlip::SignedPowerOfPower;
     if (!stored) return depth < 0 ? TFormulaSlip::UnmatchedClosing : TFormulaSlip::TooLong;
     position += kind == kCodeNumber ? length : 1;
   }

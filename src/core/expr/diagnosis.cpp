@@ -153,10 +153,6 @@ std::string_view CharacterAt(std::string_view formula, size_t byte) {
   return formula.substr(byte, end - byte);
 }
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
 std::string WithoutBlanks(std::string_view formula) {
   std::string result;
   for (const char c : formula)
@@ -189,12 +185,44 @@ std::string NameSplitByBlanks(std::string_view formula, size_t byte) {
   return FunctionCode(Upper(name)) != 0 ? name : std::string();
 }
 
+bool IsWordCharacter(char c) {
+  return IsAsciiLetter(c) || IsDigit(c) || c == kDecimalPoint || c == kDecimalComma;
+}
+
+// A single value: a number, a variable, u, v, e or PI.
+bool IsOperandWord(std::string_view word) {
+  const std::string upper = Upper(word);
+  if (std::all_of(upper.begin(), upper.end(), IsDigitOrPoint)) return true;
+  return upper == kPiName || upper == kEName ||
+         (upper.size() == 1 && (IsVariableLetter(upper[0]) || AliasedParameter(upper[0]) != '\0'));
+}
+
+// A blank inside a number or a name, or between two words: the call after a function,
+// the product between two values, else the text as it would be without blanks.
+std::string BlankHint(std::string_view formula, size_t byte) {
+  size_t start = byte;
+  while (start > 0 && IsWordCharacter(formula[start - 1])) --start;
+  size_t next = byte;
+  while (next < formula.size() && IsBlank(formula[next])) ++next;
+  size_t end = next;
+  while (end < formula.size() && IsWordCharacter(formula[end])) ++end;
+  const std::string_view before = formula.substr(start, byte - start);
+  const std::string_view after = formula.substr(next, end - next);
+  const bool bothNumbers = IsDigit(before.back()) && IsDigit(after.front());
+  if (IsFunctionName(Upper(before)))
+    return "a function takes its argument in parentheses: " +
+           Quoted(std::string(before) + "(" + std::string(after) + ")");
+  if (!bothNumbers && IsOperandWord(before) && IsOperandWord(after))
+    return "a product is written with *: " + Quoted(std::string(before) + "*" + std::string(after));
+  return "a number or a name has no spaces: " + Quoted(WithoutBlanks(formula));
+}
+
 TFormulaDiagnosis RejectedCharacter(std::string_view formula, size_t byte) {
   const char c = formula[byte];
   if (IsBlank(c)) {
     const std::string name = NameSplitByBlanks(formula, byte);
     if (!name.empty()) return Placed(formula, byte, "a name has no spaces: " + Quoted(name));
-    return Placed(formula, byte, "a formula has no spaces: " + Quoted(WithoutBlanks(formula)));
+    return Placed(formula, byte, BlankHint(formula, byte));
   }
   if (IsAsciiLetter(c)) return UnknownNameAt(formula, byte);
   if (c == kArgumentSeparator)
@@ -207,16 +235,28 @@ TFormulaDiagnosis RejectedCharacter(std::string_view formula, size_t byte) {
                     "parentheses and names");
 }
 
-// `byte` is where the operand is missing, right after the operator.
+// `byte` is where the operand is missing, after the operator and any blanks.
 TFormulaDiagnosis MissingOperand(std::string_view formula, size_t byte) {
-  const char op = formula[byte - 1];
+  size_t before = byte;
+  while (before > 1 && IsBlank(formula[before - 1])) --before;
+  const char op = formula[before - 1];
   const char next = byte < formula.size() ? formula[byte] : '\0';
   if (op == '*' && next == '*')
     return Placed(formula, byte,
                   "a power is written with ^: " + Quoted(Replaced(formula, "**", "^")));
   if (next == '-' || next == '+')
-    return Placed(formula, byte, "a sign after an operator goes in parentheses, as in \"r*(-s)\"");
+    return Placed(formula, byte, "one sign may follow an operator, as in \"r*-s\"");
   return Placed(formula, byte, "an operand is missing after " + Quoted(std::string(1, op)));
+}
+
+// Two operands side by side: the product, as in "write 2*r", where it is one.
+TFormulaDiagnosis SideBySide(std::string_view formula, size_t byte) {
+  size_t start = byte;
+  while (start > 0 && IsBlank(formula[start - 1])) --start;
+  const std::string_view before = formula.substr(0, start);
+  return Placed(formula, byte,
+                "a product is written with *: " +
+                    Quoted(std::string(before) + "*" + std::string(formula.substr(byte))));
 }
 
 TFormulaDiagnosis NormalizerSlip(std::string_view formula, TFormulaSlipAt slip) {
@@ -227,6 +267,13 @@ TFormulaDiagnosis NormalizerSlip(std::string_view formula, TFormulaSlipAt slip) 
       return RejectedCharacter(formula, slip.at);
     case TFormulaSlip::MissingOperand:
       return MissingOperand(formula, slip.at);
+    case TFormulaSlip::Juxtaposition:
+      return SideBySide(formula, slip.at);
+    case TFormulaSlip::ExponentWithoutDigits:
+      return Placed(formula, slip.at,
+                    "an exponent has digits, as in \"2e-3\"; Euler's number is a factor: " +
+                        Quoted(std::string(formula.substr(0, slip.at)) + "*" +
+                               std::string(formula.substr(slip.at))));
     case TFormulaSlip::MisplacedPoint:
       return Placed(formula, slip.at, "a decimal point stands between digits, as in \"0.5\"");
     case TFormulaSlip::UnknownName:
@@ -255,6 +302,8 @@ std::string CompilerHint(TFormulaSlip slip) {
       return "a number has one decimal point at most";
     case TFormulaSlip::UnmatchedClosing:
       return "this parenthesis closes nothing";
+    case TFormulaSlip::SignedPowerOfPower:
+      return "a signed exponent followed by ^ reads two ways: write 2^(-r^2) or (2^-r)^2";
     default:
       return "the formula is too long: a program holds 255 items and 255 open operators";
   }
@@ -291,9 +340,9 @@ std::string_view EnglishGloss(std::string_view message) {
 }
 
 std::string_view EvaluationHint(std::string_view message) {
-  // The compiler lets two operands stand side by side, or an operator without its operands.
+  // The compiler lets an operator stand without its operands.
   if (message == kBadExpressionEval)
-    return "an operator or an operand is missing, as in \"2r\" for \"2*r\"";
+    return "an operation has no operand, as in \"*r\" or \"sin()\"";
   // A fractional power of a negative base, where the cube root or the power of the magnitude
   // may be meant.
   if (message == kBadPowerBase.text)

@@ -13,16 +13,19 @@
 enum class TFormulaSlip {
   None,
   Empty,
-  Character,         // a character that is not part of the language
-  MissingOperand,    // an operator at the end, before ")" or before another operator
-  MisplacedPoint,    // a decimal point that does not stand between digits
-  UnknownName,       // a run of name letters that is no name, or a function without "("
-  MissingClosing,    // more "(" than ")"
-  UnmatchedClosing,  // a ")" that closes nothing
-  ArgumentCount,     // a function of two arguments given one, or three or more
-  EmptyArgument,     // a separator without an argument before or after it
-  BadNumber,         // a number with two decimal points
-  TooLong,           // more items than a program or its operator stack holds
+  Character,              // a character that is not part of the language
+  MissingOperand,         // an operator at the end, before ")" or before another operator
+  Juxtaposition,          // two operands side by side, as in "2r"
+  ExponentWithoutDigits,  // "2e", a number and e with no operator between them
+  MisplacedPoint,         // a decimal point that does not stand between digits
+  UnknownName,            // a run of name letters that is no name, or a function without "("
+  MissingClosing,         // more "(" than ")"
+  UnmatchedClosing,       // a ")" that closes nothing
+  ArgumentCount,          // a function of two arguments given one, or three or more
+  EmptyArgument,          // a separator without an argument before or after it
+  BadNumber,              // a number with two decimal points
+  TooLong,                // more items than a program or its operator stack holds
+  SignedPowerOfPower,     // "2^-r^2": a signed exponent followed by another "^" reads two ways
 };
 
 struct TFormulaSlipAt {

@@ -168,12 +168,13 @@ struct alignas(TPostfixItem) TProgramWithEndMarker {
   }
 #define PENUMBRIX_FUNCTION_ADDRESS(row) &&function_##row,
 // Applies a macro to every entry point of kMaxFunctionRows.
-#define PENUMBRIX_FOR_EVERY_ROW(M)                                                              \
-  M(0)                                                                                          \
-  M(1)                                                                                          \
-  M(2) M(3) M(4) M(5) M(6) M(7) M(8) M(9) M(10) M(11) M(12) M(13) M(14) M(15) M(16) M(17) M(18) \
-      M(19) M(20) M(21) M(22) M(23) M(24) M(25) M(26) M(27) M(28) M(29) M(30) M(31) M(32) M(33) \
-          M(34) M(35) M(36) M(37) M(38) M(39) M(40) M(41) M(42) M(43) M(44) M(45) M(46) M(47)
+#define PENUMBRIX_FOR_EVERY_ROW(M)                                                               \
+  M(0)                                                                                           \
+  M(1)                                                                                           \
+  M(2)                                                                                           \
+  M(3) M(4) M(5) M(6) M(7) M(8) M(9) M(10) M(11) M(12) M(13) M(14) M(15) M(16) M(17) M(18) M(19) \
+      M(20) M(21) M(22) M(23) M(24) M(25) M(26) M(27) M(28) M(29) M(30) M(31) M(32) M(33) M(34)  \
+          M(35) M(36) M(37) M(38) M(39) M(40) M(41) M(42) M(43) M(44) M(45) M(46) M(47)
 // A number or R or S followed at once by "+", "-" or "*" is combined with the top value without
 // being pushed and taken off again: the same result, one step fewer. (The item after a push
 // exists: the end marker comes later.)

@@ -189,6 +189,7 @@ struct TNameLetters {
 constexpr TNameLetters MakeNameLetters() {
   TNameLetters letters;
   for (const char variable : kVariableLetters) letters.Add(std::string_view(&variable, 1));
+  for (const char alias : kParameterAliases) letters.Add(std::string_view(&alias, 1));
   letters.Add(kPiName);
   for (const TFunction& function : kFunctions)
     ForEachName(function, [&](std::string_view name) { letters.Add(name); });

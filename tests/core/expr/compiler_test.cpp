@@ -51,7 +51,6 @@ TEST(CompileExpression, ProducesPostfixProgramsByPrecedence) {
       {"SQRT(SQR(R))", {Item('R'), Item(FunctionCode("SQR")), Item(FunctionCode("SQRT"))}},
       {"PI", {Number(kPiDouble)}},
       {"2,5*0.1", {Number(2.5), Number(0.1), Item('*')}},
-      {"2R", {Number(2), Item('R')}},
       {"()", {}},
       {"*R", {Item('R'), Item('*')}},
       {"T*K-N/X^Y+Z",
@@ -72,9 +71,9 @@ TEST(CompileExpression, ReportsMalformedNumbersAndParentheses) {
     const char* formula;
     std::string_view error;
   } cases[] = {
-      {"1..2", kBadNumber},    {"1.2.3", kBadNumber},     {"R+1..2", kBadNumber},
-      {")R(", kBadExpression}, {"())(", kBadExpression},  {"(R))+((R)", kBadExpression},
-      {"", kBadExpression},    {"X + Y", kBadExpression},
+      {"1..2", kBadNumber},    {"1.2.3", kBadNumber},    {"R+1..2", kBadNumber},
+      {")R(", kBadExpression}, {"())(", kBadExpression}, {"(R))+((R)", kBadExpression},
+      {"", kBadExpression},    {"2R", kBadExpression},   {"X Y", kBadExpression},
   };
   for (const auto& c : cases) {
     std::string error;

@@ -152,11 +152,18 @@ TEST(EvaluateProgram, ReportsEachFailedDomainCheck) {
 }
 
 TEST(EvaluateProgram, ReportsSurplusAndMissingOperandsAsABadExpression) {
-  const char* formulas[] = {"2R", "PI(2)", "(R)(S)", "2PI", "SIN(R)COS(S)",  // surplus
-                            "()", "SIN()", "2*()",   "*R",  "(^2)",         "R+()", "/R", "(*R)"};
-  for (const char* formula : formulas)
+  for (const char* formula : {"()", "SIN()", "2*()", "*R", "(^2)", "R+()", "/R", "(*R)"})
     EXPECT_EQ(CompileAndEvaluate(formula).message, kBadExpressionEval) << formula;
-  EXPECT_EQ(CompileAndEvaluate("2R").value, 2);  // the top of the stack
+  // Operands side by side no longer compile; a program that leaves one value too many is still
+  // refused, with the top of the stack as its value.
+  for (const char* formula : {"2R", "PI(2)", "(R)(S)", "2PI", "SIN(R)COS(S)"})
+    EXPECT_EQ(CompileAndEvaluate(formula).message, kBadExpression) << formula;
+  TPostfixProgram surplus;
+  surplus[0] = {'R', 0.0};
+  surplus[1] = {kCodeNumber, 2.0};
+  const TOutcome outcome = OutcomeOf(EvaluateProgram, surplus, "", TTestVariables{});
+  EXPECT_EQ(outcome.message, kBadExpressionEval);
+  EXPECT_EQ(outcome.value, 2);
 }
 
 TEST(EvaluateProgram, RaisesTheArithmeticFaultsNoCheckCatches) {

@@ -195,8 +195,8 @@ INSTANTIATE_TEST_SUITE_P(Plans, HoistingPlanTest, testing::ValuesIn(kPlans), Cas
 // Programs that are no clean tree are evaluated as written, beside formulas that are hoisted.
 TEST_F(HoistingTest, ProgramsThatAreNoCleanTreeAreEvaluatedAsWritten) {
   std::mt19937_64 random(11);
-  ASSERT_TRUE(Compile({"2r", "sin(r)*cos(s)", "s"}));
-  ExpectSameAtEveryPoint(ParameterValues(random), ParameterValues(random), random, "2r");
+  ASSERT_TRUE(Compile({"*r", "sin(r)*cos(s)", "s"}));
+  ExpectSameAtEveryPoint(ParameterValues(random), ParameterValues(random), random, "*r");
   // An operation short of an operand, and a program without an end marker.
   programs[0] = {};
   programs[0][0] = {'R', 0.0};

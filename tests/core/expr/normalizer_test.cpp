@@ -42,8 +42,6 @@ TEST(NormalizeExpression, EncodesFunctionsSignsAndPi) {
       {"S*R", "S*R"},
       {"S+N", "S+N"},
       {"PI", Code(kCodePi)},
-      {"2PI", Text({"2", Code(kCodePi)})},
-      {"PI(2)", Text({Code(kCodePi), "(2)"})},
       {"exp(ln(abs(tan(r))))",
        Text({Code(FunctionCode("EXP")), "(", Code(FunctionCode("LN")), "(",
              Code(FunctionCode("ABS")), "(", Code(FunctionCode("TAN")), "(R))))"})},
@@ -52,7 +50,6 @@ TEST(NormalizeExpression, EncodesFunctionsSignsAndPi) {
              Code(FunctionCode("ARCCOS")), "(", Code(FunctionCode("FA")), "(R))))"})},
       {"T+K+N+X+Y+Z", "T+K+N+X+Y+Z"},
       {"1..2", "1..2"},
-      {")R(", ")R("},
       {"()", "()"},
       {"*R", "*R"},
       {"(^2)", "(^2)"},
@@ -64,13 +61,15 @@ TEST(NormalizeExpression, EncodesFunctionsSignsAndPi) {
 TEST(NormalizeExpression, RejectsWhatTheLanguageDoesNotAllow) {
   const char* rejected[] = {
       "",  // empty: nothing to evaluate
-      "X + Y",     "R\tS",     "R_S", "1E5",  "E",     "A",       "C",  "F",   "L",  "P",    "B",
-      "I",         "O",        "Q",   "D",    "G",     "H",       "J",  "M",   "U",  "V",    "W",
-      ".5",        "5.",       "R+",  "R*-S", "R^-1",  "R+)",     "(R", "R)",  "XY", "SINR", "SIN",
-      "SIN R",     "SQRTR(R)", "PIR", "RPI",  "BS(R)", "ISIN(R)", "FA", "LN2",
+      "X Y",       "R\tS",     "R_S",     "1E",   "EE",   "A",     "C",        "F",     "L",
+      "P",         "B",        "I",       "O",    "Q",    "D",     "G",        "H",     "J",
+      "M",         "UV",       "W",       ".5",   "5.",   "R+",    "R*--S",    "--R",   "R+)",
+      "(R",        "R)",       "XY",      "SINR", "SIN",  "2R",    "2PI",      "PI(2)", ")R(",
+      "R(S)",      "2 5",      "SI N(R)", "1E 5", "2E+R", "SIN R", "SQRTR(R)", "PIR",   "RPI",
+      "BS(R)",     "ISIN(R)",  "FA",      "LN2",
       "\xC3\x98R",              // a letter with a diacritic in UTF-8
       "\x80",      "R\xC8(S)",  // a code byte typed into the formula
-      "R;S",       "[R]",      "R=S", "R\n",
+      "R;S",       "[R]",      "R=S",
   };
   for (const char* formula : rejected)
     EXPECT_EQ(NormalizeExpression(formula), kBadExpression) << formula;

@@ -72,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BoxCase{"DivisionByZero", "1/0", kNumber, kMalformed, 1.0},
                     BoxCase{"FailedDomainCheck", "sqrt(0-1)", kNumber, kMalformed, 0.0},
                     BoxCase{"OverflowInTheFormula", "exp(1000)", kNumber, kMalformed, 0.0},
-                    BoxCase{"BlanksInAFormula", "2 * PI", kNumber, kMalformed, 2.0},
+                    BoxCase{"BlanksInAFormula", "2 * PI", kNumber, kFormula, kTwoPi},
+                    BoxCase{"BlankInANumber", "2 5", kNumber, kMalformed, 2.0},
                     BoxCase{"UnclosedParenthesis", "(1", kNumber, kMalformed, 0.0},
                     // A number beyond the double range faults when taken, typed or as a beginning.
                     BoxCase{"BeyondTheRange", "1e400", kNumber, kTyped, 0.0, TFaultKind::Overflow},
@@ -103,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BoxCase{"FormulaBeyond32Bits", "2^31", kWhole, kFormula, 0.0},
                     BoxCase{"NotWhole", "2*PI", kWhole, kMalformed, 2.0},
                     BoxCase{"Fraction", "10.5", kWhole, kMalformed, 10.0},
-                    BoxCase{"Exponent", "1e3", kWhole, kMalformed, 1.0},
+                    BoxCase{"Exponent", "1e3", kWhole, kFormula, 1000.0},
                     BoxCase{"Empty", "", kWhole, kMalformed, 0.0}),
     CaseName<BoxCase>);
 

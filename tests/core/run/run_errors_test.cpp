@@ -55,9 +55,9 @@ std::string TooLong() {
 INSTANTIATE_TEST_SUITE_P(
     Compiling, FormulaErrorTest,
     testing::Values(
-        FormulaErrorCase{"Space", &TPanelModel::EditRovX, "r + s", "Chybny vyraz",
-                         "x(r,s) at column 2: Chybny vyraz (bad expression); a formula has no "
-                         "spaces: \"r+s\""},
+        FormulaErrorCase{"SpaceInAName", &TPanelModel::EditRovX, "si n(r) + s", "Chybny vyraz",
+                         "x(r,s) at column 3: Chybny vyraz (bad expression); a name has no "
+                         "spaces: \"sin\""},
         FormulaErrorCase{"TwoStarsForAPower", &TPanelModel::EditRovY, "r**2", "Chybny vyraz",
                          "y(r,s) at column 3: Chybny vyraz (bad expression); a power is written "
                          "with ^: \"r^2\""},
@@ -107,9 +107,9 @@ INSTANTIATE_TEST_SUITE_P(
         FormulaErrorCase{"OperatorAtTheEnd", &TPanelModel::EditRovZ, "r+", "Chybny vyraz",
                          "z(r,s) at column 3: Chybny vyraz (bad expression); an operand is "
                          "missing after \"+\""},
-        FormulaErrorCase{"SignAfterAnOperator", &TPanelModel::EditRovZ, "r^-1", "Chybny vyraz",
-                         "z(r,s) at column 3: Chybny vyraz (bad expression); a sign after an "
-                         "operator goes in parentheses, as in \"r*(-s)\""},
+        FormulaErrorCase{"TwoSignsAfterAnOperator", &TPanelModel::EditRovZ, "r^--1", "Chybny vyraz",
+                         "z(r,s) at column 4: Chybny vyraz (bad expression); one sign may follow "
+                         "an operator, as in \"r*-s\""},
         FormulaErrorCase{"PointWithoutADigitBefore", &TPanelModel::EditRovX, "r*.5", "Chybny vyraz",
                          "x(r,s) at column 3: Chybny vyraz (bad expression); a decimal point "
                          "stands between digits, as in \"0.5\""},
@@ -166,9 +166,10 @@ INSTANTIATE_TEST_SUITE_P(
                          "Nepřípustný argument faktoriálu",
                          "z(r,s) at r = 0, s = 0.25: Nepřípustný argument faktoriálu (inadmissible "
                          "argument of the factorial)"},
-        FormulaErrorCase{"TwoOperandsSideBySide", &TPanelModel::EditRovX, "2r", "Chybný výraz",
-                         "x(r,s) at r = 0, s = 0: Chybný výraz (bad expression); an operator "
-                         "or an operand is missing, as in \"2r\" for \"2*r\""},
+        FormulaErrorCase{"OperatorWithoutItsLeftOperand", &TPanelModel::EditRovX, "*r",
+                         "Chybný výraz",
+                         "x(r,s) at r = 0, s = 0: Chybný výraz (bad expression); an operation "
+                         "has no operand, as in \"*r\" or \"sin()\""},
         FormulaErrorCase{"OverflowFault", &TPanelModel::EditRovZ, "exp(1000*r)",
                          "Floating point overflow",
                          "z(r,s) at r = 2, s = 0.25: Floating point overflow"}),
