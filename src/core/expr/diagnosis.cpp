@@ -82,11 +82,13 @@ std::string KnownNames() {
   for (const TFunction& function : kFunctions)
     ForEachName(function,
                 [&](std::string_view name) { names.append(" ").append(Lower(name)).append(","); });
-  names.append(" ").append(Lower(kPiName)).append(" and the variables ");
+  names.append(" ").append(Lower(kPiName)).append(", ").append(Lower(kEName));
+  names.append(" and the variables ");
   for (const char variable : kVariableLetters) {
     if (variable != kVariableLetters.front()) names.append(", ");
     names.append(Lower(std::string_view(&variable, 1)));
   }
+  names.append(" (u and v for r and s)");
   return names;
 }
 

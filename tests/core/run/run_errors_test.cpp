@@ -43,7 +43,7 @@ const std::string kNames =
     "the names are abs, sin, sqr, sqrt, cos, arctan, atan, arctg, arcsin, asin, arccos, acos, "
     "exp, ln, log, tan, tg, fa, cot, cotg, sinh, cosh, tanh, arsinh, asinh, arcosh, acosh, "
     "artanh, atanh, log10, log2, cbrt, floor, ceil, round, sign, sgn, atan2, min, max, mod, "
-    "hypot, pow, pi and the variables r, s, t, k, n, x, y, z";
+    "hypot, pow, pi, e and the variables r, s, t, k, n, x, y, z (u and v for r and s)";
 
 // R+R+...+R with 129 operands: its 256th item, the last R, does not fit the program.
 std::string TooLong() {
