@@ -1,6 +1,7 @@
 // ScanToken and CompileExpression: the encoded formula, token by token, reordered into postfix
 // form with an operator stack.
 #include <array>
+#include <vector>
 
 #include "base/decimal.h"
 #include "base/x87.h"
@@ -8,6 +9,7 @@
 #include "expr/expression.h"
 #include "expr/functions.h"
 #include "expr/lexicon.h"
+#include "expr/scope.h"
 
 namespace {
 
@@ -68,6 +70,13 @@ class TPostfixBuilder {
     return true;
   }
 
+  // A whole expression's items, as one operand.
+  bool StoreAll(const std::vector<TPostfixItem>& items) {
+    for (const TPostfixItem& item : items)
+      if (!Store(item.Code, item.Value)) return false;
+    return true;
+  }
+
   bool StackIsEmpty() const { return depth_ == 0; }
   bool TopIsExponentSign() const { return depth_ > 0 && IsExponentSign(stack_[depth_ - 1]); }
   void DropOpening() { --depth_; }
@@ -87,8 +96,12 @@ class TPostfixBuilder {
 
 // Treats one token other than a number; false is "Chybny vyraz". A "^" after a signed exponent
 // ("2^-r^2") sets `ambiguous`.
-bool CompileToken(uint8_t kind, TPostfixBuilder& builder, bool& ambiguous) {
+bool CompileToken(uint8_t kind, TPostfixBuilder& builder, bool& ambiguous,
+                  const TFormulaScope* scope) {
   if (IsVariableLetter(static_cast<char>(kind))) return builder.Store(kind, 0.0);
+  if (IsDefinitionCode(kind))
+    return scope != nullptr && kind - kCodeFirstDefinition < static_cast<int>(scope->Size()) &&
+           builder.StoreAll(scope->OfCode(kind).items);
   switch (kind) {
     case kCodePi:
       return builder.Store(kCodeNumber, kPiDouble);
@@ -157,7 +170,8 @@ void CompileExpression(std::string_view formula, std::string& errorText, TPostfi
   CompileExpression(formula, errorText, program, encoded);
 }
 
-TFormulaSlip CompileEncoded(std::string_view encoded, TPostfixProgram& program, size_t& at) {
+TFormulaSlip CompileEncoded(std::string_view encoded, TPostfixProgram& program, size_t& at,
+                            const TFormulaScope* scope) {
   TPostfixBuilder builder(program);
   int position = 1;
   uint8_t kind = 0;
@@ -169,7 +183,7 @@ TFormulaSlip CompileEncoded(std::string_view encoded, TPostfixProgram& program, 
     depth += kind == '(' ? 1 : kind == ')' ? -1 : 0;
     bool ambiguous = false;
     const bool stored = kind == kCodeNumber ? builder.Store(kCodeNumber, number)
-                                            : CompileToken(kind, builder, ambiguous);
+                                            : CompileToken(kind, builder, ambiguous, scope);
     if (ambiguous) return TFormulaSlip::SignedPowerOfPower;
     if (!stored) return depth < 0 ? TFormulaSlip::UnmatchedClosing : TFormulaSlip::TooLong;
     position += kind == kCodeNumber ? length : 1;
@@ -193,11 +207,38 @@ std::string_view MessageOfSlip(TFormulaSlip slip) {
 
 void CompileExpression(std::string_view formula, std::string& errorText, TPostfixProgram& program,
                        std::string& encoded) {
-  NormalizeExpression(formula, encoded);
-  if (encoded == kBadExpression) {
+  CompileExpression(formula, errorText, program, encoded, nullptr);
+}
+
+void CompileExpression(std::string_view formula, std::string& errorText, TPostfixProgram& program,
+                       std::string& encoded, const TFormulaScope* scope) {
+  if (NormalizeFormula(formula, encoded, nullptr, scope).slip != TFormulaSlip::None) {
+    encoded.assign(kBadExpression);
     errorText = kBadExpression;
     return;
   }
   size_t at = 0;
-  errorText = MessageOfSlip(CompileEncoded(encoded, program, at));
+  errorText = MessageOfSlip(CompileEncoded(encoded, program, at, scope));
+}
+
+uint64_t DefinitionsReadBy(std::string_view encoded, const TFormulaScope& scope) {
+  uint64_t reads = 0;
+  for (const char c : encoded) {
+    const auto code = static_cast<uint8_t>(c);
+    if (IsDefinitionCode(code) && code - kCodeFirstDefinition < static_cast<int>(scope.Size()))
+      reads |= DefinitionBit(code) | scope.OfCode(code).reads;
+  }
+  return reads;
+}
+
+const TNamedValue* TFormulaScope::Find(std::string_view name) const {
+  for (const TNamedValue& value : values_)
+    if (value.name == name) return &value;
+  return nullptr;
+}
+
+uint8_t TFormulaScope::CodeOf(std::string_view name) const {
+  const TNamedValue* value = Find(name);
+  return value == nullptr ? 0
+                          : static_cast<uint8_t>(kCodeFirstDefinition + (value - values_.data()));
 }

@@ -6,9 +6,11 @@
 #include <cctype>
 
 #include "base/fp_fault.h"
+#include "expr/formula_text.h"
 #include "expr/functions.h"
 #include "expr/lexicon.h"
 #include "expr/operations.h"
+#include "expr/scope.h"
 
 namespace {
 
@@ -28,38 +30,11 @@ constexpr TGloss kGlosses[] = {
 // The messages of the operators' checks, which no function row names.
 constexpr const TDomainMessage* kOperatorMessages[] = {&kDivisionByZeroMessage, &kBadPowerBase};
 
-bool IsContinuationByte(char c) {
-  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-// The 1-based column of a byte of the formula, counting characters of UTF-8.
-int ColumnOf(std::string_view formula, size_t byte) {
-  const std::string_view before = formula.substr(0, byte);
-  return 1 + static_cast<int>(std::count_if(before.begin(), before.end(),
-                                            [](char c) { return !IsContinuationByte(c); }));
-}
-
-bool IsAsciiLetter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
-
-std::string Upper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper;
-}
-
-std::string Quoted(std::string_view text) {
-  std::string quoted(1, '"');
-  quoted.append(text).push_back('"');
-  return quoted;
-}
+using formula_text::ColumnOf;
+using formula_text::IsContinuationByte;
+using formula_text::Lower;
+using formula_text::Quoted;
+using formula_text::Upper;
 
 // The formula with every occurrence of `from` replaced by `to`.
 std::string Replaced(std::string_view formula, std::string_view from, std::string_view to) {
@@ -313,16 +288,16 @@ std::string CompilerHint(TFormulaSlip slip) {
 
 }  // namespace
 
-TFormulaDiagnosis DiagnoseFormula(std::string_view formula) {
+TFormulaDiagnosis DiagnoseFormula(std::string_view formula, const TFormulaScope* scope) {
   std::string encoded;
   std::vector<size_t> sources;
-  const TFormulaSlipAt normalized = NormalizeFormula(formula, encoded, &sources);
+  const TFormulaSlipAt normalized = NormalizeFormula(formula, encoded, &sources, scope);
   if (normalized.slip != TFormulaSlip::None) return NormalizerSlip(formula, normalized);
   TPostfixProgram program;
   size_t at = 0;
   const auto typedByte = [&] { return at < sources.size() ? sources[at] : formula.size(); };
   try {
-    const TFormulaSlip slip = CompileEncoded(encoded, program, at);
+    const TFormulaSlip slip = CompileEncoded(encoded, program, at, scope);
     if (slip == TFormulaSlip::None) return {};
     return {std::string(MessageOfSlip(slip)), ColumnOf(formula, typedByte()), CompilerHint(slip)};
   } catch (const FloatingPointFault& fault) {

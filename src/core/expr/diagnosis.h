@@ -9,6 +9,8 @@
 
 #include "expr/expression.h"
 
+class TFormulaScope;
+
 // The slips that stop the normaliser or the compiler.
 enum class TFormulaSlip {
   None,
@@ -37,13 +39,16 @@ struct TFormulaSlipAt {
 // NormalizeExpression that tells where it stops, in bytes of the formula as typed. On success
 // `encoded` holds the encoded text and, when given, `sources` the byte of the typed formula that
 // each byte of the encoded text comes from.
+// A scope, when given, adds its values' names to the language's.
 TFormulaSlipAt NormalizeFormula(std::string_view formula, std::string& encoded,
-                                std::vector<size_t>* sources);
+                                std::vector<size_t>* sources, const TFormulaScope* scope = nullptr);
 
 // The compiler's part of CompileExpression on an encoded text. `at` follows the token being
 // read, so that after a fault it points at the literal that raised it; it ends at the text's
 // size, where a slip found at the end is placed.
-TFormulaSlip CompileEncoded(std::string_view encoded, TPostfixProgram& program, size_t& at);
+// A definition's code compiles into the items of its value.
+TFormulaSlip CompileEncoded(std::string_view encoded, TPostfixProgram& program, size_t& at,
+                            const TFormulaScope* scope = nullptr);
 
 // The error text of a slip: empty, "Chybne cislo" or "Chybny vyraz".
 std::string_view MessageOfSlip(TFormulaSlip slip);
@@ -55,7 +60,7 @@ struct TFormulaDiagnosis {
 };
 
 // Compiles the formula once more, on the error path only, to find where it goes wrong.
-TFormulaDiagnosis DiagnoseFormula(std::string_view formula);
+TFormulaDiagnosis DiagnoseFormula(std::string_view formula, const TFormulaScope* scope = nullptr);
 
 // A hint for an evaluator's message that comes from how the formula is written rather than from
 // the point; empty for the others.

@@ -7,6 +7,7 @@
 #include "expr/expression.h"
 #include "expr/functions.h"
 #include "expr/lexicon.h"
+#include "expr/scope.h"
 
 namespace {
 
@@ -20,6 +21,14 @@ std::string_view NameAt(std::string_view text, size_t start) {
   if (withDigits > end && FunctionCode(text.substr(start, withDigits - start)) != 0)
     end = withDigits;
   return text.substr(start, end - start);
+}
+
+// The length of the name of one of the scope's values that begins at `start`; 0 where none
+// does.
+size_t DefinedLengthAt(std::string_view text, size_t start, const TFormulaScope* scope) {
+  if (scope == nullptr || scope->Empty()) return 0;
+  const std::string_view name = DefinedNameAt(text, start);
+  return !name.empty() && scope->Find(name) != nullptr ? name.size() : 0;
 }
 
 // Whether the "(" at `open` opens the call of a function of two arguments: the name right
@@ -69,7 +78,7 @@ bool IsAcceptedCharacter(char c) {
 // of two arguments, as the separator, and only the characters of the language (";" only where
 // it separates). Bytes above 127 (any letter with a diacritic in UTF-8) are rejected here.
 // Returns the first rejected byte, or the text's size.
-size_t UpperCaseAndCheckCharacters(std::string& text) {
+size_t UpperCaseAndCheckCharacters(std::string& text, const TFormulaScope* scope) {
   TCallDepths calls;
   for (size_t i = 0; i < text.size(); ++i) {
     char& c = text[i];
@@ -83,7 +92,7 @@ size_t UpperCaseAndCheckCharacters(std::string& text) {
     } else if (c == kArgumentSeparator && !calls.InCall()) {
       return i;
     }
-    if (!IsAcceptedCharacter(c)) return i;
+    if (!IsAcceptedCharacter(c) && !(scope != nullptr && IsDefinedNameCharacter(c))) return i;
   }
   return text.size();
 }
@@ -99,7 +108,7 @@ bool EndsAnArgument(std::string_view text, size_t i) {
 // Digits, points and letters: the characters a number or a name is made of, which a blank
 // between two of them would join into one.
 bool IsWordCharacter(char c) {
-  return IsDigitOrPoint(c) || IsNameLetter(c);
+  return IsDigitOrPoint(c) || IsNameLetter(c) || IsDefinedNameCharacter(c);
 }
 
 // The first blank that stands inside a number or a name, or between two of them ("2 5",
@@ -185,7 +194,7 @@ bool TakesASign(char before) {
 // The structure check: operators followed by an operand (or one sign and an operand), points
 // between digits, known names, no two operands side by side, the arguments of calls of two, and
 // as many closing parentheses as opening ones (their order is the compiler's concern).
-TFormulaSlipAt CheckStructure(std::string_view text) {
+TFormulaSlipAt CheckStructure(std::string_view text, const TFormulaScope* scope) {
   int opening = 0;
   int closing = 0;
   size_t firstUnmatched = text.size();  // the first ")" with no "(" before it to close
@@ -195,10 +204,14 @@ TFormulaSlipAt CheckStructure(std::string_view text) {
     const char c = text[i];
     const bool follows = afterOperand;
     afterOperand = false;
+    const size_t defined = DefinedLengthAt(text, i, scope);
     // A point is told where it stands, below.
-    if (follows && (IsDigit(c) || c == '(' || StartsAName(c)))
+    if (follows && (IsDigit(c) || c == '(' || StartsAName(c) || defined > 0))
       return {TFormulaSlip::Juxtaposition, i};
-    if (c == '(') {
+    if (defined > 0) {
+      i += defined - 1;
+      afterOperand = true;
+    } else if (c == '(') {
       ++opening;
       calls.Open(OpensACallOfTwo(text, i));
     } else if (c == ')') {
@@ -237,7 +250,8 @@ TFormulaSlipAt CheckStructure(std::string_view text) {
       i += name.size() - 1;
       afterOperand = name.size() == 1 || name == kPiName;
     } else {
-      return {TFormulaSlip::UnknownName, i};  // B, I, O and Q never begin a name
+      // B, I, O and Q never begin a name of the language; "_" begins none at all.
+      return {c == '_' ? TFormulaSlip::Character : TFormulaSlip::UnknownName, i};
     }
   }
   if (opening > closing) return {TFormulaSlip::MissingClosing, text.size()};
@@ -257,7 +271,7 @@ uint8_t SignCode(char sign, char before) {
 // stays as it is. The encoding is never longer than what it encodes, so it is written over the
 // text itself, behind the character being read. `sources`, when given, gets the byte each
 // encoded byte comes from.
-void EncodeInPlace(std::string& text, std::vector<size_t>* sources) {
+void EncodeInPlace(std::string& text, std::vector<size_t>* sources, const TFormulaScope* scope) {
   size_t written = 0;
   char before = '(';  // the character before, with the start read as "("
   for (size_t i = 0; i < text.size(); ++i) {
@@ -272,6 +286,12 @@ void EncodeInPlace(std::string& text, std::vector<size_t>* sources) {
       continue;
     }
     before = c;
+    if (const size_t defined = DefinedLengthAt(text, i, scope); defined > 0) {
+      if (sources != nullptr) sources->push_back(i);
+      text[written++] = static_cast<char>(scope->CodeOf(text.substr(i, defined)));
+      i += defined - 1;
+      continue;
+    }
     if (IsNameLetter(c)) {
       const std::string_view name = NameAt(text, i);
       char code = c;  // a variable stays as it is
@@ -302,28 +322,28 @@ void EncodeInPlace(std::string& text, std::vector<size_t>* sources) {
 }  // namespace
 
 TFormulaSlipAt NormalizeFormula(std::string_view formula, std::string& encoded,
-                                std::vector<size_t>* sources) {
+                                std::vector<size_t>* sources, const TFormulaScope* scope) {
   encoded.assign(formula);
-  const size_t rejected = UpperCaseAndCheckCharacters(encoded);
+  const size_t rejected = UpperCaseAndCheckCharacters(encoded, scope);
   if (rejected < encoded.size()) return {TFormulaSlip::Character, rejected};
   if (const size_t blank = BlankInsideAWord(encoded); blank < encoded.size())
     return {TFormulaSlip::Character, blank};
   const bool hadBlanks = RemoveBlanks(encoded);
   // An empty formula would compile into a program with nothing to evaluate.
   if (encoded.empty()) return {TFormulaSlip::Empty, 0};
-  TFormulaSlipAt slip = CheckStructure(encoded);
+  TFormulaSlipAt slip = CheckStructure(encoded, scope);
   if (slip.slip != TFormulaSlip::None) {
     if (hadBlanks) slip.at = TypedByte(formula, slip.at);
     return slip;
   }
-  EncodeInPlace(encoded, sources);
+  EncodeInPlace(encoded, sources, scope);
   if (hadBlanks && sources != nullptr)
     for (size_t& source : *sources) source = TypedByte(formula, source);
   return {};
 }
 
 void NormalizeExpression(std::string_view formula, std::string& result) {
-  if (NormalizeFormula(formula, result, nullptr).slip != TFormulaSlip::None)
+  if (NormalizeFormula(formula, result, nullptr, nullptr).slip != TFormulaSlip::None)
     result.assign(kBadExpression);
 }
 
@@ -331,4 +351,11 @@ std::string NormalizeExpression(std::string_view formula) {
   std::string result;
   NormalizeExpression(formula, result);
   return result;
+}
+
+std::string_view DefinedNameAt(std::string_view text, size_t start) {
+  if (start >= text.size() || !IsAsciiLetter(text[start])) return {};
+  size_t end = start;
+  while (end < text.size() && IsDefinedNameCharacter(text[end])) ++end;
+  return text.substr(start, end - start);
 }
