@@ -27,6 +27,7 @@ constexpr std::string_view kSceneOption = "--scene";
 constexpr std::string_view kSaveSceneOption = "--save-scene";
 constexpr std::string_view kSizeOption = "--size";
 constexpr std::string_view kAntialiasOption = "--antialias";
+constexpr std::string_view kDefineOption = "--define";
 
 // The limits --fit chooses, which no option may give as well.
 constexpr std::array<std::string TPanelModel::*, 3> kFittedLimits{
@@ -106,7 +107,7 @@ bool TakesValue(std::string_view name) {
   return FindEditOption(name) || name == kRightColorOption || name == kWrongColorOption ||
          name == kOutputOption || name == kOutputLongOption || name == kThreadsOption ||
          name == kMeshOption || name == kSceneOption || name == kSaveSceneOption ||
-         name == kSizeOption || name == kAntialiasOption;
+         name == kSizeOption || name == kAntialiasOption || name == kDefineOption;
 }
 
 // A scene gives every value it holds, so it overrides the options before it, and the options
@@ -192,12 +193,15 @@ std::string CanvasSizeProblem(const TRenderOptions& options) {
 // Stores one option's value; the error text when the value cannot be read.
 std::string ApplyOption(std::string_view name, std::string_view value, TRenderOptions& options) {
   if (name == kSceneOption) return ApplyScene(value, options);
+  // A box's value is checked once every definition it may read is known (BoxValueProblem).
   if (const TEditBoxInfo* edit = FindEditOption(name)) {
-    if (const auto kind = BoxKindOf(edit->field)) {
-      if (std::string problem = MalformedValueText(value, *kind); !problem.empty())
-        return std::string(name) + ": " + problem;
-    }
     options.Panel.*(edit->field) = std::string(value);
+    return {};
+  }
+  if (name == kDefineOption) {
+    std::string& definitions = options.Panel.Definitions;
+    if (!definitions.empty()) definitions.push_back('\n');
+    definitions.append(value);
     return {};
   }
   if (name == kRightColorOption || name == kWrongColorOption) {
@@ -237,6 +241,23 @@ std::string ApplyOption(std::string_view name, std::string_view value, TRenderOp
   }
   options.OutputPath = std::string(value);
   options.OutputFormat = *format;
+  return {};
+}
+
+// The first box given by an option whose text is no value of its kind, with the definitions
+// given read: "--segm: '2*PI' is not a whole number"; empty where there is none.
+std::string BoxValueProblem(const std::vector<std::string_view>& givenBoxes,
+                            const TPanelModel& panel) {
+  if (givenBoxes.empty()) return {};
+  const TFormulaScope scope = ScopeOfPanel(panel);
+  for (const std::string_view name : givenBoxes) {
+    const TEditBoxInfo* edit = FindEditOption(name);
+    const auto kind = BoxKindOf(edit->field);
+    if (!kind) continue;
+    if (std::string problem = MalformedValueText(panel.*(edit->field), *kind, &scope);
+        !problem.empty())
+      return std::string(name) + ": " + problem;
+  }
   return {};
 }
 
@@ -345,7 +366,8 @@ std::optional<TRGB> ParseColor(std::string_view text) {
 
 TParsedOptions ParseRenderOptions(const std::vector<std::string_view>& arguments) {
   TRenderOptions options;
-  std::string_view givenLimit;  // the first option that gives a limit --fit chooses
+  std::string_view givenLimit;               // the first option that gives a limit --fit chooses
+  std::vector<std::string_view> givenBoxes;  // the options that give a box's text, in order
   for (size_t i = 0; i < arguments.size(); ++i) {
     std::string_view name = arguments[i];
     if (name == kHelpLongOption || name == kHelpOption) {
@@ -378,8 +400,14 @@ TParsedOptions ParseRenderOptions(const std::vector<std::string_view>& arguments
     std::string error = ApplyOption(name, *value, options);
     if (!error.empty()) return {std::nullopt, std::move(error)};
     if (givenLimit.empty() && IsFittedLimit(FindEditOption(name))) givenLimit = name;
-    if (name == kSceneOption) givenLimit = {};  // the scene has replaced the limits given before
+    if (FindEditOption(name)) givenBoxes.push_back(name);
+    if (name == kSceneOption) {
+      givenLimit = {};  // the scene has replaced the limits and the boxes given before
+      givenBoxes.clear();
+    }
   }
+  if (std::string problem = BoxValueProblem(givenBoxes, options.Panel); !problem.empty())
+    return {std::nullopt, std::move(problem)};
   if (options.Fit && !givenLimit.empty()) {
     return {std::nullopt, OptionError(givenLimit, "cannot be given with --fit, which chooses it")};
   }
@@ -463,6 +491,13 @@ std::vector<TOptionInfo> RenderOptionTable() {
            "\n(N x N blocks averaged; no side drawn may pass " + std::to_string(kMaxCanvasSide) +
            ")",
        "1",
+       true},
+      {{},
+       kDefineOption,
+       "DEF",
+       "a definition NAME = VALUE that the formulas and the boxes\nmay read, as in 'a = 1.5' or "
+       "'w = 4 + 2*cos(s)'; repeat it\nfor more, each reading those before it",
+       "",
        true},
       {{},
        kFitOption,

@@ -6,6 +6,7 @@
 
 #include "base/decimal.h"
 #include "base/printable_text.h"
+#include "expr/definitions.h"
 #include "expr/expression.h"
 #include "expr/lexicon.h"
 
@@ -22,10 +23,10 @@ bool HasVariables(const TPostfixProgram& program) {
 // The value of the text as a formula without variables; none when it is no such formula or its
 // compilation or evaluation fails.
 std::optional<double> ConstantFormulaValue(std::string_view text, std::string& encoded,
-                                           std::string& errorText) {
+                                           std::string& errorText, const TFormulaScope* scope) {
   TPostfixProgram program;
   try {
-    CompileExpression(text, errorText, program, encoded);
+    CompileExpression(text, errorText, program, encoded, scope);
     if (!errorText.empty() || HasVariables(program)) return std::nullopt;
     const double unread = 0.0;
     const TFormulaVariables none{&unread, &unread, &unread, &unread,
@@ -92,27 +93,33 @@ std::optional<TBoxKind> BoxKindOf(std::string TPanelModel::*field) {
 }
 
 TBoxReading ReadBox(std::string_view text, TBoxKind kind, std::string& encoded,
-                    std::string& errorText) {
+                    std::string& errorText, const TFormulaScope* scope) {
   const bool typed = kind == TBoxKind::WholeNumber ? IsWholeNumberText(text) : IsNumberText(text);
   if (typed) return Converted(TBoxTextKind::Number, [&] { return ConvertTyped(text, kind); });
-  const std::optional<double> value = ConstantFormulaValue(text, encoded, errorText);
+  const std::optional<double> value = ConstantFormulaValue(text, encoded, errorText, scope);
   if (value && (kind != TBoxKind::WholeNumber || IsWhole(*value))) {
     return Converted(TBoxTextKind::ConstantFormula, [&] { return ConvertValue(*value, kind); });
   }
   return Converted(TBoxTextKind::Malformed, [&] { return ConvertTyped(text, kind); });
 }
 
-TBoxReading ReadBox(std::string_view text, TBoxKind kind) {
+TBoxReading ReadBox(std::string_view text, TBoxKind kind, const TFormulaScope* scope) {
   std::string encoded, errorText;
-  return ReadBox(text, kind, encoded, errorText);
+  return ReadBox(text, kind, encoded, errorText, scope);
+}
+
+TFormulaScope ScopeOfPanel(const TPanelModel& panel) {
+  TFormulaScope scope;
+  ReadDefinitions(panel.Definitions, scope);
+  return scope;
 }
 
 const char* BoxValueName(TBoxKind kind) {
   return kind == TBoxKind::WholeNumber ? "whole number" : "number";
 }
 
-std::string MalformedValueText(std::string_view text, TBoxKind kind) {
-  if (ReadBox(text, kind).kind != TBoxTextKind::Malformed) return {};
+std::string MalformedValueText(std::string_view text, TBoxKind kind, const TFormulaScope* scope) {
+  if (ReadBox(text, kind, scope).kind != TBoxTextKind::Malformed) return {};
   std::string problem = "'";
   problem.append(PrintableText(text)).append("' is not a ").append(BoxValueName(kind));
   return problem;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/fp_fault.h"
+#include "expr/scope.h"
 #include "run/panel_model.h"
 
 // The conversion a box's value takes (see base/decimal.h).
@@ -58,10 +59,14 @@ std::optional<TBoxKind> BoxKindOf(std::string TPanelModel::*field);
 // that is not an integer is no whole number, and a formula whose compilation or evaluation
 // fails (1/0, sqrt(-1)) is malformed. The reading itself never raises a fault.
 // The formula is compiled through the two texts, which the caller may keep reserved so that a
-// reading allocates nothing.
+// reading allocates nothing. It may read the scope's definitions that read no variables.
 TBoxReading ReadBox(std::string_view text, TBoxKind kind, std::string& encoded,
-                    std::string& errorText);
-TBoxReading ReadBox(std::string_view text, TBoxKind kind);
+                    std::string& errorText, const TFormulaScope* scope = nullptr);
+TBoxReading ReadBox(std::string_view text, TBoxKind kind, const TFormulaScope* scope = nullptr);
+
+// The definitions of the panel that read, for the boxes that name them; a fault in them is the
+// run's to tell.
+TFormulaScope ScopeOfPanel(const TPanelModel& panel);
 
 // The value the run takes: raises the reading's fault, if it has one.
 double TakeBoxValue(const TBoxReading& reading);
@@ -71,7 +76,8 @@ const char* BoxValueName(TBoxKind kind);
 
 // Why the command line refuses a malformed text, "'abc' is not a number", with the text made
 // safe to print; empty for a text that reads as a value of its kind.
-std::string MalformedValueText(std::string_view text, TBoxKind kind);
+std::string MalformedValueText(std::string_view text, TBoxKind kind,
+                               const TFormulaScope* scope = nullptr);
 
 // What a malformed text is read as, for the user: "Read as 2: the text is not a number or a
 // constant formula".

@@ -12,6 +12,8 @@ struct TPanelModel {
   TPanelModel();
 
   std::string EditRovX, EditRovY, EditRovZ;  // the formulas x(r,s), y(r,s), z(r,s)
+  // The definitions the formulas and the boxes read, one a line ("a = 1.5"); none by default.
+  std::string Definitions;
   std::string EditAlfaView, EditBetaView, EditD;
   std::string EditAlfaLight, EditBetaLight;
   std::string EditSegm;

@@ -111,8 +111,9 @@ std::optional<std::string> TPlotter::SetPictureSize(const TPictureSize& size) {
 
 void TPlotter::SetY2(TPanelModel& panel, int32_t clientWidth, int32_t clientHeight) {
   TDraw3D& d = Draw3D;
+  ReadScope(panel);
   const auto readNumber = [this](const std::string& text) {
-    return TakeBoxValue(ReadBox(text, TBoxKind::Number, encodedFormula_, errorText_));
+    return TakeBoxValue(ReadBox(text, TBoxKind::Number, encodedFormula_, errorText_, &scope_));
   };
   d.XMin = readNumber(panel.EditX1);
   d.XMax = readNumber(panel.EditX2);
@@ -126,12 +127,17 @@ void TPlotter::SetY2(TPanelModel& panel, int32_t clientWidth, int32_t clientHeig
   panel.EditY2 = FormatFixed2(d.YMax);
 }
 
+void TPlotter::ReadScope(const TPanelModel& panel) {
+  definitions_ = ReadDefinitions(panel.Definitions, scope_);
+}
+
 TPlotter::TFormulaTexts TPlotter::ReadParameters(const TPanelModel& panel) {
   TDraw3D& d = Draw3D;
+  ReadScope(panel);
   // A constant formula in a box is compiled through the texts the formulas take later, which are
   // reserved: reading the boxes allocates nothing.
   const auto read = [this, &panel](std::string TPanelModel::*box) {
-    return TakeBoxValue(ReadBox(panel.*box, *BoxKindOf(box), encodedFormula_, errorText_));
+    return TakeBoxValue(ReadBox(panel.*box, *BoxKindOf(box), encodedFormula_, errorText_, &scope_));
   };
   d.XMin = read(&TPanelModel::EditX1);
   d.XMax = read(&TPanelModel::EditX2);
@@ -199,20 +205,26 @@ void TPlotter::SetSteps() {
 }
 
 bool TPlotter::CompileFormulas(const TFormulaTexts& formulas, RunHost& host) {
+  if (definitions_.fault) {
+    host.showErrorDetails(DefinitionError(*definitions_.fault));
+    return false;
+  }
   const std::string_view texts[] = {formulas.x, formulas.y, formulas.z};
   TPostfixProgram* programs[] = {&ProgramX, &ProgramY, &ProgramZ};
   for (size_t k = 0; k < 3; ++k) {
     try {
-      CompileExpression(texts[k], errorText_, *programs[k], encodedFormula_);
+      CompileExpression(texts[k], errorText_, *programs[k], encodedFormula_, &scope_);
     } catch (const FloatingPointFault& fault) {
-      host.showErrorDetails(CompileError(k, texts[k], fault.what()));
+      host.showErrorDetails(CompileError(k, texts[k], fault.what(), &scope_));
       return false;
     }
     if (!errorText_.empty()) {
-      host.showErrorDetails(CompileError(k, texts[k], errorText_));
+      host.showErrorDetails(CompileError(k, texts[k], errorText_, &scope_));
       return false;
     }
+    definitionsRead_[k] = DefinitionsReadBy(encodedFormula_, scope_);
   }
+  for (const std::string& warning : definitions_.warnings) host.showWarning(warning);
   WarnOfZeroLetters(Programs(), host);
   return true;
 }
@@ -234,8 +246,9 @@ bool TPlotter::SampleSurface(RunHost& host) {
 
 // The sampling leaves R and S at the corner where it stopped.
 void TPlotter::ReportEvaluationError(std::string_view message, RunHost& host) {
-  host.showErrorDetails(EyeDistanceError(
-      EvaluationError(message, Programs(), variables_, Draw3D.R, Draw3D.S), Draw3D.CenterDist));
+  host.showErrorDetails(EyeDistanceError(EvaluationError(message, Programs(), variables_, Draw3D.R,
+                                                         Draw3D.S, &scope_, definitionsRead_),
+                                         Draw3D.CenterDist));
 }
 
 std::array<const TPostfixProgram*, 3> TPlotter::Programs() const {

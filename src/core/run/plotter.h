@@ -9,6 +9,7 @@
 
 #include "base/run_host.h"
 #include "base/types.h"
+#include "expr/definitions.h"
 #include "expr/expression.h"
 #include "render/draw3d.h"
 #include "render/quads.h"
@@ -105,6 +106,7 @@ class TPlotter {
  private:
   void SetLight();
   void SetSteps();
+  void ReadScope(const TPanelModel& panel);
   bool CompileFormulas(const TFormulaTexts& formulas, RunHost& host);
   // An error that is no formula's, with the box to correct when the run knows it.
   bool ReportError(std::string_view text, RunHost& host, std::string TPanelModel::*box = nullptr);
@@ -114,9 +116,12 @@ class TPlotter {
   bool running_ = false;
   TPictureSize pictureSize_;
   TCanvas picture_;  // the averaged picture; empty while the canvas is drawn at its own size
-  TFormulaVariables variables_;        // bound to Draw3D's fields once
-  std::string encodedFormula_;         // the formula being compiled, encoded, reserved once
-  std::string errorText_;              // the formula engine's error text, reserved once
+  TFormulaVariables variables_;                // bound to Draw3D's fields once
+  TFormulaScope scope_;                        // the definitions of the panel being read
+  TDefinitionsReading definitions_;            // their fault and warnings
+  std::array<uint64_t, 3> definitionsRead_{};  // by each formula, as DefinitionsReadBy tells
+  std::string encodedFormula_;                 // the formula being compiled, encoded, reserved once
+  std::string errorText_;                      // the formula engine's error text, reserved once
   TReservedStore<double> upperEdgeR_;  // the sampling's record of the row before, one per column
   TSamplingWorkspace sampling_{Pool.ThreadCount()};    // one band per thread of the pool
   TReservedStore<TScreenPoint> cornerPixels_;          // the passes' pixels, four per record

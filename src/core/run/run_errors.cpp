@@ -54,9 +54,10 @@ std::string BoxName(std::string TPanelModel::*field) {
   return BoxInfo(field).name;
 }
 
-TRunError CompileError(size_t index, std::string_view text, std::string_view message) {
+TRunError CompileError(size_t index, std::string_view text, std::string_view message,
+                       const TFormulaScope* scope) {
   TRunError error = FormulaError(index, message);
-  const TFormulaDiagnosis diagnosis = DiagnoseFormula(text);
+  const TFormulaDiagnosis diagnosis = DiagnoseFormula(text, scope);
   // The diagnosis compiles the same text the same way; it tells where only if it agrees.
   if (diagnosis.message == message) {
     error.column = diagnosis.column;
@@ -65,14 +66,37 @@ TRunError CompileError(size_t index, std::string_view text, std::string_view mes
   return error;
 }
 
+TRunError DefinitionError(const TDefinitionFault& fault) {
+  TRunError error;
+  error.message = fault.diagnosis.message;
+  error.gloss = EnglishGloss(fault.diagnosis.message);
+  error.formula = "definition line " + std::to_string(fault.line);
+  error.column = fault.diagnosis.column;
+  error.hint = fault.diagnosis.hint;
+  error.box = kDefinitionsBoxName;
+  return error;
+}
+
 TRunError EvaluationError(std::string_view message,
                           const std::array<const TPostfixProgram*, 3>& programs,
-                          const TFormulaVariables& variables, double r, double s) {
+                          const TFormulaVariables& variables, double r, double s,
+                          const TFormulaScope* scope,
+                          const std::array<uint64_t, 3>& definitionsRead) {
   for (size_t k = 0; k < programs.size(); ++k) {
     if (!FailsWith(*programs[k], variables, message)) continue;
     TRunError error = FormulaError(k, message);
     error.point = TParameterPoint{r, s};
     error.hint = EvaluationHint(message);
+    const TNamedValue* definition =
+        scope != nullptr ? DefinitionFailingWith(*scope, definitionsRead[k], message, variables)
+                         : nullptr;
+    if (definition != nullptr) {
+      error.formula = "definition " + definition->typedName + " (line " +
+                      std::to_string(definition->line) + ")";
+      error.box = kDefinitionsBoxName;
+      const std::string readBy = "read by " + std::string(kFormulaBoxes[k].name);
+      error.hint = error.hint.empty() ? readBy : readBy + "; " + error.hint;
+    }
     return error;
   }
   return PlainRunError(std::string(message));

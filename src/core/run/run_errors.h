@@ -11,6 +11,7 @@
 #include "base/fp_fault.h"
 #include "base/run_error.h"
 #include "base/run_host.h"
+#include "expr/definitions.h"
 #include "expr/expression.h"
 #include "run/box_reading.h"
 #include "run/panel_model.h"
@@ -33,13 +34,23 @@ std::string BoxName(std::string TPanelModel::*field);
 
 // Formula `index` of kFormulaBoxes, typed as `text`, does not compile: `message` is the
 // compiler's error text or the fault's, with the column and the hint.
-TRunError CompileError(size_t index, std::string_view text, std::string_view message);
+TRunError CompileError(size_t index, std::string_view text, std::string_view message,
+                       const TFormulaScope* scope = nullptr);
+
+// The object name of the definitions' box.
+inline constexpr std::string_view kDefinitionsBoxName = "EditDefinitions";
+
+// A line of the definitions is refused: "definition line 2 at column 5: Chybny vyraz ...".
+TRunError DefinitionError(const TDefinitionFault& fault);
 
 // The three programs at the view state's R and S, where the sampling stopped: the first that
-// fails there is the one at fault. `message` is the evaluator's error text or the fault's.
+// fails there is the one at fault, or, where a definition it reads fails there too, the
+// definition. `message` is the evaluator's error text or the fault's.
 TRunError EvaluationError(std::string_view message,
                           const std::array<const TPostfixProgram*, 3>& programs,
-                          const TFormulaVariables& variables, double r, double s);
+                          const TFormulaVariables& variables, double r, double s,
+                          const TFormulaScope* scope = nullptr,
+                          const std::array<uint64_t, 3>& definitionsRead = {});
 
 // A fault of the sampling that no formula raises, named by the distance box when the eye lies
 // so far away that the square of its distance alone overflows the precision it is stored in;

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <sstream>
+#include <vector>
 
 #include "base/printable_text.h"
 #include "base/regular_file.h"
 #include "base/safe_file.h"
+#include "expr/definitions.h"
 #include "run/box_reading.h"
 #include "run/checked_toml.h"
 #include "run/toml_structure.h"
@@ -66,7 +68,13 @@ std::string KeyError(const toml::node& value, std::string_view key, std::string_
 struct TSceneReading {
   TScene Scene;
   std::string ValueFault;
+  TFormulaScope Definitions;  // the scene's, which the boxes may read
 };
+
+// The key of the definitions, a list of texts, one definition each.
+constexpr std::string_view kDefinitionsKey = "definitions";
+constexpr std::string_view kDefinitionsMeaning =
+    "the definitions the formulas and the boxes read, in order";
 
 // A box's text is kept as it is; one that holds no value of its kind, such as 'abc' for an
 // angle, is told as the command line tells it of the same text. The top limit is not, since
@@ -80,7 +88,7 @@ std::string ReadBoxText(const TEditBoxInfo& box, const toml::node& value, TScene
   reading.Scene.Panel.*box.field = text->get();
   const std::optional<TBoxKind> kind = BoxKindOf(box.field);
   if (kind && box.option != nullptr && reading.ValueFault.empty()) {
-    const std::string fault = MalformedValueText(text->get(), *kind);
+    const std::string fault = MalformedValueText(text->get(), *kind, &reading.Definitions);
     if (!fault.empty()) {
       reading.ValueFault =
           LineText(value.source()) + ": key " + Quoted(SceneKey(box)) + ": " + fault;
@@ -145,10 +153,31 @@ TSceneResult Refused(std::string message) {
   return {std::nullopt, std::move(message), {}};
 }
 
+// A list of texts, one definition each; the boxes read them, so they are read first.
+std::string ReadDefinitionList(const toml::node& value, TSceneReading& reading) {
+  const auto* list = value.as_array();
+  std::vector<std::string> lines;
+  for (size_t i = 0; list != nullptr && i < list->size(); ++i) {
+    const auto* line = (*list)[i].as_string();
+    if (line == nullptr) {
+      list = nullptr;
+      break;
+    }
+    lines.push_back(line->get());
+  }
+  if (list == nullptr)
+    return KeyError(value, kDefinitionsKey,
+                    "must be a list of texts in quotes, such as ['a = 1.5', 'b = a/2']");
+  reading.Scene.Panel.Definitions = DefinitionsText(lines);
+  ReadDefinitions(reading.Scene.Panel.Definitions, reading.Definitions);
+  return {};
+}
+
 // Stores one key's value; the message when the key is unknown or its value cannot be used.
 std::string ReadEntry(const toml::key& key, const toml::node& value, TSceneReading& reading) {
   const std::string_view name = key.str();
   TScene& scene = reading.Scene;
+  if (name == kDefinitionsKey) return {};  // read before every other key
   for (const TEditBoxInfo& box : kEditBoxes) {
     if (name == SceneKey(box)) return ReadBoxText(box, value, reading);
   }
@@ -234,6 +263,17 @@ std::string ColorOptionValue(const TRGB& color) {
   return std::to_string(color.R) + "," + std::to_string(color.G) + "," + std::to_string(color.B);
 }
 
+// The definitions one a line in a list, after a comment; nothing where there are none, so that
+// a scene without them is written as it always was.
+std::string DefinitionsEntry(std::string_view definitions) {
+  const std::vector<std::string> lines = DefinitionLines(definitions);
+  if (lines.empty()) return {};
+  std::string entry =
+      "# " + std::string(kDefinitionsMeaning) + "\n" + std::string(kDefinitionsKey) + " = [\n";
+  for (const std::string& line : lines) entry += "  " + SceneString(line) + ",\n";
+  return entry + "]\n";
+}
+
 // Characters that no POSIX shell gives a meaning to anywhere in a word.
 bool IsPlainShellCharacter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
@@ -268,9 +308,9 @@ bool operator==(const TScene& a, const TScene& b) {
   for (const TEditBoxInfo& box : kEditBoxes) {
     if (a.Panel.*box.field != b.Panel.*box.field) return false;
   }
-  return a.RightColor == b.RightColor && a.WrongColor == b.WrongColor &&
-         a.ClientWidth == b.ClientWidth && a.ClientHeight == b.ClientHeight &&
-         a.Antialias == b.Antialias;
+  return a.Panel.Definitions == b.Panel.Definitions && a.RightColor == b.RightColor &&
+         a.WrongColor == b.WrongColor && a.ClientWidth == b.ClientWidth &&
+         a.ClientHeight == b.ClientHeight && a.Antialias == b.Antialias;
 }
 
 std::string SceneKey(const TEditBoxInfo& box) {
@@ -301,6 +341,10 @@ TSceneResult ParseScene(std::string_view text) {
   }
   TSceneReading reading;
   TScene& scene = reading.Scene;
+  if (const toml::node* definitions = table.get(kDefinitionsKey)) {
+    std::string error = ReadDefinitionList(*definitions, reading);
+    if (!error.empty()) return Refused(std::move(error));
+  }
   for (const auto& [key, value] : table) {
     std::string error = ReadEntry(key, value, reading);
     if (!error.empty()) return Refused(std::move(error));
@@ -325,6 +369,7 @@ std::string SceneToText(const TScene& scene) {
       "# y1 and the client size, as in the control panel.\n";
   for (const TEditBoxInfo& box : kEditBoxes) {
     text += EntryLine(SceneKey(box), SceneString(scene.Panel.*box.field), box.meaning);
+    if (box.field == &TPanelModel::EditRovZ) text += DefinitionsEntry(scene.Panel.Definitions);
   }
   for (const TColorKey& entry : kColorKeys) {
     text += EntryLine(entry.key, ValueText(ColorArray(scene.*entry.field)), entry.meaning);
@@ -352,6 +397,8 @@ std::optional<std::string> SaveScene(const std::string& path, const TScene& scen
       return CannotWriteText(path, "the text of key " + Quoted(SceneKey(box)) + " is not UTF-8");
     }
   }
+  if (!IsUtf8(scene.Panel.Definitions))
+    return CannotWriteText(path, "the text of key " + Quoted(kDefinitionsKey) + " is not UTF-8");
   const std::string text = SceneToText(scene);
   return WriteFileSafely(path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
 }
@@ -362,6 +409,9 @@ std::string SceneToCommandLine(const TScene& scene) {
   for (const TEditBoxInfo& box : kEditBoxes) {
     const std::string& text = scene.Panel.*box.field;
     if (box.option != nullptr && text != box.defaultText) line += OptionWords(box.option, text);
+    if (box.field == &TPanelModel::EditRovZ)
+      for (const std::string& definition : DefinitionLines(scene.Panel.Definitions))
+        line += OptionWords("--define", definition);
   }
   for (const TColorKey& entry : kColorKeys) {
     const TRGB& color = scene.*entry.field;
