@@ -109,12 +109,19 @@ expect_shown home --alfa-view=340 --beta-view=50 --alfa-light=40 --beta-light=20
 xdotool key r
 expect_shown reset --alfa-view=10 --beta-view=30 --dist=25 --alfa-light=40 --beta-light=20
 # The gallery through the right-click menu, with the keys: the last entry is Antialias, the one
-# above it the Gallery, whose sixth scene is the Klein bottle.
-scene=$(dirname "$0")/../../scenes/klein-bottle.toml
+# above it the Gallery, which lists the scenes in the order of their file names; a Down for each
+# scene before the Klein bottle reaches it.
+scenes=$(dirname "$0")/../../scenes
+scene=$scenes/klein-bottle.toml
 klein_x=$(sed -n "s/^x = '\(.*\)'$/\1/p" "$scene")
+keys=(Up Up Right)
+for file in $(cd "$scenes" && printf '%s\n' *.toml | LC_ALL=C sort); do
+  [ "${file##*/}" = klein-bottle.toml ] && break
+  keys+=(Down)
+done
 xdotool mousemove --window "$view" 190 170 click 3
 sleep 0.5
-for key in Up Up Right Down Down Down Down Down; do
+for key in "${keys[@]}"; do
   xdotool key "$key"
   sleep 0.15
 done
