@@ -50,6 +50,7 @@ struct TDefinitionLine {
   size_t nameAt = 0;
   std::string_view expression;
   size_t expressionAt = 0;
+  size_t equalsAt = 0;
   bool hasEquals = false;
 };
 
@@ -58,6 +59,7 @@ TDefinitionLine SplitLine(std::string_view text) {
   line.text = text;
   const size_t equals = text.find('=');
   line.hasEquals = equals != std::string_view::npos;
+  line.equalsAt = equals;
   const size_t nameEnd = line.hasEquals ? equals : text.size();
   line.nameAt = FirstNonBlank(text, 0);
   line.name =
@@ -218,8 +220,11 @@ std::optional<TDefinitionFault> ReadLine(int line, std::string_view text,
             LaterNameHint(split.expression, diagnosis.column, names, static_cast<size_t>(line));
         !later.empty())
       diagnosis.hint = std::move(later);
-    if (split.expression.empty()) diagnosis.hint = "the definition has no value after \"=\"";
     diagnosis.column += CharactersIn(text, offset);
+    if (split.expression.empty()) {
+      diagnosis.hint = "the definition has no value after \"=\"";
+      diagnosis.column = 1 + CharactersIn(text, split.equalsAt);
+    }
     return TDefinitionFault{line, std::move(diagnosis)};
   }
   const bool readsVariables = ReadsVariables(program);

@@ -1,0 +1,201 @@
+// Definitions: a formula that names one compiles into the very program of the formula with the
+// definition's expression written in its place, in parentheses; a refused line is told with
+// its line, column and a hint.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <string>
+
+#include "case_name.h"
+#include "expr/definitions.h"
+#include "expr/diagnosis.h"
+#include "formula_fixture.h"
+
+namespace {
+
+TFormulaScope ScopeOf(std::string_view definitions) {
+  TFormulaScope scope;
+  const TDefinitionsReading reading = ReadDefinitions(definitions, scope);
+  EXPECT_FALSE(reading.fault) << definitions << ": " << reading.fault->diagnosis.hint;
+  return scope;
+}
+
+TPostfixProgram Compiled(std::string_view formula, const TFormulaScope* scope = nullptr) {
+  std::string error, encoded;
+  TPostfixProgram program;
+  CompileExpression(formula, error, program, encoded, scope);
+  EXPECT_EQ(error, "") << formula;
+  return program;
+}
+
+bool SamePrograms(const TPostfixProgram& a, const TPostfixProgram& b) {
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].Code != b[i].Code) return false;
+    if (std::bit_cast<uint64_t>(a[i].Value) != std::bit_cast<uint64_t>(b[i].Value)) return false;
+  }
+  return true;
+}
+
+struct TReadCase {
+  const char* name;
+  const char* definitions;
+  const char* formula;
+  const char* meaning;  // the formula with each definition written out
+};
+
+void PrintTo(const TReadCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class DefinitionReadTest : public testing::TestWithParam<TReadCase> {};
+
+TEST_P(DefinitionReadTest, CompilesIntoTheProgramWithTheDefinitionsWrittenOut) {
+  const TFormulaScope scope = ScopeOf(GetParam().definitions);
+  EXPECT_TRUE(SamePrograms(Compiled(GetParam().formula, &scope), Compiled(GetParam().meaning)))
+      << GetParam().formula;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, DefinitionReadTest,
+    testing::Values(TReadCase{"Constant", "a = 1.5", "2*a", "2*(1.5)"},
+                    TReadCase{"ChainOfDefinitions", "a = 1.5\nb = a/2", "b*r", "((1.5)/2)*r"},
+                    TReadCase{"SubExpressionOfTheParameters", "w = 4 + 2*cos(s)", "sin(r)*w",
+                              "sin(r)*(4+2*cos(s))"},
+                    TReadCase{"PowerOfASum", "w = 1+r", "w^2", "(1+r)^2"},
+                    TReadCase{"MinusOfAPower", "a = 2", "-a^2", "-(2)^2"},
+                    TReadCase{"SignedExponent", "a = 2", "r^-a", "r^-(2)"},
+                    TReadCase{"CaseInsensitive", "Amp = 2", "AMP*amp", "(2)*(2)"},
+                    TReadCase{"DigitsAndUnderscore", "a_1 = 3\nr2 = 2", "a_1*r2", "(3)*(2)"},
+                    TReadCase{"LettersGivenValues", "K = 2\ne = 3", "k*e^r", "(2)*(3)^r"},
+                    TReadCase{"ExponentOfANumberStays", "e = 3", "2e-3+e", "0.002+(3)"},
+                    TReadCase{"UAndVInADefinition", "w = u*v", "w", "(r*s)"},
+                    TReadCase{"BlankLinesAndBlanksAround", "\n\t a = 1 \n\n", "a", "(1)"},
+                    TReadCase{"ArgumentOfAFunctionOfTwo", "a = 2", "min(a,r)", "min((2),r)"},
+                    TReadCase{"NameLongerThanAFunction", "sinr = 2", "sin(sinr)", "sin((2))"},
+                    TReadCase{"LetterThatBeginsNoName", "j = 2", "j", "(2)"}),
+    CaseName<TReadCase>);
+
+TEST(Definitions, LeaveTheLanguageAsItIsWithoutThem) {
+  const TFormulaScope empty;
+  for (const char* formula : {"2r", "a", "sin r", "j", "r_1", "a=1"}) {
+    std::string withScope, without, encoded;
+    TPostfixProgram program;
+    CompileExpression(formula, withScope, program, encoded, &empty);
+    CompileExpression(formula, without, program);
+    EXPECT_EQ(withScope, without) << formula;
+    EXPECT_EQ(DiagnoseFormula(formula, &empty).hint, DiagnoseFormula(formula).hint) << formula;
+  }
+}
+
+struct TFaultCase {
+  const char* name;
+  const char* definitions;
+  int line;
+  int column;
+  const char* message;
+  const char* hint;  // a part of it
+};
+
+void PrintTo(const TFaultCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class DefinitionFaultTest : public testing::TestWithParam<TFaultCase> {};
+
+TEST_P(DefinitionFaultTest, NamesTheLineTheColumnAndWhatToWrite) {
+  TFormulaScope scope;
+  const TDefinitionsReading reading = ReadDefinitions(GetParam().definitions, scope);
+  ASSERT_TRUE(reading.fault);
+  EXPECT_EQ(reading.fault->line, GetParam().line);
+  EXPECT_EQ(reading.fault->diagnosis.column, GetParam().column);
+  EXPECT_EQ(reading.fault->diagnosis.message, GetParam().message);
+  EXPECT_NE(reading.fault->diagnosis.hint.find(GetParam().hint), std::string::npos)
+      << reading.fault->diagnosis.hint;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, DefinitionFaultTest,
+    testing::Values(
+        TFaultCase{"NoEquals", "a 1.5", 1, 6, "Chybny vyraz", "a name, \"=\" and its value"},
+        TFaultCase{"NoName", "= 2", 1, 1, "Chybny vyraz", "begins with its name"},
+        TFaultCase{"NameFromADigit", "1a = 2", 1, 1, "Chybny vyraz", "a letter followed"},
+        TFaultCase{"NameWithAnOperator", "a-b = 2", 1, 2, "Chybny vyraz", "a letter followed"},
+        TFaultCase{"NameOfAFunction", "Sin = 2", 1, 1, "Chybny vyraz", "\"Sin\" is a function"},
+        TFaultCase{"OtherNameOfAFunction", "tg = 2", 1, 1, "Chybny vyraz", "is a function"},
+        TFaultCase{"Pi", "pi = 3", 1, 1, "Chybny vyraz", "the number pi"},
+        TFaultCase{"Parameter", "\nv = 1", 2, 1, "Chybny vyraz", "a parameter"},
+        TFaultCase{"Repeated", "a = 1\n  A = 2", 2, 3, "Chybny vyraz",
+                   "\"A\" is defined on line 1 already"},
+        TFaultCase{"UsedBeforeItsDefinition", "a = 2*b\nb = 1", 1, 7, "Chybny vyraz",
+                   "\"b\" is defined on line 2; a definition reads only those above it"},
+        TFaultCase{"ReadsItself", "a = a+1", 1, 5, "Chybny vyraz", "cannot read itself"},
+        TFaultCase{"BadExpression", "a = 2*", 1, 7, "Chybny vyraz", "an operand is missing"},
+        TFaultCase{"NoValue", "a =  ", 1, 3, "Chybny vyraz", "no value after \"=\""},
+        TFaultCase{"BadNumber", "a = 1.2.3", 1, 5, "Chybne cislo", "one decimal point"},
+        TFaultCase{"ConstantThatFails", "a = 1\nb = a/(a-1)", 2, 5, "Dělení nulou", ""},
+        TFaultCase{"ConstantThatOverflows", "b = exp(1000)", 1, 5, "Floating point overflow", ""}),
+    CaseName<TFaultCase>);
+
+TEST(Definitions, AreAtMostSixtyFour) {
+  std::string text;
+  for (int i = 1; i <= 65; ++i) text.append("a").append(std::to_string(i)).append(" = 1\n");
+  TFormulaScope scope;
+  const TDefinitionsReading reading = ReadDefinitions(text, scope);
+  ASSERT_TRUE(reading.fault);
+  EXPECT_EQ(reading.fault->line, 65);
+  EXPECT_NE(reading.fault->diagnosis.hint.find("at most 64"), std::string::npos);
+  EXPECT_EQ(scope.Size(), 64u);
+}
+
+TEST(Definitions, WarnOfTheLettersTheyGiveAValue) {
+  TFormulaScope scope;
+  const TDefinitionsReading reading = ReadDefinitions("a = 1\nN = 3\ne = 2", scope);
+  ASSERT_FALSE(reading.fault);
+  ASSERT_EQ(reading.warnings.size(), 2u);
+  EXPECT_EQ(reading.warnings[0],
+            "definition line 2 gives N a value of its own, which the formulas read instead of 0");
+  EXPECT_EQ(reading.warnings[1],
+            "definition line 3 gives e a value of its own, which the formulas read instead of "
+            "Euler's number");
+}
+
+TEST(Definitions, InAFormulaAreToldAsTheLanguageTellsItsNames) {
+  const TFormulaScope scope = ScopeOf("a = 2\nw = 1+s");
+  EXPECT_EQ(DiagnoseFormula("2a", &scope).hint, "a product is written with *: \"2*a\"");
+  EXPECT_EQ(DiagnoseFormula("a w", &scope).column, 2);
+  EXPECT_EQ(DiagnoseFormula("a(r)", &scope).column, 2);
+  EXPECT_EQ(DiagnoseFormula("a_", &scope).column, 1);
+}
+
+TEST(Definitions, OneThatFailsAtAPointIsFoundAmongThoseAFormulaReads) {
+  const TFormulaScope scope = ScopeOf("a = 1\nw = 1/s\nq = sqrt(s-1)\nsum = w + q");
+  TTestVariables variables;
+  variables.S = 0.0;
+  std::string encoded, error;
+  TPostfixProgram program;
+  CompileExpression("r*sum", error, program, encoded, &scope);
+  const uint64_t read = DefinitionsReadBy(encoded, scope);
+  const TNamedValue* failing =
+      DefinitionFailingWith(scope, read, kDivisionByZeroMessage.text, variables.Pointers());
+  ASSERT_NE(failing, nullptr);
+  EXPECT_EQ(failing->typedName, "w");
+  EXPECT_EQ(failing->line, 2);
+  variables.S = 0.5;
+  failing = DefinitionFailingWith(scope, read, kNegativeRootArgument.text, variables.Pointers());
+  ASSERT_NE(failing, nullptr);
+  EXPECT_EQ(failing->typedName, "q");
+  // A formula that does not read it never blames it.
+  CompileExpression("1/s", error, program, encoded, &scope);
+  variables.S = 0.0;
+  EXPECT_EQ(DefinitionFailingWith(scope, DefinitionsReadBy(encoded, scope),
+                                  kDivisionByZeroMessage.text, variables.Pointers()),
+            nullptr);
+}
+
+TEST(Definitions, TextAndLinesGoBothWays) {
+  EXPECT_EQ(DefinitionLines("a = 1\n\n  \nb = a\n"), (std::vector<std::string>{"a = 1", "b = a"}));
+  EXPECT_EQ(DefinitionsText({"a = 1", "b = a"}), "a = 1\nb = a");
+  EXPECT_EQ(DefinitionsText({}), "");
+}
+
+}  // namespace
