@@ -16,13 +16,6 @@
 
 namespace {
 
-bool SamePrograms(const TPostfixProgram& a, const TPostfixProgram& b) {
-  for (size_t i = 0; i < a.size(); ++i)
-    if (a[i].Code != b[i].Code || std::memcmp(&a[i].Value, &b[i].Value, sizeof(double)) != 0)
-      return false;
-  return true;
-}
-
 // The run compiles every formula into the same program and the same texts; these are kept from
 // input to input alike, so whatever an earlier formula left in them must not show.
 struct TReusedStores {

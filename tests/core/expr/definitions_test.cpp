@@ -28,14 +28,6 @@ TPostfixProgram Compiled(std::string_view formula, const TFormulaScope* scope = 
   return program;
 }
 
-bool SamePrograms(const TPostfixProgram& a, const TPostfixProgram& b) {
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i].Code != b[i].Code) return false;
-    if (std::bit_cast<uint64_t>(a[i].Value) != std::bit_cast<uint64_t>(b[i].Value)) return false;
-  }
-  return true;
-}
-
 struct TReadCase {
   const char* name;
   const char* definitions;

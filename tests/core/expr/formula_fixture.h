@@ -3,6 +3,8 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -29,6 +31,15 @@ inline std::vector<std::string_view> FormulaMessages() {
 inline bool IsFormulaMessage(std::string_view text) {
   const std::vector<std::string_view> messages = FormulaMessages();
   return std::find(messages.begin(), messages.end(), text) != messages.end();
+}
+
+// Two programs hold the same items, value bits and all.
+inline bool SamePrograms(const TPostfixProgram& a, const TPostfixProgram& b) {
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].Code != b[i].Code) return false;
+    if (std::bit_cast<uint64_t>(a[i].Value) != std::bit_cast<uint64_t>(b[i].Value)) return false;
+  }
+  return true;
 }
 
 // The eight variables with R = 2 and S = 0.5, all others 0.

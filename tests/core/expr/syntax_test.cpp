@@ -9,6 +9,7 @@
 #include "case_name.h"
 #include "expr/diagnosis.h"
 #include "expr/expression.h"
+#include "formula_fixture.h"
 
 namespace {
 
@@ -18,14 +19,6 @@ TPostfixProgram Compiled(std::string_view formula) {
   CompileExpression(formula, error, program);
   EXPECT_EQ(error, "") << formula;
   return program;
-}
-
-bool SamePrograms(const TPostfixProgram& a, const TPostfixProgram& b) {
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i].Code != b[i].Code) return false;
-    if (std::bit_cast<uint64_t>(a[i].Value) != std::bit_cast<uint64_t>(b[i].Value)) return false;
-  }
-  return true;
 }
 
 struct TReadCase {
