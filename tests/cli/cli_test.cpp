@@ -161,7 +161,14 @@ INSTANTIATE_TEST_SUITE_P(
         UsageErrorCase{"FormulaWithAVariable", {"--r1", "2*r"}, "--r1: '2*r' is not a number"},
         UsageErrorCase{"FormulaThatFails", {"--s2", "1/0"}, "--s2: '1/0' is not a number"},
         UsageErrorCase{
-            "SegmentsNotWhole", {"--segm", "2*PI"}, "--segm: '2*PI' is not a whole number"}),
+            "SegmentsNotWhole", {"--segm", "2*PI"}, "--segm: '2*PI' is not a whole number"},
+        // A box reads the definitions given anywhere on the line, but only those without r
+        // and s.
+        UsageErrorCase{"UndefinedName", {"--segm", "a*50"}, "--segm: 'a*50' is not a whole number"},
+        UsageErrorCase{"DefinitionOfTheParameters",
+                       {"--x1", "-w", "--define", "w = 12+s"},
+                       "--x1: '-w' is not a number"},
+        UsageErrorCase{"DefineWithoutAValue", {"--define"}, "'--define': needs a value"}),
     [](const testing::TestParamInfo<UsageErrorCase>& info) {
       return std::string(info.param.name);
     });
@@ -242,6 +249,27 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--x", "2 5 * r"},
                      "x(r,s) at column 2: Chybny vyraz (bad expression); a number or a name has "
                      "no spaces: \"25*r\""},
+        RunErrorCase{"BadDefinition",
+                     {"--define", "a = 1.5", "--define", "b = 2*c"},
+                     "definition line 2 at column 7: Chybny vyraz (bad expression); \"c\" is "
+                     "no name; the names are abs, sin, sqr, sqrt, cos, arctan, atan, arctg, "
+                     "arcsin, asin, arccos, acos, exp, ln, log, tan, tg, fa, cot, cotg, sinh, "
+                     "cosh, tanh, arsinh, asinh, arcosh, acosh, artanh, atanh, log10, log2, cbrt, "
+                     "floor, ceil, round, sign, sgn, atan2, min, max, mod, hypot, pow, pi, e and "
+                     "the variables r, s, t, k, n, x, y, z (u and v for r and s)"},
+        RunErrorCase{"DefinitionThatFailsAtAPoint",
+                     {"--define", "w = 2/s", "--z", "sin(s)*w"},
+                     "definition w (line 1) at r = 2, s = 0: Dělení nulou (division by zero); "
+                     "read by z(r,s)"},
+        RunErrorCase{
+            "FormulaWithAnUnknownDefinition",
+            {"--define", "a = 1", "--x", "a*b"},
+            "x(r,s) at column 3: Chybny vyraz (bad expression); \"b\" is no name; the "
+            "names are abs, sin, sqr, sqrt, cos, arctan, atan, arctg, arcsin, asin, "
+            "arccos, acos, exp, ln, log, tan, tg, fa, cot, cotg, sinh, cosh, tanh, arsinh, "
+            "asinh, arcosh, acosh, artanh, atanh, log10, log2, cbrt, floor, ceil, "
+            "round, sign, sgn, atan2, min, max, mod, hypot, pow, pi, e and the variables "
+            "r, s, t, k, n, x, y, z (u and v for r and s)"},
         RunErrorCase{"FitWithNoSegments",
                      {"--fit", "--segm", "0"},
                      "The number of segments must be between 1 and 447"}),
@@ -338,6 +366,31 @@ TEST_F(CliTest, AConstantFormulaDrawsThePictureOfItsDecimal) {
   ASSERT_EQ(Run(Quick({"--segm", "12", "-o", PathOf("default.png")})).exitCode, 0);
   EXPECT_EQ(ReadWholeFile(PathOf("formulas.png")), ReadWholeFile(PathOf("decimals.png")));
   EXPECT_NE(ReadWholeFile(PathOf("formulas.png")), ReadWholeFile(PathOf("default.png")));
+}
+
+// Definitions draw the picture of their expressions written out, in the formulas and in the
+// boxes, wherever the options give them.
+TEST_F(CliTest, DefinitionsDrawThePictureOfTheirExpressionsWrittenOut) {
+  const TCliResult defined =
+      Run(Quick({"--segm", "n2*8", "--x", "sin(u)*w", "--y", "cos(u)*w", "--z", "a*sin(v)",
+                 "--define", "a = 1.5", "--define", "w = 4 + a*cos(s)", "--define", "n2 = 2",
+                 "--s2", "2*PI", "-o", PathOf("defined.png")}));
+  ASSERT_EQ(defined.exitCode, 0) << defined.err;
+  EXPECT_EQ(defined.err, "");
+  EXPECT_EQ(defined.out, "256 quads sampled\n");
+  const TCliResult written =
+      Run(Quick({"--segm", "16", "--x", "sin(r)*(4+(1.5)*cos(s))", "--y", "cos(r)*(4+(1.5)*cos(s))",
+                 "--z", "(1.5)*sin(s)", "--s2", "2*PI", "-o", PathOf("written.png")}));
+  ASSERT_EQ(written.exitCode, 0) << written.err;
+  EXPECT_EQ(ReadWholeFile(PathOf("defined.png")), ReadWholeFile(PathOf("written.png")));
+}
+
+TEST_F(CliTest, ADefinitionOfALetterIsWarnedOf) {
+  const TCliResult result = Run(Quick({"--define", "K = 2", "--z", "K*sin(s)"}));
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.err,
+            "penumbrix-render: warning: definition line 1 gives K a value of its own, which the "
+            "formulas read instead of 0\n");
 }
 
 // The default scene, so that every pass has enough work to split among the threads.

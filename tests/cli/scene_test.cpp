@@ -70,13 +70,14 @@ TEST_F(SceneOptionTest, ABadSceneExitsWithTwoNamingTheFileKeyAndLine) {
 // The shell runs the line the GUI copies, and the picture is the scene's.
 TEST_F(SceneOptionTest, TheSceneCommandLineDrawsTheScenesPicture) {
   TScene scene;
-  scene.Panel.EditRovX = "(4+s*cos(r/2))*cos(r)";
-  scene.Panel.EditRovY = "(4+s*cos(r/2))*sin(r)";
+  scene.Panel.EditRovX = "w*cos(r)";
+  scene.Panel.EditRovY = "w*sin(r)";
   scene.Panel.EditRovZ = "s*sin(r/2)";
+  scene.Panel.Definitions = "w = 4+s*cos(r/2)\nhalf = 1.5";
   scene.Panel.EditBoundR1 = "0";
   scene.Panel.EditBoundR2 = "6.28";
-  scene.Panel.EditBoundS1 = "-1.5";
-  scene.Panel.EditBoundS2 = "1.5";
+  scene.Panel.EditBoundS1 = "-half";
+  scene.Panel.EditBoundS2 = "half";
   scene.Panel.EditSegm = "30";
   scene.Panel.EditX1 = "-9";
   scene.Panel.EditAlfaLight = "-60";

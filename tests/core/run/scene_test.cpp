@@ -145,6 +145,12 @@ INSTANTIATE_TEST_SUITE_P(
             "UnclosedString", "x = 'r'\ny = 's\n",
             "line 2: Error while parsing literal string: control characters other than TAB "
             "(U+0009) are explicitly prohibited"},
+        TRefusedScene{"DefinitionsAsOneText", "definitions = 'a = 1'\n",
+                      "line 1: key 'definitions' must be a list of texts in quotes, such as "
+                      "['a = 1.5', 'b = a/2']"},
+        TRefusedScene{"DefinitionAsANumber", "definitions = ['a = 1', 2]\n",
+                      "line 1: key 'definitions' must be a list of texts in quotes, such as "
+                      "['a = 1.5', 'b = a/2']"},
         TRefusedScene{"KeyTwice", "x = 'r'\nx = 's'\n", "line 2: key 'x' is given more than once"},
         TRefusedScene{"QuotedKeyTwice", "segm = '1'\n\"segm\" = '2'\n",
                       "line 2: key '\"segm\"' is given more than once"},
@@ -354,6 +360,38 @@ TEST_F(SceneFileTest, AnotherTomlReaderReadsTheSameValues) {
   EXPECT_EQ(*output, expected);
 }
 
+// Definitions are a list after the formulas, one text each, that reads back as it was; a scene
+// without them is written as it always was.
+TEST(SceneText, HoldsTheDefinitionsOneALine) {
+  TScene scene;
+  scene.Panel.Definitions = "a = 1.5\nb = 'a'\"\nw = 4 +\t2*cos(s)";
+  const std::string text = SceneToText(scene);
+  EXPECT_THAT(text, HasSubstr("# formula z(r,s)\n"
+                              "# the definitions the formulas and the boxes read, in order\n"
+                              "definitions = [\n"
+                              "  'a = 1.5',\n"
+                              "  \"b = 'a'\\\"\",\n"
+                              "  \"w = 4 +\\t2*cos(s)\",\n"
+                              "]\n"));
+  const TSceneResult parsed = ParseScene(text);
+  ASSERT_TRUE(parsed.Scene) << parsed.Error;
+  EXPECT_TRUE(*parsed.Scene == scene);
+  EXPECT_THAT(SceneToText(TScene{}), testing::Not(HasSubstr("definitions")));
+  scene.Panel.Definitions = "a = 1";
+  EXPECT_FALSE(*parsed.Scene == scene);
+}
+
+// The boxes read the scene's definitions wherever the key stands in the file.
+TEST(SceneText, BoxesReadTheScenesDefinitions) {
+  const TSceneResult defined = ParseScene("segm = 'n*25'\ndefinitions = ['n = 2']\n");
+  ASSERT_TRUE(defined.Scene) << defined.Error;
+  EXPECT_EQ(defined.ValueFault, "");
+  EXPECT_EQ(defined.Scene->Panel.Definitions, "n = 2");
+  const TSceneResult undefined = ParseScene("segm = 'm*25'\ndefinitions = ['n = 2']\n");
+  ASSERT_TRUE(undefined.Scene) << undefined.Error;
+  EXPECT_EQ(undefined.ValueFault, "line 1: key 'segm': 'm*25' is not a whole number");
+}
+
 TEST(SceneCommandLine, NamesOnlyWhatDiffersFromTheDefaults) {
   EXPECT_EQ(SceneToCommandLine(TScene{}), "penumbrix-render");
   TScene scene;
@@ -365,6 +403,10 @@ TEST(SceneCommandLine, NamesOnlyWhatDiffersFromTheDefaults) {
   EXPECT_EQ(SceneToCommandLine(scene),
             "penumbrix-render --z '(sqr(r)-sqr(s))/5' --segm 40 --wrong-color 1,2,3 "
             "--antialias 2");
+  scene.Panel.Definitions = "a = 2\n\nb = a's";
+  EXPECT_EQ(SceneToCommandLine(scene),
+            "penumbrix-render --z '(sqr(r)-sqr(s))/5' --define 'a = 2' --define 'b = a'\\''s' "
+            "--segm 40 --wrong-color 1,2,3 --antialias 2");
 }
 
 // A shell that runs the line hands the program every text as it is in the scene.
