@@ -231,6 +231,9 @@ INSTANTIATE_TEST_SUITE_P(
         RunErrorCase{"FormulaLimitBeyondTheRange",
                      {"--r2", "10^200"},
                      "Floating point overflow (upper limit of r: 10^200 is out of range)"},
+        RunErrorCase{"LimitOfADefinitionBeyondTheRange",
+                     {"--define", "big = 10^200", "--r2", "big"},
+                     "Floating point overflow (upper limit of r: big is out of range)"},
         RunErrorCase{"EyeTooFarAway",
                      {"--dist", "100000000000000000000000000000000"},
                      "Floating point overflow (distance of the eye from the origin: 1e+32 is out "

@@ -36,8 +36,9 @@ const TEditBoxInfo& BoxInfo(std::string TPanelModel::*field) {
   return kEditBoxes[EditBoxIndex(field)];
 }
 
-bool RaisesWhenRead(const TValueBox& box, const TPanelModel& panel) {
-  return ReadBox(panel.*box.field, box.kind).fault.has_value();
+bool RaisesWhenRead(const TValueBox& box, const TPanelModel& panel,
+                    const TFormulaScope& definitions) {
+  return ReadBox(panel.*box.field, box.kind, &definitions).fault.has_value();
 }
 
 TRunError NamedBoxError(const FloatingPointFault& fault, std::string TPanelModel::*field,
@@ -114,8 +115,9 @@ TRunError EyeDistanceError(TRunError error, double eyeDistance) {
 
 TRunError BoxFaultError(const FloatingPointFault& fault, const TPanelModel& panel,
                         std::span<const TValueBox> readings, const TDraw3D* window) {
+  const TFormulaScope definitions = ScopeOfPanel(panel);
   for (const TValueBox& reading : readings) {
-    if (!RaisesWhenRead(reading, panel)) continue;
+    if (!RaisesWhenRead(reading, panel, definitions)) continue;
     return NamedBoxError(fault, reading.field,
                          std::string(BoxInfo(reading.field).meaning) + ": " + panel.*reading.field +
                              " is out of range");
