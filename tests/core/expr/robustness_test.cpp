@@ -21,12 +21,13 @@
 namespace {
 
 constexpr std::string_view kTokens[] = {
-    "R",     "S",    "T",       "K",    "N",    "X",       "Y",       "Z",       "PI",   "(",
-    ")",     "+",    "-",       "*",    "/",    "^",       ",",       ".",       "0",    "1",
-    "2",     "9",    "0.5",     "1..2", "1000", "2,5",     "SIN(",    "COS(",    "EXP(", "LN(",
-    "TAN(",  "SQR(", "SQRT(",   "ABS(", "FA(",  "ARCTAN(", "ARCSIN(", "ARCCOS(", "sin(", " ",
-    "E",     "1E5",  "\xC8",    "\xFF", "ab",   "pi",      "MIN(",    "atan2(",  ";",    "LOG10(",
-    "cosh(", "TG(",  "ARTANH(", "mod(", "POW(", "cbrt("};
+    "R",      "S",    "T",       "K",    "N",    "X",       "Y",       "Z",       "PI",   "(",
+    ")",      "+",    "-",       "*",    "/",    "^",       ",",       ".",       "0",    "1",
+    "2",      "9",    "0.5",     "1..2", "1000", "2,5",     "SIN(",    "COS(",    "EXP(", "LN(",
+    "TAN(",   "SQR(", "SQRT(",   "ABS(", "FA(",  "ARCTAN(", "ARCSIN(", "ARCCOS(", "sin(", " ",
+    "E",      "1E5",  "\xC8",    "\xFF", "ab",   "pi",      "MIN(",    "atan2(",  ";",    "LOG10(",
+    "cosh(",  "TG(",  "ARTANH(", "mod(", "POW(", "cbrt(",   "u",       "V",       "e",    "1e-3",
+    "2.5E+4", "^-",   "*-",      "/+",   "\t",   "\n",      "_"};
 
 constexpr std::string_view kSeeds[] = {"sin(r)*(4+2*cos(s))",
                                        "cos(r)*(4+2*cos(s))",
