@@ -3,8 +3,9 @@
 // its line, column and a hint.
 #include <gtest/gtest.h>
 
-#include <bit>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "case_name.h"
 #include "expr/definitions.h"
@@ -66,6 +67,109 @@ INSTANTIATE_TEST_SUITE_P(
                     TReadCase{"NameLongerThanAFunction", "sinr = 2", "sin(sinr)", "sin((2))"},
                     TReadCase{"LetterThatBeginsNoName", "j = 2", "j", "(2)"}),
     CaseName<TReadCase>);
+
+// Random definitions and a formula that reads them, each written twice: with the names, and
+// with every name's value written out in parentheses.
+class TDefinedFormulaSource {
+ public:
+  struct TText {
+    std::string named, writtenOut;
+  };
+
+  TText Expression(const std::vector<TText>& defined, int depth = 0) {
+    static constexpr const char* kLeaves[] = {"r", "s", "u", "2", "0.5", "PI", "e", "1e-2"};
+    static constexpr const char* kFunctions[] = {"sin(", "cosh(", "sqrt(", "abs(", "-("};
+    static constexpr const char* kOperators[] = {"+", "-", "*", "/", "^", "*-", "^-"};
+    TText text;
+    for (int terms = Below(3) + 1; terms > 0; --terms) {
+      const int kind = depth < 4 ? Below(4) : Below(2);
+      TText part;
+      if (kind == 0 && !defined.empty()) {
+        const size_t which = Below(static_cast<int>(defined.size()));
+        part = {Below(2) == 0 ? names_[which] : Upper(names_[which]),
+                "(" + defined[which].writtenOut + ")"};
+      } else if (kind <= 1) {
+        part.named = part.writtenOut = kLeaves[Below(std::size(kLeaves))];
+      } else {
+        const TText inner = Expression(defined, depth + 1);
+        const std::string call = kFunctions[Below(std::size(kFunctions))];
+        part = {call + inner.named + ")", call + inner.writtenOut + ")"};
+      }
+      text.named += part.named;
+      text.writtenOut += part.writtenOut;
+      if (terms > 1) {
+        const std::string op = kOperators[Below(std::size(kOperators))];
+        text.named += op;
+        text.writtenOut += op;
+      }
+    }
+    return text;
+  }
+
+  // Up to four definitions, one a line, and what each stands for.
+  std::string Definitions(std::vector<TText>& defined) {
+    std::string lines;
+    for (int count = Below(5); count > 0; --count) {
+      const TText value = Expression(defined);
+      lines += names_[defined.size()] + " = " + value.named + "\n";
+      defined.push_back(value);
+    }
+    return lines;
+  }
+
+ private:
+  int Below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
+  static std::string Upper(std::string name) {
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+  }
+
+  std::mt19937 random_{20261231};
+  const std::vector<std::string> names_ = {"a", "w_1", "big", "k"};
+};
+
+TEST(Definitions, RandomOnesCompileAsTheirValuesWrittenOut) {
+  TDefinedFormulaSource source;
+  int compiled = 0;
+  for (int i = 0; i < 2000; ++i) {
+    std::vector<TDefinedFormulaSource::TText> defined;
+    const std::string definitions = source.Definitions(defined);
+    const TDefinedFormulaSource::TText formula = source.Expression(defined);
+    TFormulaScope scope;
+    const TDefinitionsReading reading = ReadDefinitions(definitions, scope);
+    if (reading.fault) {
+      // A line is refused where its value written out does not compile, or has no variables
+      // and fails, as sqrt(-2) does.
+      std::string error, encoded;
+      TPostfixProgram program;
+      try {
+        CompileExpression(defined[reading.fault->line - 1].writtenOut, error, program, encoded,
+                          nullptr);
+      } catch (const FloatingPointFault&) {
+        continue;
+      }
+      if (error.empty()) error = kBadExpressionEval;
+      const std::string& message = reading.fault->diagnosis.message;
+      if (message == kBadExpression || message == kBadNumber) {
+        EXPECT_EQ(message, error) << definitions;
+      }
+      continue;
+    }
+    std::string namedError, writtenError, encoded;
+    TPostfixProgram named, writtenOut;
+    try {
+      CompileExpression(formula.named, namedError, named, encoded, &scope);
+      CompileExpression(formula.writtenOut, writtenError, writtenOut, encoded, nullptr);
+    } catch (const FloatingPointFault&) {
+      continue;
+    }
+    EXPECT_EQ(namedError, writtenError) << definitions << formula.named;
+    if (!namedError.empty()) continue;
+    ++compiled;
+    EXPECT_TRUE(SamePrograms(named, writtenOut)) << definitions << formula.named;
+  }
+  EXPECT_GT(compiled, 1000);
+}
 
 TEST(Definitions, LeaveTheLanguageAsItIsWithoutThem) {
   const TFormulaScope empty;
