@@ -13,6 +13,7 @@ struct TRunError {
   std::string formula;  // "x(r,s)", "y(r,s)" or "z(r,s)" when a formula is at fault
   std::optional<TParameterPoint> point;  // where the formula was evaluated when it failed
   int column = 0;        // where a formula does not compile, 1-based in characters; 0 for none
+  int line = 0;          // the line of the definitions at fault, 1-based; 0 for none
   std::string hint;      // what to type instead, for a common slip
   std::string boxCause;  // for a fault that comes from a box, what in it: "picture window: ..."
   std::string box;       // the object name of the edit box to correct, "EditRovZ"; empty if none

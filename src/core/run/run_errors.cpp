@@ -72,6 +72,7 @@ TRunError DefinitionError(const TDefinitionFault& fault) {
   error.message = fault.diagnosis.message;
   error.gloss = EnglishGloss(fault.diagnosis.message);
   error.formula = "definition line " + std::to_string(fault.line);
+  error.line = fault.line;
   error.column = fault.diagnosis.column;
   error.hint = fault.diagnosis.hint;
   error.box = kDefinitionsBoxName;
@@ -94,6 +95,7 @@ TRunError EvaluationError(std::string_view message,
     if (definition != nullptr) {
       error.formula = "definition " + definition->typedName + " (line " +
                       std::to_string(definition->line) + ")";
+      error.line = definition->line;
       error.box = kDefinitionsBoxName;
       const std::string readBy = "read by " + std::string(kFormulaBoxes[k].name);
       error.hint = error.hint.empty() ? readBy : readBy + "; " + error.hint;

@@ -254,6 +254,25 @@ TEST(TopLimitFault, NamesTheBoxThatTheRuleCannotRead) {
   }
 }
 
+// A definition at fault names the definitions' box and its line there, blank lines counted, for
+// the cursor to go to: refused as it is read, or failing at a point of the grid.
+TEST_F(RunTest, ADefinitionAtFaultNamesItsLineInTheDefinitionsBox) {
+  SetGrid("4", "0", "8", "0", "1");
+  SetText(panel.Definitions, "a = 1\n\nb = a+");
+  plotter->Plocha(panel, host);
+  ASSERT_EQ(host.details.size(), 1u);
+  EXPECT_EQ(host.details[0].box, kDefinitionsBoxName);
+  EXPECT_EQ(host.details[0].line, 3);
+
+  TRecordingHost atPoint;
+  SetText(panel.Definitions, "a = 1\nw = a/s");
+  SetText(panel.EditRovZ, "w");
+  plotter->Plocha(panel, atPoint);
+  ASSERT_EQ(atPoint.details.size(), 1u);
+  EXPECT_EQ(atPoint.details[0].box, kDefinitionsBoxName);
+  EXPECT_EQ(atPoint.details[0].line, 2);
+}
+
 // Each letter that is always 0 once per formula, in the order X, Y, Z, K, N, before the
 // sampling; T is a variable of its own, and a run that stops at a formula warns of none.
 TEST_F(RunTest, WarnsOfEachLetterThatIsAlways0OncePerFormula) {
