@@ -21,8 +21,10 @@ void Unmark(QLineEdit* box) {
   box->setProperty(kNoteProperty, QVariant());
 }
 
-void MarkReading(QLineEdit* box, TBoxKind kind) {
-  const TBoxReading reading = ReadBox(box->text().toStdString(), kind);
+}  // namespace
+
+void MarkBoxReading(QLineEdit* box, TBoxKind kind, const TFormulaScope* scope) {
+  const TBoxReading reading = ReadBox(box->text().toStdString(), kind, scope);
   if (reading.kind != TBoxTextKind::Malformed) {
     Unmark(box);
     return;
@@ -35,9 +37,8 @@ void MarkReading(QLineEdit* box, TBoxKind kind) {
   box->setProperty(kNoteProperty, note);
 }
 
-}  // namespace
-
-void WatchBoxReading(QLineEdit* box, TBoxKind kind) {
-  MarkReading(box, kind);
-  QObject::connect(box, &QLineEdit::textChanged, box, [box, kind] { MarkReading(box, kind); });
+void WatchBoxReading(QLineEdit* box, TBoxKind kind, const TFormulaScope* scope) {
+  MarkBoxReading(box, kind, scope);
+  QObject::connect(box, &QLineEdit::textChanged, box,
+                   [box, kind, scope] { MarkBoxReading(box, kind, scope); });
 }

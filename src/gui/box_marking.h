@@ -7,5 +7,10 @@
 
 class QLineEdit;
 
-// Marks the box as its text stands and again whenever the text changes.
-void WatchBoxReading(QLineEdit* box, TBoxKind kind);
+// Marks the box as its text stands, reading the definitions of the scope (none: the language's
+// names only).
+void MarkBoxReading(QLineEdit* box, TBoxKind kind, const TFormulaScope* scope);
+
+// Marks the box now and again whenever its text changes, with the scope as it stands then; when
+// the scope changes, its owner marks the box again.
+void WatchBoxReading(QLineEdit* box, TBoxKind kind, const TFormulaScope* scope = nullptr);

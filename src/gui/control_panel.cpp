@@ -9,8 +9,12 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QToolTip>
 #include <algorithm>
 #include <cstdio>
@@ -19,6 +23,7 @@
 
 #include "base/fp_fault.h"
 #include "box_marking.h"
+#include "expr/definitions.h"
 #include "gui_run_host.h"
 #include "panel_keyboard.h"
 #include "picture_size_follower.h"
@@ -122,6 +127,20 @@ constexpr size_t kFocusStops = kEditBoxes.size() + kButtons.size();
 // order.
 constexpr TButtonInfo kFitButton{"Fit_Button", "Fit", {326, 202, 39, 20}, kFocusStops};
 
+// The definitions' button stands in the room right of the distance's box, in the column of the
+// colour buttons, and outside the focus order like Fit: Alt+D opens and closes the section.
+constexpr TButtonInfo kDefinitionsButton{
+    "Definitions_Button", "&Definitions", {200, 157, 113, 21}, kFocusStops};
+
+// The definitions' section lies below the form's last row and adds its height to the panel
+// while it is open.
+constexpr TBounds kLastRowBox = kEditBoxPlaces[EditBoxIndex(&TPanelModel::EditSegm)].bounds;
+constexpr int kFormBottom = kLastRowBox.top + kLastRowBox.height;
+constexpr TBounds kDefinitionsLabelBounds{7, 281, 86, 20};
+constexpr TBounds kDefinitionsBoxBounds{98, 281, 267, 66};
+constexpr int kDefinitionsSectionHeight =
+    kDefinitionsBoxBounds.top + kDefinitionsBoxBounds.height - kFormBottom;
+
 // Each place in the focus order is taken by exactly one control.
 constexpr bool FocusOrderIsComplete() {
   std::array<int, kFocusStops> taken{};
@@ -173,6 +192,14 @@ void NarrowToFit(const std::array<QLabel*, 17>& labels) {
 
 void Place(QWidget* widget, const TBounds& bounds) {
   widget->setGeometry(bounds.left, bounds.top, bounds.width, bounds.height);
+}
+
+QPushButton* MakeButton(QWidget* parent, const TButtonInfo& info) {
+  QPushButton* button = new QPushButton(QString::fromLatin1(info.caption), parent);
+  button->setObjectName(QString::fromLatin1(info.name));
+  button->setAutoDefault(false);
+  Place(button, info.bounds);
+  return button;
 }
 
 TRGB ToRGB(const QColor& color) {
@@ -232,6 +259,7 @@ TControl_Panel::TControl_Panel(QWidget* parent)
   CreateLabels();
   CreateEditBoxes();
   CreateButtonsAndSwatches();
+  CreateDefinitionsSection();
   SetFocusOrder();
   SetDraw3D();
   InstallKeyboard(*this);
@@ -275,7 +303,7 @@ void TControl_Panel::CreateEditBoxes() {
     connect(edit, &QLineEdit::textChanged, this,
             [this, i](const QString& text) { ForgetCutOnChange(i, text); });
     if (const std::optional<TBoxKind> kind = BoxKindOf(kEditBoxes[i].field)) {
-      WatchBoxReading(edit, *kind);
+      WatchBoxReading(edit, *kind, &definitionsScope_);
     }
     editBoxes_[i] = edit;
   }
@@ -283,18 +311,11 @@ void TControl_Panel::CreateEditBoxes() {
 }
 
 void TControl_Panel::CreateButtonsAndSwatches() {
-  const auto makeButton = [this](const TButtonInfo& info) {
-    QPushButton* button = new QPushButton(QString::fromLatin1(info.caption), this);
-    button->setObjectName(QString::fromLatin1(info.name));
-    button->setAutoDefault(false);
-    Place(button, info.bounds);
-    return button;
-  };
-  startButton = makeButton(kStartButton);
-  exitButton = makeButton(kExitButton);
-  rightColorButton = makeButton(kRightColorButton);
-  wrongColorButton = makeButton(kWrongColorButton);
-  fitButton = makeButton(kFitButton);
+  startButton = MakeButton(this, kStartButton);
+  exitButton = MakeButton(this, kExitButton);
+  rightColorButton = MakeButton(this, kRightColorButton);
+  wrongColorButton = MakeButton(this, kWrongColorButton);
+  fitButton = MakeButton(this, kFitButton);
   fitButton->setFocusPolicy(Qt::NoFocus);
   fitButton->setToolTip(
       QStringLiteral("Set the picture window so that the surface and its shadow fill it, "
@@ -321,6 +342,40 @@ void TControl_Panel::CreateButtonsAndSwatches() {
   gauge->hide();
 }
 
+void TControl_Panel::CreateDefinitionsSection() {
+  definitionsBox = new QPlainTextEdit(this);
+  definitionsBox->setObjectName(QString::fromLatin1(
+      kDefinitionsBoxName.data(), static_cast<qsizetype>(kDefinitionsBoxName.size())));
+  definitionsBox->setAccessibleName(QStringLiteral("Definitions"));
+  definitionsBox->setPlaceholderText(QStringLiteral("a = 1.5\nw = 4 + 2*cos(s)"));
+  // Tab moves on, as from every other box; a definition stays on its line.
+  definitionsBox->setTabChangesFocus(true);
+  definitionsBox->setLineWrapMode(QPlainTextEdit::NoWrap);
+  Place(definitionsBox, kDefinitionsBoxBounds);
+  // The limits the top limit is computed from may read the definitions.
+  definitionsBox->installEventFilter(this);
+  connect(definitionsBox, &QPlainTextEdit::textChanged, this,
+          &TControl_Panel::OnDefinitionsChanged);
+
+  definitionsLabel = new QLabel(QStringLiteral("Definitions"), this);
+  definitionsLabel->setObjectName(QStringLiteral("DefinitionsLabel"));
+  definitionsLabel->setFont(labels.front()->font());
+  Place(definitionsLabel, kDefinitionsLabelBounds);
+
+  definitionsButton = MakeButton(this, kDefinitionsButton);
+  definitionsButton->setCheckable(true);
+  definitionsButton->setFocusPolicy(Qt::NoFocus);
+  definitionsButton->setToolTip(
+      QStringLiteral("Names for constants and parts of the formulas, one a line: a = 1.5"));
+  // Opened by the user, the section takes the keyboard.
+  connect(definitionsButton, &QPushButton::clicked, this, [this](bool open) {
+    ShowDefinitions(open);
+    if (open) definitionsBox->setFocus(Qt::OtherFocusReason);
+  });
+  definitionsBox->hide();
+  definitionsLabel->hide();
+}
+
 void TControl_Panel::SetFocusOrder() {
   std::array<QWidget*, kFocusStops> order{};
   for (size_t i = 0; i < kEditBoxes.size(); ++i) order[kEditBoxPlaces[i].tabOrder] = editBoxes_[i];
@@ -329,6 +384,8 @@ void TControl_Panel::SetFocusOrder() {
   order[kRightColorButton.tabOrder] = rightColorButton;
   order[kWrongColorButton.tabOrder] = wrongColorButton;
   for (size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+  // The definitions follow the formulas; while the section is closed, Tab passes them by.
+  QWidget::setTabOrder(EditBox(&TPanelModel::EditRovZ), definitionsBox);
   startButton->setFocus();
 }
 
@@ -376,7 +433,45 @@ TPanelModel TControl_Panel::ReadPanel() const {
   for (size_t i = 0; i < kEditBoxes.size(); ++i) {
     panel.*kEditBoxes[i].field = editBoxes_[i]->text().toStdString();
   }
+  panel.Definitions = DefinitionsText();
   return panel;
+}
+
+// The text as typed: the lines joined by line feeds, and no character replaced by another.
+std::string TControl_Panel::DefinitionsText() const {
+  return definitionsBox->document()
+      ->toRawText()
+      .replace(QChar::ParagraphSeparator, QLatin1Char('\n'))
+      .toStdString();
+}
+
+void TControl_Panel::SetDefinitions(const QString& text) {
+  definitionsBox->setPlainText(text);
+  if (!DefinitionLines(DefinitionsText()).empty()) ShowDefinitions(true);
+}
+
+void TControl_Panel::ShowDefinitions(bool shown) {
+  definitionsButton->setChecked(shown);
+  if (shown == definitionsShown_) return;
+  definitionsShown_ = shown;
+  definitionsBox->setVisible(shown);
+  definitionsLabel->setVisible(shown);
+  resize(width(), height() + (shown ? kDefinitionsSectionHeight : -kDefinitionsSectionHeight));
+}
+
+// The value boxes are marked again as they read the new definitions, and the button counts them.
+void TControl_Panel::OnDefinitionsChanged() {
+  const std::string text = DefinitionsText();
+  ReadDefinitions(text, definitionsScope_);
+  for (size_t i = 0; i < kEditBoxes.size(); ++i) {
+    if (const std::optional<TBoxKind> kind = BoxKindOf(kEditBoxes[i].field)) {
+      MarkBoxReading(editBoxes_[i], *kind, &definitionsScope_);
+    }
+  }
+  const size_t count = DefinitionLines(text).size();
+  const QString caption = QString::fromLatin1(kDefinitionsButton.caption);
+  definitionsButton->setText(count == 0 ? caption
+                                        : QStringLiteral("%1 (%2)").arg(caption).arg(count));
 }
 
 void TControl_Panel::SetDraw3D() {
@@ -500,6 +595,7 @@ void TControl_Panel::ShowRunError(const TRunError& error) {
 
 // The top limit's box is written only by SetY2 and takes no focus.
 void TControl_Panel::FocusBoxAtFault(const TRunError& error) {
+  if (error.box == kDefinitionsBoxName) return FocusDefinitionAtFault(error);
   for (size_t i = 0; i < kEditBoxes.size(); ++i) {
     QLineEdit* box = editBoxes_[i];
     if (error.box != kEditBoxes[i].name || !box->isEnabled()) continue;
@@ -508,6 +604,19 @@ void TControl_Panel::FocusBoxAtFault(const TRunError& error) {
     if (error.column > 0) box->setCursorPosition(error.column - 1);
     return;
   }
+}
+
+// The section opens, and the cursor stands on the definition's line, at the column where it
+// knows one.
+void TControl_Panel::FocusDefinitionAtFault(const TRunError& error) {
+  ShowDefinitions(true);
+  activateWindow();
+  definitionsBox->setFocus(Qt::OtherFocusReason);
+  const QTextBlock line = definitionsBox->document()->findBlockByNumber(error.line - 1);
+  if (!line.isValid()) return;
+  QTextCursor cursor(line);
+  cursor.setPosition(line.position() + std::clamp(error.column - 1, 0, line.length() - 1));
+  definitionsBox->setTextCursor(cursor);
 }
 
 void TControl_Panel::Plocha() {
@@ -546,6 +655,7 @@ void TControl_Panel::Fit() {
 void TControl_Panel::StartFromKeyboard() {
   if (plotter_->IsRunning()) return;
   const QWidget* focused = focusWidget();
+  if (focused == definitionsBox) SetY2();
   for (size_t i = 0; i < kEditBoxes.size(); ++i) {
     if (editBoxes_[i] == focused && kEditBoxPlaces[i].leavingSetsTopLimit) SetY2();
   }
@@ -564,7 +674,11 @@ void TControl_Panel::FitOuterSize() {
   const QSize frame = frameGeometry().size() - geometry().size();
   if (frame.width() <= 0 && frame.height() <= 0) return;
   outerSizeFitted_ = true;
-  resize(kPanelOuterSize - frame);
+  resize(OuterSize() - frame);
+}
+
+QSize TControl_Panel::OuterSize() const {
+  return kPanelOuterSize + QSize(0, definitionsShown_ ? kDefinitionsSectionHeight : 0);
 }
 
 void TControl_Panel::showEvent(QShowEvent* event) {

@@ -1,5 +1,6 @@
 // The control panel, the program's main window: every input of the program as the text of an
-// edit box, the colour buttons with their swatches, the progress gauge, Fit, Start and Exit.
+// edit box, the colour buttons with their swatches, the progress gauge, Fit, Start and Exit;
+// and the definitions the formulas read, in a section below the form that opens on demand.
 #pragma once
 
 #include <QColor>
@@ -11,10 +12,12 @@
 #include <memory>
 #include <optional>
 
+#include "expr/scope.h"
 #include "run/panel_model.h"
 
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class RunHost;
@@ -67,6 +70,18 @@ class TControl_Panel : public QWidget {
   // The edit box of a text of the model; its object name is the box's name in kEditBoxes.
   QLineEdit* EditBox(std::string TPanelModel::*field) const;
 
+  // The definitions, one a line, in the section below the form (object names EditDefinitions,
+  // DefinitionsLabel); the button (Definitions_Button), outside the focus order like Fit, opens
+  // and closes the section and tells how many definitions the box holds.
+  QPlainTextEdit* definitionsBox;
+  QLabel* definitionsLabel;
+  QPushButton* definitionsButton;
+  bool DefinitionsShown() const { return definitionsShown_; }
+  // Opens or closes the section; the panel grows or shrinks by its height.
+  void ShowDefinitions(bool shown);
+  // Puts the text in the box; the section opens when the text holds a definition.
+  void SetDefinitions(const QString& text);
+
   TPlotter& Plotter() { return *plotter_; }
   TViewWindow& ViewWindow() { return *viewWindow_; }
   TViewSteering& Steering() { return *steering_; }
@@ -117,7 +132,11 @@ class TControl_Panel : public QWidget {
   void CreateLabels();
   void CreateEditBoxes();
   void CreateButtonsAndSwatches();
+  void CreateDefinitionsSection();
   void SetFocusOrder();
+  std::string DefinitionsText() const;
+  void OnDefinitionsChanged();
+  QSize OuterSize() const;
   std::optional<QColor> PickColor();
   void FitOuterSize();
   void MarkCut(size_t box);
@@ -133,6 +152,7 @@ class TControl_Panel : public QWidget {
   // A run's error: then the focus goes to the box to correct, at the column where it knows one.
   void ShowRunError(const TRunError& error);
   void FocusBoxAtFault(const TRunError& error);
+  void FocusDefinitionAtFault(const TRunError& error);
 
   std::unique_ptr<TPlotter> plotter_;
   std::unique_ptr<TViewWindow> viewWindow_;
@@ -141,6 +161,9 @@ class TControl_Panel : public QWidget {
   std::array<QLineEdit*, kEditBoxes.size()> editBoxes_{};  // in the order of kEditBoxes
   // The text a box held when input to it was cut at its length limit; none once it holds another.
   std::array<std::optional<QString>, kEditBoxes.size()> cutTexts_{};
+  // The box's definitions as they read, for the marks of the value boxes.
+  TFormulaScope definitionsScope_;
+  bool definitionsShown_ = false;
   QColor dialogColor_{Qt::black};  // the colour last chosen in the dialog
   bool outerSizeFitted_ = false;
   ColorChooser chooseColor_;

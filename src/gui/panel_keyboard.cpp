@@ -4,12 +4,22 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QShortcut>
 
 #include "control_panel.h"
 #include "view_window.h"
 
 namespace {
+
+// Whether Ctrl+C copies something of the widget's own: in a text box, the text selected there.
+bool CopiesItsOwn(const QObject* widget) {
+  if (const auto* line = qobject_cast<const QLineEdit*>(widget)) return line->hasSelectedText();
+  if (const auto* text = qobject_cast<const QPlainTextEdit*>(widget)) {
+    return text->textCursor().hasSelection();
+  }
+  return true;
+}
 
 // A box claims Ctrl+C for its own copy; without a selection there is nothing of its own to
 // copy, and the key goes to the panel's shortcut for the picture.
@@ -20,8 +30,7 @@ class TCopyWithoutSelection : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::ShortcutOverride) return false;
-    const auto* box = qobject_cast<QLineEdit*>(watched);
-    if (box == nullptr || box->hasSelectedText()) return false;
+    if (CopiesItsOwn(watched)) return false;
     if (!static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) return false;
     event->ignore();
     return true;
@@ -47,4 +56,5 @@ void InstallKeyboard(TControl_Panel& panel) {
     QObject::connect(box, &QLineEdit::returnPressed, &panel, &TControl_Panel::StartFromKeyboard);
     box->installEventFilter(copyFilter);
   }
+  panel.definitionsBox->installEventFilter(copyFilter);
 }

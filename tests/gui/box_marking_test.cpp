@@ -1,6 +1,7 @@
 // The mark of a value box whose text is neither a number nor a constant formula: a red frame
 // and a tooltip while the text stands, and the box's own look again once it is corrected.
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QtTest>
 #include <memory>
 
@@ -16,6 +17,7 @@ class BoxMarkingTests : public QObject {
   void marksAMalformedTextUntilItIsCorrected_data();
   void marksAMalformedTextUntilItIsCorrected();
   void thePanelMarksItsValueBoxesOnly();
+  void thePanelsBoxesReadItsDefinitions();
 };
 
 namespace {
@@ -91,6 +93,25 @@ void BoxMarkingTests::thePanelMarksItsValueBoxesOnly() {
   QVERIFY(segments->toolTip().startsWith(QStringLiteral("Read as 10: ")));
   QVERIFY(!IsMarked(*formula));
   QCOMPARE(formula->toolTip(), QString());
+}
+
+// A box reads the definitions without r and s above the first refused line, and is marked again
+// whenever they change, its own text unchanged.
+void BoxMarkingTests::thePanelsBoxesReadItsDefinitions() {
+  TControl_Panel panel;
+  QLineEdit* distance = panel.EditBox(&TPanelModel::EditD);
+  distance->setText(QStringLiteral("2*a"));
+  QVERIFY(IsMarked(*distance));
+  struct TStep {
+    const char* definitions;
+    bool marked;
+  };
+  for (const TStep& step : {TStep{"a = 1", false}, TStep{"", true}, TStep{"w = r\na = w", true},
+                            TStep{"b = 1/0\na = 1", true}}) {
+    panel.definitionsBox->setPlainText(QString::fromLatin1(step.definitions));
+    QVERIFY2(IsMarked(*distance) == step.marked, step.definitions);
+    QCOMPARE(distance->toolTip().isEmpty(), !step.marked);
+  }
 }
 
 QTEST_MAIN(BoxMarkingTests)
