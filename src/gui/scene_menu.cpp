@@ -127,6 +127,8 @@ TScene TSceneMenu::CurrentScene() const {
 }
 
 void TSceneMenu::ApplyScene(const TScene& scene) {
+  // First, so that the boxes are marked as they read the scene's definitions.
+  panel_.SetDefinitions(QString::fromStdString(scene.Panel.Definitions));
   for (const TEditBoxInfo& box : kEditBoxes) {
     QLineEdit* edit = panel_.EditBox(box.field);
     edit->setText(QString::fromStdString(scene.Panel.*box.field));

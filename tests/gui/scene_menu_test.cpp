@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -59,6 +61,7 @@ class SceneMenuTests : public QObject {
   void savingWritesWhatIsShown();
   void recentScenesKeepTheLatestEight();
   void copyAsCommandPutsTheCommandLineOnTheClipboard();
+  void definitionsGoThroughOpenSaveAndCopyAsCommand();
   void galleryListsTheScenesOfItsFolder();
 
  private:
@@ -261,6 +264,45 @@ void SceneMenuTests::copyAsCommandPutsTheCommandLineOnTheClipboard() {
   QCOMPARE(QGuiApplication::clipboard()->text(),
            QString::fromStdString(SceneToCommandLine(scene)) + QStringLiteral(" -o penumbrix.png"));
   QVERIFY(QGuiApplication::clipboard()->text().contains(QStringLiteral("--antialias 2")));
+}
+
+// A scene's definitions fill the box and open its section, and the boxes and the formulas read
+// them; saved and copied, they are what the box holds; a scene without any empties the box.
+void SceneMenuTests::definitionsGoThroughOpenSaveAndCopyAsCommand() {
+  const QString file =
+      WriteFile("defined.toml",
+                "definitions = ['a = 1.5', 'w = 4 + 2*cos(s)', 'turn = 2*PI']\n"
+                "x = 'a*sin(r)*w'\ny = 'a*cos(r)*w'\nz = '2*a*sin(s)'\nr2 = 'turn'\nx1 = '-9*a'\n"
+                "segm = '30'\n");
+  QVERIFY(menu_->OpenScene(file));
+  QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join('\n')));
+  TScene scene = *LoadScene(file.toStdString()).Scene;
+  QCOMPARE(panel_->definitionsBox->toPlainText(),
+           QStringLiteral("a = 1.5\nw = 4 + 2*cos(s)\nturn = 2*PI"));
+  QVERIFY(panel_->DefinitionsShown());
+  for (const auto field : {&TPanelModel::EditBoundR2, &TPanelModel::EditX1}) {
+    QVERIFY(panel_->EditBox(field)->styleSheet().isEmpty());
+  }
+  const std::unique_ptr<TPlotter> reference = CoreRender(scene);
+  QCOMPARE(Text(&TPanelModel::EditY2), QString::fromStdString(scene.Panel.EditY2));
+  QCOMPARE(CanvasDifference(panel_->Plotter().Draw3D, reference->Draw3D), QString());
+
+  panel_->definitionsBox->appendPlainText(QStringLiteral("b = a/2"));
+  const QString saved = folder_.filePath("saved.toml");
+  QVERIFY(menu_->SaveScene(saved));
+  const TSceneResult loaded = LoadScene(saved.toStdString());
+  QVERIFY2(loaded.Scene, loaded.Error.c_str());
+  QCOMPARE(loaded.Scene->Panel.Definitions,
+           std::string("a = 1.5\nw = 4 + 2*cos(s)\nturn = 2*PI\nb = a/2"));
+  QVERIFY(*loaded.Scene == menu_->CurrentScene());
+  menu_->copyCommandAction->trigger();
+  QVERIFY2(QGuiApplication::clipboard()->text().contains(
+               QStringLiteral("--define 'turn = 2*PI' --define 'b = a/2'")),
+           qPrintable(QGuiApplication::clipboard()->text()));
+
+  QVERIFY(menu_->OpenScene(WriteFile("plain.toml", "segm = '5'\n")));
+  QCOMPARE(panel_->definitionsBox->toPlainText(), QString());
+  QCOMPARE(panel_->definitionsButton->text(), QStringLiteral("&Definitions"));
 }
 
 void SceneMenuTests::galleryListsTheScenesOfItsFolder() {
