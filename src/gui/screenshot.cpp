@@ -18,6 +18,7 @@
 #include "base/safe_file.h"
 #include "base/types.h"
 #include "control_panel.h"
+#include "expr/definitions.h"
 #include "run/plotter.h"
 #include "view_window.h"
 
@@ -81,6 +82,9 @@ void WriteTextsAfterEveryRun(TControl_Panel& panel, const QString& fileName) {
     for (const TEditBoxInfo& info : kEditBoxes) {
       if (info.option != nullptr)
         options += std::string(info.option) + "=" + texts.*info.field + "\n";
+    }
+    for (const std::string& definition : DefinitionLines(texts.Definitions)) {
+      options += "--define=" + definition + "\n";
     }
     // The colours too, since a scene may have changed them.
     const auto colorOption = [](const char* option, const TRGB& c) {

@@ -12,5 +12,6 @@ class TControl_Panel;
 void ScheduleScreenshot(TControl_Panel& panel, const QString& fileName);
 
 // After every run, writes the edit boxes' texts to the file as penumbrix-render's options, one a
-// line ("--alfa-view=10"); the top limit, which has no option, is left out.
+// line ("--alfa-view=10"), and each definition as a --define option; the top limit, which has no
+// option, is left out.
 void WriteTextsAfterEveryRun(TControl_Panel& panel, const QString& fileName);

@@ -3,7 +3,8 @@
 # drags in the view window with the mouse, Shift+drags, turns the wheel, presses Home and R, and
 # after each step grabs the view window from the screen and checks that it shows, pixel for
 # pixel, what penumbrix-render draws from the texts the edit boxes then hold, and that the boxes
-# moved by the amounts the mouse did; then opens a scene of the gallery from the right-click menu.
+# moved by the amounts the mouse did; types a definition on the panel that a formula reads; then
+# opens a scene of the gallery from the right-click menu.
 # Usage: drag_xvfb.sh PENUMBRIX PENUMBRIX-RENDER WORK-FOLDER
 # Exits 77 (skipped) when no X server can be started here or a tool is missing.
 set -u
@@ -108,6 +109,19 @@ xdotool key Home
 expect_shown home --alfa-view=340 --beta-view=50 --alfa-light=40 --beta-light=20 --dist=20.6
 xdotool key r
 expect_shown reset --alfa-view=10 --beta-view=30 --dist=25 --alfa-light=40 --beta-light=20
+# A definition, typed on the panel as a person would: Alt+D opens the definitions' section with
+# the keyboard in its box; Shift+Tab goes back to the z formula, rewritten to read it; F5 draws.
+panel=$(xdotool search --onlyvisible --name 'Control Panel$' | head -n 1)
+[ -n "$panel" ] || fail "the control panel is not on the screen"
+xdotool windowfocus --sync "$panel"
+xdotool key alt+d
+sleep 0.3
+xdotool type --delay 20 'a = 3'
+xdotool key shift+Tab ctrl+a
+xdotool type --delay 20 'a*sin(s)'
+xdotool key F5
+expect_shown definitions '--define=a = 3' '--z=a*sin(s)'
+
 # The gallery through the right-click menu, with the keys: the last entry is Antialias, the one
 # above it the Gallery, which lists the scenes in the order of their file names; a Down for each
 # scene before the Klein bottle reaches it.
@@ -127,4 +141,5 @@ for key in "${keys[@]}"; do
 done
 xdotool key Return
 expect_shown gallery "--x=$klein_x" --segm=120 --right-color=170,220,170
+grep -q -- '^--define=' "$texts" && fail "gallery: the scene kept the definitions typed before it"
 echo "the view window followed the mouse, the keys and the gallery menu"
