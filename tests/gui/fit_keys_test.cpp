@@ -15,9 +15,7 @@
 #include "control_panel.h"
 #include "expr/expression.h"
 #include "gui_test_support.h"
-#include "run/fit.h"
 #include "run/plotter.h"
-#include "run/quiet_run_host.h"
 #include "view_window.h"
 
 namespace {
@@ -32,14 +30,6 @@ void UseOffCentreSphere(TPanelModel& panel) {
   panel.EditBoundS1 = "-1.57";
   panel.EditBoundS2 = "1.57";
   panel.EditSegm = "40";
-}
-
-// The panel with the window fitted as the core fits it for the default view window.
-TPanelModel FittedByTheCore(TPanelModel panel) {
-  TPlotter plotter;
-  TQuietRunHost host;
-  if (!FitPictureWindow(plotter, panel, kClientWidth, kClientHeight, host)) return {};
-  return panel;
 }
 
 // The panel with the top limit the control panel computes when the focus leaves a limit.

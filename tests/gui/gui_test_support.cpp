@@ -3,12 +3,21 @@
 #include <QColor>
 
 #include "recording_host.h"
+#include "run/fit.h"
+#include "run/quiet_run_host.h"
 
 std::unique_ptr<TPlotter> RenderReference(const TPanelModel& panel) {
   auto plotter = std::make_unique<TPlotter>();
   TSilentHost host;  // the run as the command-line renderer sees it
   plotter->Plocha(panel, host);
   return plotter;
+}
+
+TPanelModel FittedByTheCore(TPanelModel panel) {
+  TPlotter plotter;
+  TQuietRunHost host;
+  if (!FitPictureWindow(plotter, panel, kClientWidth, kClientHeight, host)) return {};
+  return panel;
 }
 
 namespace {

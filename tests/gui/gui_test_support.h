@@ -22,6 +22,9 @@ inline QColor ToQColor(const TRGB& color) {
 // A fresh program state that has run once on the texts.
 std::unique_ptr<TPlotter> RenderReference(const TPanelModel& panel);
 
+// The panel with the window fitted as the core fits it for the default view window.
+TPanelModel FittedByTheCore(TPanelModel panel);
+
 // The first pixel where the canvases differ, or an empty text when they are equal.
 QString CanvasDifference(const TDraw3D& actual, const TDraw3D& expected);
 

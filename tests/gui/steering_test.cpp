@@ -89,6 +89,7 @@ class SteeringTests : public QObject {
   void errorWhileSteeringGoesToTheStatusLine();
   void warningsGoToTheStatusLine();
   void rightClickOpensTheMenuAndTurnsNothing();
+  void fitAndADragReadTheDefinitions();
 
  private:
   QLineEdit* Box(std::string TPanelModel::*field) const { return panel_->EditBox(field); }
@@ -350,6 +351,32 @@ void SteeringTests::rightClickOpensTheMenuAndTurnsNothing() {
   view.viewMenu->hide();
   ExpectShown(TPanelModel{});
   QCOMPARE(runs_, 0);
+}
+
+// Fit and the mouse take the panel as it stands, definitions and all: a sphere whose formulas and
+// parameter limits read them is fitted, then turned.
+void SteeringTests::fitAndADragReadTheDefinitions() {
+  TPanelModel texts;
+  texts.Definitions = std::string("rad = 2\nquarter = PI/2");
+  texts.EditRovX = std::string("6+rad*cos(r)*cos(s)");
+  texts.EditRovY = std::string("-4+rad*sin(r)*cos(s)");
+  texts.EditRovZ = std::string("3+rad*sin(s)");
+  texts.EditBoundR1 = std::string("-2*quarter");
+  texts.EditBoundR2 = std::string("2*quarter");
+  texts.EditBoundS1 = std::string("-quarter");
+  texts.EditBoundS2 = std::string("quarter");
+  texts.EditSegm = std::string("40");
+  SetTexts(texts);
+  panel_->SetDefinitions(QString::fromStdString(texts.Definitions));
+  const TPanelModel fitted = FittedByTheCore(texts);
+  QVERIFY(fitted.EditX1 != texts.EditX1);
+  panel_->fitButton->click();
+  ExpectShown(fitted);
+
+  Drag(QPoint(100, 100), QPoint(120, 100));
+  TPanelModel turned = fitted;
+  turned.EditAlfaView = std::string("0");
+  ExpectShown(turned);
 }
 
 QTEST_MAIN(SteeringTests)
