@@ -19,6 +19,9 @@
 #include "render/line_raster.h"
 
 #include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -140,6 +143,10 @@ TWindow BandOf(const TCanvas& canvas, int32_t rowBegin, int32_t rowEnd) {
   return {canvas.Width(), std::max(rowBegin, 0), int64_t{std::min(rowEnd, canvas.Height())} - 1};
 }
 
+bool IsUsableDepth(double depth) {
+  return std::isfinite(depth) && depth > 0.0;
+}
+
 }  // namespace
 
 void DrawLineClipped(TCanvas& canvas, TScreenPoint p1, TScreenPoint p2, TRGB colour) {
@@ -153,4 +160,33 @@ void DrawLineClippedRows(TCanvas& canvas, TScreenPoint p1, TScreenPoint p2, TRGB
               [&](int32_t x, int32_t y, int64_t) {
                 canvas.PutPixel({x, y}, colour);
               });
+}
+
+void DrawLineDepthTested(TCanvas& canvas, std::span<const float> depthBuffer, TDepthPoint p1,
+                         TDepthPoint p2, TRGB colour) {
+  DrawLineDepthTestedRows(canvas, depthBuffer, p1, p2, colour, 0, canvas.Height());
+}
+
+void DrawLineDepthTestedRows(TCanvas& canvas, std::span<const float> depthBuffer, TDepthPoint p1,
+                             TDepthPoint p2, TRGB colour, int32_t rowBegin, int32_t rowEnd) {
+  const int32_t width = canvas.Width();
+  if (depthBuffer.size() != static_cast<size_t>(width) * static_cast<size_t>(canvas.Height())) {
+    throw std::invalid_argument("the depth buffer does not hold one value per canvas pixel");
+  }
+  if (!IsUsableDepth(p1.depth) || !IsUsableDepth(p2.depth)) return;
+  const auto order = [](const TDepthPoint& p) { return std::tie(p.pixel.X, p.pixel.Y, p.depth); };
+  if (order(p2) < order(p1)) std::swap(p1, p2);
+  const TTrace trace = TraceFrom(p1.pixel, p2.pixel);
+
+  // The reciprocal depth after k steps is first + k * perStep.
+  const long double first = 1.0L / p1.depth;
+  const long double perStep =
+      trace.major == 0 ? 0.0L : (1.0L / p2.depth - first) / static_cast<long double>(trace.major);
+  constexpr long double kKept = 1.0L - kLineDepthBias;
+  TraceInside(trace, BandOf(canvas, rowBegin, rowEnd), [&](int32_t x, int32_t y, int64_t k) {
+    const long double depth = 1.0L / (first + static_cast<long double>(k) * perStep);
+    const float held =
+        depthBuffer[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+    if (depth * kKept <= held) canvas.PutPixel({x, y}, colour);
+  });
 }

@@ -9,6 +9,7 @@
 #include <limits>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,7 @@ namespace {
 constexpr TRGB kInk{10, 20, 30};
 constexpr int32_t kLowest = std::numeric_limits<int32_t>::min();
 constexpr int32_t kHighest = std::numeric_limits<int32_t>::max();
+constexpr float kCleared = std::numeric_limits<float>::infinity();
 
 // The segment's axes as DrawLine traces them from its left end, in 64 bits.
 struct TSlope {
@@ -264,13 +266,25 @@ INSTANTIATE_TEST_SUITE_P(
 // (padding and slack included) as it was, so that bands drawn at once on several threads give
 // the whole line; drawn one after the other they give it byte for byte.
 TEST_F(LineRasterTest, BandsOfRowsDrawTheWholeLineAndTouchNothingElse) {
+  std::vector<float> depthBuffer(static_cast<size_t>(kWidth) * kHeight);
+  std::uniform_real_distribution<float> bufferDepth(1.0f, 3.0f);
+  std::uniform_real_distribution<double> lineDepth(0.5, 4.0);
   std::uniform_int_distribution<int32_t> firstEdge(-3, 0), bandRows(0, 12);
   TCanvas original = canvas;
   for (int trial = 0; trial < 3000; ++trial) {
-    if (trial % 100 == 0) Scribble(original);
+    if (trial % 100 == 0) {
+      Scribble(original);
+      for (float& depth : depthBuffer) depth = bufferDepth(random);
+    }
     const auto [p1, p2] = AnySegment(trial % 2 == 0 ? 200.0 : 0x1p33);
+    const bool depthTested = trial % 3 == 0;
+    const TDepthPoint end1{p1, lineDepth(random)}, end2{p2, lineDepth(random)};
     const auto draw = [&](TCanvas& target, int32_t begin, int32_t end) {
-      DrawLineClippedRows(target, p1, p2, kInk, begin, end);
+      if (depthTested) {
+        DrawLineDepthTestedRows(target, depthBuffer, end1, end2, kInk, begin, end);
+      } else {
+        DrawLineClippedRows(target, end1.pixel, end2.pixel, kInk, begin, end);
+      }
     };
     TCanvas whole = original;
     draw(whole, 0, kHeight);
@@ -288,6 +302,147 @@ TEST_F(LineRasterTest, BandsOfRowsDrawTheWholeLineAndTouchNothingElse) {
     }
     ASSERT_TRUE(SameBytes(banded, whole)) << Describe(p1, p2);
   }
+}
+
+// The depth at a pixel is interpolated from the ends' depths by the trace's own steps, so a line
+// drawn the other way round, also a vertical one or a single pixel with two depths, meets the same
+// buffer with the same depths; with nothing in the buffer it is the clipped line.
+TEST_F(LineRasterTest, DepthTestedLinesAreTheSameInBothDirections) {
+  std::vector<float> depthBuffer(static_cast<size_t>(kWidth) * kHeight, kCleared);
+  std::uniform_real_distribution<float> bufferDepth(1.0f, 3.0f);
+  std::uniform_real_distribution<double> lineDepth(0.5, 4.0);
+  TCanvas reversed = canvas;
+  for (int trial = 0; trial < 4000; ++trial) {
+    const bool cleared = trial % 10 == 0;
+    for (float& depth : depthBuffer) depth = cleared ? kCleared : bufferDepth(random);
+    auto [p1, p2] = AnySegment(trial % 2 == 0 ? 200.0 : 0x1p33);
+    if (trial % 5 == 1) p2.X = p1.X;
+    if (trial % 5 == 2) p2 = p1;
+    const TDepthPoint end1{p1, lineDepth(random)}, end2{p2, lineDepth(random)};
+    canvas.Fill(kWhite);
+    reversed.Fill(kWhite);
+    DrawLineDepthTested(canvas, depthBuffer, end1, end2, kInk);
+    DrawLineDepthTested(reversed, depthBuffer, end2, end1, kInk);
+    ASSERT_TRUE(SameBytes(canvas, reversed)) << Describe(p1, p2) << ", trial " << trial;
+    if (cleared) {
+      TCanvas clipped = CanvasOfSize(kWidth, kHeight);
+      DrawLineClipped(clipped, p1, p2, kInk);
+      ASSERT_TRUE(SameBytes(canvas, clipped)) << Describe(p1, p2);
+    }
+  }
+}
+
+// Each pixel of random segments, huge ones too, over a buffer that holds, there, the pixel's
+// perspective-correct depth less the bias, moved a millionth nearer or farther at random: the line
+// shows exactly where the buffer lies farther. The depth at a pixel is the reciprocal of the ends'
+// reciprocal depths interpolated by the share of the major axis's steps taken.
+TEST_F(LineRasterTest, EachPixelHasThePerspectiveCorrectDepth) {
+  constexpr long double kMargin = 1e-6L;
+  std::vector<float> depthBuffer(static_cast<size_t>(kWidth) * kHeight);
+  std::uniform_real_distribution<double> lineDepth(0.5, 40.0);
+  std::bernoulli_distribution farther(0.5);
+  TCanvas reversed = canvas;
+  for (int trial = 0; trial < 2000; ++trial) {
+    const auto [p1, p2] = AnySegment(trial % 2 == 0 ? 200.0 : 0x1p33);
+    const double depth1 = lineDepth(random), depth2 = lineDepth(random);
+    const TSlope s = SlopeOf(p1, p2);
+    const bool leftFirst = s.first.X == p1.X && s.first.Y == p1.Y;
+    const long double firstDepth = leftFirst ? depth1 : depth2;
+    const long double lastDepth = leftFirst ? depth2 : depth1;
+    std::fill(depthBuffer.begin(), depthBuffer.end(), 0.0f);
+    TPixelSet shown;
+    for (const TPixel& pixel : NearestPixels(p1, p2, kWidth, kHeight)) {
+      const int64_t k =
+          s.steep ? std::abs(pixel.second - int64_t{s.first.Y}) : pixel.first - int64_t{s.first.X};
+      const long double t = s.major == 0 ? 0.0L : static_cast<long double>(k) / s.major;
+      // A single pixel takes the nearer depth.
+      const long double depth = s.major == 0 ? std::min(firstDepth, lastDepth)
+                                             : 1.0L / ((1.0L - t) / firstDepth + t / lastDepth);
+      const bool behind = farther(random);
+      depthBuffer[static_cast<size_t>(pixel.second) * kWidth + pixel.first] = static_cast<float>(
+          depth * (1.0L - kLineDepthBias) * (behind ? 1.0L + kMargin : 1.0L - kMargin));
+      if (behind) shown.insert(pixel);
+    }
+    canvas.Fill(kWhite);
+    reversed.Fill(kWhite);
+    DrawLineDepthTested(canvas, depthBuffer, {p1, depth1}, {p2, depth2}, kInk);
+    DrawLineDepthTested(reversed, depthBuffer, {p2, depth2}, {p1, depth1}, kInk);
+    ASSERT_EQ(PixelsOf(canvas, kInk), shown) << Describe(p1, p2) << ", trial " << trial;
+    ASSERT_EQ(PixelsOf(reversed, kInk), shown) << Describe(p2, p1) << ", trial " << trial;
+  }
+}
+
+struct TDepthCase {
+  std::string name;
+  float bufferDepth;  // everywhere, in front of or behind the line's depth of 2
+  bool drawn;
+};
+
+class ConstantDepthTest : public testing::TestWithParam<TDepthCase> {};
+
+// A line at depth 2 that crosses the canvas, over a buffer of one depth everywhere: drawn whole or
+// not at all.
+TEST_P(ConstantDepthTest, LineIsDrawnWhereItIsNotBehindTheBufferByMoreThanTheBias) {
+  const TDepthCase& c = GetParam();
+  TCanvas canvas = CanvasOfSize(61, 43);
+  const std::vector<float> depthBuffer(61 * 43, c.bufferDepth);
+  const TDepthPoint p1{{-300, 50}, 2.0}, p2{{400, -20}, 2.0};
+  TCanvas clipped = canvas;
+  DrawLineClipped(clipped, p1.pixel, p2.pixel, kInk);
+  const TPixelSet expected = c.drawn ? PixelsOf(clipped, kInk) : TPixelSet{};
+  ASSERT_FALSE(PixelsOf(clipped, kInk).empty());
+  for (bool reversed : {false, true}) {
+    canvas.Fill(kWhite);
+    DrawLineDepthTested(canvas, depthBuffer, reversed ? p2 : p1, reversed ? p1 : p2, kInk);
+    EXPECT_EQ(PixelsOf(canvas, kInk), expected) << (reversed ? "reversed" : "");
+    EXPECT_EQ(PixelsOtherThan(canvas, kWhite).size(), expected.size());
+  }
+}
+
+constexpr float kBias = static_cast<float>(kLineDepthBias);
+
+INSTANTIATE_TEST_SUITE_P(
+    Buffers, ConstantDepthTest,
+    testing::Values(TDepthCase{"Behind", 4.0f, true}, TDepthCase{"Equal", 2.0f, true},
+                    TDepthCase{"InFrontWithinTheBias", 2.0f * (1.0f - kBias / 2), true},
+                    TDepthCase{"InFrontByTheBias", 2.0f * (1.0f - kBias), true},
+                    TDepthCase{"InFrontByTwiceTheBias", 2.0f * (1.0f - 2 * kBias), false},
+                    TDepthCase{"InFront", 1.0f, false}, TDepthCase{"Cleared", kCleared, true},
+                    TDepthCase{"NotANumber", std::numeric_limits<float>::quiet_NaN(), false}),
+    CaseName<TDepthCase>);
+
+// From depth 1 at column -50 to depth 3 at column 150, against a buffer at depth 1.5: the
+// reciprocal depth falls linearly, from 1 to 1/3, and reaches 1/1.5 halfway, at step 100 of 200,
+// column 50, and the bias lets the line on to column 50.4. A depth interpolated linearly would stop
+// at column 0.
+TEST(LineDepthTest, DepthIsInterpolatedAsForPerspectiveCorrectTriangles) {
+  TCanvas canvas = CanvasOfSize(128, 8);
+  const std::vector<float> depthBuffer(128 * 8, 1.5f);
+  const TDepthPoint near{{-50, 5}, 1.0}, far{{150, 5}, 3.0};
+  for (bool reversed : {false, true}) {
+    canvas.Fill(kWhite);
+    DrawLineDepthTested(canvas, depthBuffer, reversed ? far : near, reversed ? near : far, kInk);
+    EXPECT_EQ(PixelsOf(canvas, kInk), Row(5, 0, 50)) << (reversed ? "reversed" : "");
+  }
+}
+
+TEST(LineDepthTest, UnusableDepthsMisfitBuffersAndEmptyCanvasesDrawNothing) {
+  TCanvas canvas = CanvasOfSize(20, 10);
+  const std::vector<float> depthBuffer(200, kCleared);
+  const double unusable[] = {0.0, -1.0, std::numeric_limits<double>::quiet_NaN(),
+                             std::numeric_limits<double>::infinity()};
+  for (double depth : unusable) {
+    DrawLineDepthTested(canvas, depthBuffer, {{0, 0}, depth}, {{19, 9}, 1.0}, kInk);
+    DrawLineDepthTested(canvas, depthBuffer, {{0, 0}, 1.0}, {{19, 9}, depth}, kInk);
+  }
+  const std::vector<float> misfit(199, kCleared);
+  EXPECT_THROW(DrawLineDepthTested(canvas, misfit, {{0, 0}, 1.0}, {{19, 9}, 1.0}, kInk),
+               std::invalid_argument);
+  EXPECT_TRUE(PixelsOtherThan(canvas, kWhite).empty());
+
+  TCanvas empty = CanvasOfSize(0, 0);
+  DrawLineClipped(empty, {kLowest, kLowest}, {kHighest, kHighest}, kInk);
+  DrawLineDepthTested(empty, {}, {{kLowest, 0}, 1.0}, {{kHighest, 0}, 1.0}, kInk);
 }
 
 }  // namespace
