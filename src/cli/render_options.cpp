@@ -28,6 +28,8 @@ constexpr std::string_view kSaveSceneOption = "--save-scene";
 constexpr std::string_view kSizeOption = "--size";
 constexpr std::string_view kAntialiasOption = "--antialias";
 constexpr std::string_view kDefineOption = "--define";
+constexpr std::string_view kDepthOption = "--depth";
+constexpr std::string_view kShadingOption = "--shading";
 
 // The limits --fit chooses, which no option may give as well.
 constexpr std::array<std::string TPanelModel::*, 3> kFittedLimits{
@@ -107,7 +109,8 @@ bool TakesValue(std::string_view name) {
   return FindEditOption(name) || name == kRightColorOption || name == kWrongColorOption ||
          name == kOutputOption || name == kOutputLongOption || name == kThreadsOption ||
          name == kMeshOption || name == kSceneOption || name == kSaveSceneOption ||
-         name == kSizeOption || name == kAntialiasOption || name == kDefineOption;
+         name == kSizeOption || name == kAntialiasOption || name == kDefineOption ||
+         name == kDepthOption || name == kShadingOption;
 }
 
 // A scene gives every value it holds, so it overrides the options before it, and the options
@@ -124,6 +127,7 @@ std::string ApplyScene(std::string_view path, TRenderOptions& options) {
   options.ClientWidth = scene.ClientWidth;
   options.ClientHeight = scene.ClientHeight;
   options.Antialias = scene.Antialias;
+  options.Paint = scene.Paint;
   options.ScenePath = std::string(path);
   return {};
 }
@@ -190,6 +194,19 @@ std::string CanvasSizeProblem(const TRenderOptions& options) {
          " on a side (use a smaller size or factor)";
 }
 
+// A mode by its name; else the message, which lists the names.
+template <typename TMode, size_t N>
+std::string ApplyMode(std::string_view option, std::string_view value,
+                      const std::array<TModeName<TMode>, N>& names, TMode& mode) {
+  const std::optional<TMode> named = ModeOfName(names, value);
+  if (!named) {
+    return OptionError(option, "cannot read the mode '" + std::string(value) + "' (use " +
+                                   ModeNameList(names) + ")");
+  }
+  mode = *named;
+  return {};
+}
+
 // Stores one option's value; the error text when the value cannot be read.
 std::string ApplyOption(std::string_view name, std::string_view value, TRenderOptions& options) {
   if (name == kSceneOption) return ApplyScene(value, options);
@@ -214,6 +231,8 @@ std::string ApplyOption(std::string_view name, std::string_view value, TRenderOp
     return {};
   }
   if (name == kSizeOption) return ApplySize(value, options);
+  if (name == kDepthOption) return ApplyMode(name, value, kDepthModeNames, options.Paint.depth);
+  if (name == kShadingOption) return ApplyMode(name, value, kShadingNames, options.Paint.shading);
   if (name == kAntialiasOption) {
     return ApplyCount(name, value, "factor", kMaxAntialias, options.Antialias);
   }
@@ -428,6 +447,7 @@ TScene SceneOfOptions(const TRenderOptions& options, const TPanelModel& panel) {
   scene.ClientWidth = options.ClientWidth;
   scene.ClientHeight = options.ClientHeight;
   scene.Antialias = options.Antialias;
+  scene.Paint = options.Paint;
   return scene;
 }
 
@@ -491,6 +511,19 @@ std::vector<TOptionInfo> RenderOptionTable() {
            "\n(N x N blocks averaged; no side drawn may pass " + std::to_string(kMaxCanvasSide) +
            ")",
        "1",
+       true},
+      {{},
+       kDepthOption,
+       "MODE",
+       "which quad a pixel shows: painter (whole quads, far to\nnear) or exact (a depth test at "
+       "every pixel, exact where\nsurfaces cross)",
+       "painter",
+       true},
+      {{},
+       kShadingOption,
+       "MODE",
+       "flat (one brightness per quad) or smooth (the brightness\nof each point's normal)",
+       "flat",
        true},
       {{},
        kDefineOption,

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "base/band_runner.h"
+#include "base/fp_fault.h"
 
 // Calls task(bandBegin, bandEnd) for bands of at most bandSize items that cover [begin, end),
 // all of it at once when the runner has one thread. The bands must not depend on each other.
@@ -79,4 +80,22 @@ class TTimedChunks {
   int32_t size_ = kFirstSize;
   int32_t taken_ = 0;
   std::chrono::steady_clock::time_point start_;
+};
+
+// The first fault of the painting order in a chunk: the highest position whose colour faults,
+// with the kind of fault, packed so that the larger value is the higher position.
+class TFirstFault {
+ public:
+  void Record(int32_t position, TFaultKind kind) {
+    const int64_t packed = int64_t{position} << 8 | static_cast<int64_t>(kind);
+    int64_t seen = packed_.load();
+    while (seen < packed && !packed_.compare_exchange_weak(seen, packed)) {
+    }
+  }
+  // The position, or -1 when no colour faulted.
+  int32_t Position() const { return packed_.load() < 0 ? -1 : static_cast<int32_t>(packed_ >> 8); }
+  TFaultKind Kind() const { return static_cast<TFaultKind>(packed_.load() & 0xFF); }
+
+ private:
+  std::atomic<int64_t> packed_{-1};
 };

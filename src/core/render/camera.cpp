@@ -173,6 +173,19 @@ bool TCamera::TryProjectToPicture(TVector3 point, double& u, double& v) const {
   return ProjectToPicture(point, CentralDividend(), u, v);
 }
 
+bool TCamera::TryProjectToCanvas(const TVector3& point, long double centralDividend, double& column,
+                                 double& row, double& depth) const {
+  double u = 0.0, v = 0.0;
+  if (!ProjectToPicture(point, centralDividend, u, v)) return false;
+  const long double alongView = (static_cast<long double>(Eye.x) - point.x) * ViewDir.x +
+                                (static_cast<long double>(Eye.y) - point.y) * ViewDir.y +
+                                (static_cast<long double>(Eye.z) - point.z) * ViewDir.z;
+  column = static_cast<double>(ColumnPosition(u));
+  row = static_cast<double>(RowPosition(v));
+  depth = static_cast<double>(alongView);
+  return std::isfinite(column) && std::isfinite(row) && std::isfinite(depth);
+}
+
 bool TCamera::ProjectToPicture(TVector3 point, long double centralDividend, double& u,
                                double& v) const {
   TVector3 q = point;

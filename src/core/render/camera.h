@@ -68,6 +68,12 @@ class TCamera {
   // The picture coordinates of a point of space on the way to those pixels; false, leaving u
   // and v undefined, when a step gives no finite value.
   bool TryProjectToPicture(TVector3 point, double& u, double& v) const;
+  // Where a point of space falls on the canvas, unrounded (the centre of pixel (i, j) is the
+  // point (i, j), so rounding gives PixelOf's pixel), and its depth: its distance from the eye
+  // along the viewing direction, positive in front of the eye. False, leaving the values
+  // undefined, where a step gives no finite value.
+  bool TryProjectToCanvas(const TVector3& point, long double centralDividend, double& column,
+                          double& row, double& depth) const;
 
  private:
   // The unrounded pixel column and row of picture coordinates, in extended precision.

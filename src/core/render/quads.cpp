@@ -111,24 +111,6 @@ constexpr int32_t kMinQuadsPerBand = 256;
 // A band of the copying of the sorted records.
 constexpr int32_t kRecordsPerCopyBand = 2048;
 
-// The first fault of the painting order in a chunk: the highest position whose colour faults,
-// with the kind of fault, packed so that the larger value is the higher position.
-class TFirstFault {
- public:
-  void Record(int32_t position, TFaultKind kind) {
-    const int64_t packed = int64_t{position} << 8 | static_cast<int64_t>(kind);
-    int64_t seen = packed_.load();
-    while (seen < packed && !packed_.compare_exchange_weak(seen, packed)) {
-    }
-  }
-  // The position, or -1 when no colour faulted.
-  int32_t Position() const { return packed_.load() < 0 ? -1 : static_cast<int32_t>(packed_ >> 8); }
-  TFaultKind Kind() const { return static_cast<TFaultKind>(packed_.load() & 0xFF); }
-
- private:
-  std::atomic<int64_t> packed_{-1};
-};
-
 // The colours and rows of the positions begin .. end - 1, the highest first as the painting
 // takes them; a colour that faults ends the band with its position recorded.
 void ColourPositions(const TQuadLighting& lighting, const TSurfaceQuad* quads,

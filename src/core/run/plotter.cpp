@@ -6,6 +6,7 @@
 #include "base/fp_fault.h"
 #include "base/x87.h"
 #include "render/block_average.h"
+#include "render/interpolated_painting.h"
 #include "render/shadow_floor.h"
 #include "run/box_reading.h"
 #include "run/picture_memory.h"
@@ -106,6 +107,45 @@ std::optional<std::string> TPlotter::SetPictureSize(const TPictureSize& size) {
     return NotEnoughMemoryMessage(size);
   }
   pictureSize_ = size;
+  if (!paintMode_.IsPlain()) {
+    try {
+      SizeDepthBuffer();
+    } catch (const std::bad_alloc&) {
+      paintMode_ = {};
+      return NotEnoughMemoryMessage(size);
+    }
+  }
+  return std::nullopt;
+}
+
+void TPlotter::SizeDepthBuffer() {
+  const TCanvas& canvas = Draw3D.Canvas;
+  if (depth_.Width() != canvas.Width() || depth_.Height() != canvas.Height())
+    depth_.SetSize(canvas.Width(), canvas.Height());
+}
+
+std::optional<std::string> TPlotter::SetPaintMode(TPaintMode mode) {
+  if (mode.IsPlain()) {
+    paintMode_ = mode;
+    return std::nullopt;
+  }
+  try {
+    if (depthVertices_.size() == 0) {
+      const size_t corners = 4 * static_cast<size_t>(kQuadStoreSize);
+      TReservedStore<TDepthVertex> vertices(corners);
+      TReservedStore<TVector3> normals(corners);
+      TReservedStore<TGridPointNormal> points(SmoothNormalsPointCapacity(kQuadStoreSize));
+      TReservedStore<int32_t> table(SmoothNormalsTableCapacity(kQuadStoreSize));
+      depthVertices_.swap(vertices);
+      cornerNormals_.swap(normals);
+      normalPoints_.swap(points);
+      normalTable_.swap(table);
+    }
+    SizeDepthBuffer();
+  } catch (const std::bad_alloc&) {
+    return NotEnoughMemoryMessage(pictureSize_);
+  }
+  paintMode_ = mode;
   return std::nullopt;
 }
 
@@ -267,9 +307,22 @@ void TPlotter::CastShadowAndFloor(RunHost& host) {
 }
 
 void TPlotter::PaintSurface(RunHost& host) {
-  SortAndPaintQuads(Draw3D, Quads.data(), QuadCount, RightColor, WrongColor, host, Pool,
-                    {cornerPixels_.data(), paintOrder_.data(), sortedQuads_.data(),
-                     quadColours_.data(), rowSpans_.data(), orderedPixels_.data()});
+  if (paintMode_.IsPlain()) {
+    SortAndPaintQuads(Draw3D, Quads.data(), QuadCount, RightColor, WrongColor, host, Pool,
+                      {cornerPixels_.data(), paintOrder_.data(), sortedQuads_.data(),
+                       quadColours_.data(), rowSpans_.data(), orderedPixels_.data()});
+  } else {
+    SortAndPaintInterpolated(Draw3D, Quads.data(), QuadCount, RightColor, WrongColor, paintMode_,
+                             host, Pool,
+                             {paintOrder_.data(),
+                              sortedQuads_.data(),
+                              depthVertices_.data(),
+                              quadColours_.data(),
+                              rowSpans_.data(),
+                              cornerNormals_.data(),
+                              {normalPoints_.data(), normalTable_.data(), kQuadStoreSize},
+                              &depth_});
+  }
   // The sorted records become the store, as if they had been sorted in place.
   Quads.swap(sortedQuads_);
 }

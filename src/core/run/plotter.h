@@ -11,9 +11,12 @@
 #include "base/types.h"
 #include "expr/definitions.h"
 #include "expr/expression.h"
+#include "render/depth_raster.h"
 #include "render/draw3d.h"
+#include "render/paint_mode.h"
 #include "render/quads.h"
 #include "render/shadow_floor.h"
+#include "render/smooth_normals.h"
 #include "run/panel_model.h"
 #include "run/picture_defaults.h"
 #include "run/picture_size.h"
@@ -64,6 +67,12 @@ class TPlotter {
   // cannot be had, changes nothing and gives NotEnoughMemoryMessage.
   [[nodiscard]] std::optional<std::string> SetPictureSize(const TPictureSize& size);
   const TPictureSize& PictureSize() const { return pictureSize_; }
+  // How the quads are painted, the plain mode (painter's order, flat) by default. Another mode
+  // takes its stores here and the depth buffer follows the picture's size, so that a run
+  // allocates nothing; memory that cannot be had changes nothing and gives
+  // NotEnoughMemoryMessage.
+  [[nodiscard]] std::optional<std::string> SetPaintMode(TPaintMode mode);
+  TPaintMode PaintMode() const { return paintMode_; }
   // The picture shown and saved: the canvas, or where it is drawn finer, its blocks averaged
   // down at the end of each run (white from the start of a run until then).
   const TCanvas& Picture() const { return pictureSize_.Antialias > 1 ? picture_ : Draw3D.Canvas; }
@@ -113,7 +122,16 @@ class TPlotter {
   void ReportEvaluationError(std::string_view message, RunHost& host);
   std::array<const TPostfixProgram*, 3> Programs() const;
 
+  void SizeDepthBuffer();
+
   bool running_ = false;
+  TPaintMode paintMode_;
+  // The interpolating painting's stores, taken when a mode first needs them.
+  TDepthBuffer depth_;
+  TReservedStore<TDepthVertex> depthVertices_{0};
+  TReservedStore<TVector3> cornerNormals_{0};
+  TReservedStore<TGridPointNormal> normalPoints_{0};
+  TReservedStore<int32_t> normalTable_{0};
   TPictureSize pictureSize_;
   TCanvas picture_;  // the averaged picture; empty while the canvas is drawn at its own size
   TFormulaVariables variables_;                // bound to Draw3D's fields once

@@ -42,6 +42,19 @@ constexpr std::array<TColorKey, 2> kColorKeys{{
     {"wrong-color", &TScene::WrongColor, "the other side, and the other tiles"},
 }};
 
+// The keys of the painting's modes, texts of their names, and what each says.
+template <typename TMode, size_t N>
+struct TModeKey {
+  const char* key;
+  TMode TPaintMode::*field;
+  const std::array<TModeName<TMode>, N>& names;
+  const char* meaning;
+};
+const TModeKey<TDepthMode, 2> kDepthKey{"depth", &TPaintMode::depth, kDepthModeNames,
+                                        "which quad a pixel shows: painter or exact"};
+const TModeKey<TShading, 2> kShadingKey{"shading", &TPaintMode::shading, kShadingNames,
+                                        "brightness per quad or per point: flat or smooth"};
+
 // The key of the one box without an option.
 constexpr std::string_view kTopLimitKey = "y2";
 
@@ -173,6 +186,17 @@ std::string ReadDefinitionList(const toml::node& value, TSceneReading& reading) 
   return {};
 }
 
+template <typename TMode, size_t N>
+std::string ReadMode(const TModeKey<TMode, N>& entry, const toml::node& value, TScene& scene) {
+  const auto* text = value.as_string();
+  const std::optional<TMode> mode =
+      text == nullptr ? std::nullopt : ModeOfName(entry.names, text->get());
+  if (!mode)
+    return KeyError(value, entry.key, "must be " + ModeNameList(entry.names) + ", in quotes");
+  scene.Paint.*entry.field = *mode;
+  return {};
+}
+
 // Stores one key's value; the message when the key is unknown or its value cannot be used.
 std::string ReadEntry(const toml::key& key, const toml::node& value, TSceneReading& reading) {
   const std::string_view name = key.str();
@@ -187,6 +211,8 @@ std::string ReadEntry(const toml::key& key, const toml::node& value, TSceneReadi
   for (const TNumberKey& entry : kNumberKeys) {
     if (name == entry.key) return ReadNumber(entry, value, scene);
   }
+  if (name == kDepthKey.key) return ReadMode(kDepthKey, value, scene);
+  if (name == kShadingKey.key) return ReadMode(kShadingKey, value, scene);
   return LineText(key.source()) + ": unknown key " + Quoted(name);
 }
 
@@ -297,6 +323,22 @@ std::string OptionWords(std::string_view option, std::string_view value) {
   return words.append(ShellWord(value));
 }
 
+// The line of a mode's key, only where it is not the default: a scene of the plain painting
+// is written as it always was.
+template <typename TMode, size_t N>
+std::string ModeEntry(const TModeKey<TMode, N>& entry, const TScene& scene) {
+  const TMode mode = scene.Paint.*entry.field;
+  if (mode == TPaintMode{}.*entry.field) return {};
+  return EntryLine(entry.key, SceneString(NameOfMode(entry.names, mode)), entry.meaning);
+}
+
+template <typename TMode, size_t N>
+std::string ModeOption(const TModeKey<TMode, N>& entry, const TScene& scene) {
+  const TMode mode = scene.Paint.*entry.field;
+  if (mode == TPaintMode{}.*entry.field) return {};
+  return OptionWords(std::string("--") + entry.key, NameOfMode(entry.names, mode));
+}
+
 // A scene is read only from a regular file, so a FIFO or a device never holds up the program.
 TFileText ReadSceneFile(const std::string& path) {
   return ReadRegularFile(path, kMaxSceneBytes);
@@ -310,7 +352,7 @@ bool operator==(const TScene& a, const TScene& b) {
   }
   return a.Panel.Definitions == b.Panel.Definitions && a.RightColor == b.RightColor &&
          a.WrongColor == b.WrongColor && a.ClientWidth == b.ClientWidth &&
-         a.ClientHeight == b.ClientHeight && a.Antialias == b.Antialias;
+         a.ClientHeight == b.ClientHeight && a.Antialias == b.Antialias && a.Paint == b.Paint;
 }
 
 std::string SceneKey(const TEditBoxInfo& box) {
@@ -378,7 +420,7 @@ std::string SceneToText(const TScene& scene) {
     text +=
         EntryLine(entry.key, ValueText(toml::value<int64_t>(scene.*entry.field)), entry.meaning);
   }
-  return text;
+  return text + ModeEntry(kDepthKey, scene) + ModeEntry(kShadingKey, scene);
 }
 
 TSceneResult LoadScene(const std::string& path) {
@@ -426,5 +468,6 @@ std::string SceneToCommandLine(const TScene& scene) {
   if (scene.Antialias != defaults.Antialias) {
     line += OptionWords("--antialias", std::to_string(scene.Antialias));
   }
+  line += ModeOption(kDepthKey, scene) + ModeOption(kShadingKey, scene);
   return line;
 }

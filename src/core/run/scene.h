@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "base/types.h"
+#include "render/paint_mode.h"
 #include "run/panel_model.h"
 #include "run/picture_defaults.h"
 #include "run/picture_size.h"
@@ -26,6 +27,7 @@ struct TScene {
   TRGB WrongColor = kDefaultWrongColor;
   int32_t ClientWidth = kClientWidth, ClientHeight = kClientHeight;
   int32_t Antialias = 1;
+  TPaintMode Paint;  // painter's order and flat shading unless the scene says otherwise
 };
 
 bool operator==(const TScene& a, const TScene& b);

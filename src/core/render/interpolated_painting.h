@@ -1,0 +1,41 @@
+// The painting of the quads through the depth-tested, interpolating filler: the second way of
+// painting beside SortAndPaintQuads, taking the same quads in the same order onto the same
+// canvas. With exact depth each pixel shows the nearest fragment; in painter's order every
+// fragment passes, so the later quad covers the earlier as the plain painting has it. Smooth
+// shading interpolates the brightness of each corner's normal across the quad.
+#pragma once
+
+#include <cstdint>
+
+#include "base/band_runner.h"
+#include "base/run_host.h"
+#include "render/depth_raster.h"
+#include "render/paint_mode.h"
+#include "render/quads.h"
+#include "render/smooth_normals.h"
+
+class TDraw3D;
+
+// Working storage, allocated once by its owner with room for every record; the depth buffer
+// is sized to the canvas. The normals are read only with smooth shading.
+struct TInterpolatedPaintStore {
+  TQuadOrderEntry* order;
+  TSurfaceQuad* sorted;
+  TDepthVertex* vertices;   // four per position of the order
+  TRGB* colours;            // per position: the flat colour, or the side's colour when smooth
+  TRowSpan* rowSpans;       // per position; empty for a quad that cannot be projected
+  TVector3* cornerNormals;  // four per record
+  TSmoothNormalsStore normals;
+  TDepthBuffer* depth;
+};
+
+// Sorts the quads as SortAndPaintQuads does and paints them farthest first in the mode, with
+// the repaints and the host's answers between chunks, the sorted records left in store.sorted
+// and the colour of the last quad painted as the working colour. A colour that faults ends the
+// painting there: the quads before it in the order are painted and the fault is raised. A quad
+// with a corner that cannot be projected is not painted. The picture is the same for every
+// number of threads.
+void SortAndPaintInterpolated(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count,
+                              const TRGB& rightColor, const TRGB& wrongColor, TPaintMode mode,
+                              RunHost& host, const TBandRunner& bands,
+                              const TInterpolatedPaintStore& store);
