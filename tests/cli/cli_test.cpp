@@ -168,7 +168,13 @@ INSTANTIATE_TEST_SUITE_P(
         UsageErrorCase{"DefinitionOfTheParameters",
                        {"--x1", "-w", "--define", "w = 12+s"},
                        "--x1: '-w' is not a number"},
-        UsageErrorCase{"DefineWithoutAValue", {"--define"}, "'--define': needs a value"}),
+        UsageErrorCase{"DefineWithoutAValue", {"--define"}, "'--define': needs a value"},
+        UsageErrorCase{"UnknownDepth",
+                       {"--depth", "z-buffer"},
+                       "option '--depth': cannot read the mode 'z-buffer' (use painter or exact)"},
+        UsageErrorCase{"UnknownShading",
+                       {"--shading=Smooth"},
+                       "option '--shading': cannot read the mode 'Smooth' (use flat or smooth)"}),
     [](const testing::TestParamInfo<UsageErrorCase>& info) {
       return std::string(info.param.name);
     });
@@ -406,6 +412,39 @@ TEST_F(CliTest, EveryThreadCountWritesTheSameFile) {
     ASSERT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.err, "") << threads;
     EXPECT_EQ(ReadWholeFile(path), ReadWholeFile(PathOf("every-core.png"))) << threads;
+  }
+}
+
+// Exact depth and smooth shading, drawn finer for smooth edges, are the same pictures on every
+// number of threads, and each is another picture than the plain one.
+TEST_F(CliTest, EveryPaintingModeWritesTheSameFileOnEveryThreadCount) {
+  // A surface that passes through itself, so that painter's order and exact depth differ.
+  const std::vector<std::string> klein = {
+      "--x",         "(2+cos(r/2)*sin(s)-sin(r/2)*sin(2*s))*cos(r)",
+      "--y",         "(2+cos(r/2)*sin(s)-sin(r/2)*sin(2*s))*sin(r)",
+      "--z",         "sin(r/2)*sin(s)+cos(r/2)*sin(2*s)",
+      "--r1",        "0",
+      "--s1",        "0",
+      "--segm",      "60",
+      "--antialias", "2"};
+  std::vector<std::string> plain = klein;
+  plain.insert(plain.end(), {"-o", PathOf("plain.png")});
+  ASSERT_EQ(Run(plain).exitCode, 0);
+  for (const auto& [depth, shading] :
+       {std::pair{"exact", "flat"}, std::pair{"painter", "smooth"}, std::pair{"exact", "smooth"}}) {
+    const std::string mode = std::string(depth) + "-" + shading;
+    std::string first;
+    for (const char* threads : {"1", "3", "8"}) {
+      std::vector<std::string> arguments = klein;
+      const std::string path = PathOf(mode + "-" + threads + ".png");
+      arguments.insert(arguments.end(),
+                       {"--depth", depth, "--shading", shading, "--threads", threads, "-o", path});
+      const TCliResult result = Run(arguments);
+      ASSERT_EQ(result.exitCode, 0) << result.err;
+      if (first.empty()) first = ReadWholeFile(path);
+      EXPECT_EQ(ReadWholeFile(path), first) << mode << " on " << threads;
+    }
+    EXPECT_NE(first, ReadWholeFile(PathOf("plain.png"))) << mode;
   }
 }
 

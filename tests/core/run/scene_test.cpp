@@ -151,6 +151,10 @@ INSTANTIATE_TEST_SUITE_P(
         TRefusedScene{"DefinitionAsANumber", "definitions = ['a = 1', 2]\n",
                       "line 1: key 'definitions' must be a list of texts in quotes, such as "
                       "['a = 1.5', 'b = a/2']"},
+        TRefusedScene{"UnknownDepth", "depth = 'z'\n",
+                      "line 1: key 'depth' must be painter or exact, in quotes"},
+        TRefusedScene{"ShadingAsANumber", "shading = 1\n",
+                      "line 1: key 'shading' must be flat or smooth, in quotes"},
         TRefusedScene{"KeyTwice", "x = 'r'\nx = 's'\n", "line 2: key 'x' is given more than once"},
         TRefusedScene{"QuotedKeyTwice", "segm = '1'\n\"segm\" = '2'\n",
                       "line 2: key '\"segm\"' is given more than once"},
@@ -379,6 +383,23 @@ TEST(SceneText, HoldsTheDefinitionsOneALine) {
   EXPECT_THAT(SceneToText(TScene{}), testing::Not(HasSubstr("definitions")));
   scene.Panel.Definitions = "a = 1";
   EXPECT_FALSE(*parsed.Scene == scene);
+}
+
+// The painting's modes are written only where they are not the default, read back, and copied
+// as options.
+TEST(SceneText, HoldsThePaintingModesThatAreNotTheDefault) {
+  TScene scene;
+  scene.Paint = {TDepthMode::Exact, TShading::Smooth};
+  const std::string text = SceneToText(scene);
+  EXPECT_THAT(text, HasSubstr("\ndepth = 'exact'  "));
+  EXPECT_THAT(text, HasSubstr("\nshading = 'smooth'  "));
+  const TSceneResult parsed = ParseScene(text);
+  ASSERT_TRUE(parsed.Scene) << parsed.Error;
+  EXPECT_TRUE(*parsed.Scene == scene);
+  EXPECT_EQ(SceneToCommandLine(scene), "penumbrix-render --depth exact --shading smooth");
+  scene.Paint.depth = TDepthMode::PainterOrder;
+  EXPECT_THAT(SceneToText(scene), testing::Not(HasSubstr("depth")));
+  EXPECT_THAT(SceneToText(TScene{}), testing::Not(HasSubstr("shading")));
 }
 
 // The boxes read the scene's definitions wherever the key stands in the file.
