@@ -1,5 +1,6 @@
 // ScanToken and CompileExpression: the encoded formula, token by token, reordered into postfix
 // form with an operator stack.
+#include <algorithm>
 #include <array>
 
 #include "base/decimal.h"
@@ -40,17 +41,27 @@ bool IsNotOpening(uint8_t top) {
   return top != '(';
 }
 
+}  // namespace
+
 // The output program and the operator stack of one compilation. Every operation returns false
-// when a limit would be passed, so nothing is ever stored beyond either.
+// when a limit would be passed, so nothing is ever stored beyond either. The items an earlier
+// compilation left behind the new ones become end markers when the builder is done, whether
+// the compilation succeeds, fails or ends in a fault.
 class TPostfixBuilder {
  public:
-  explicit TPostfixBuilder(TPostfixProgram& program) : program_(program) {
-    program_.fill(TPostfixItem{kCodeEnd, 0.0});
+  explicit TPostfixBuilder(TPostfixProgram& program)
+      : program_(program), items_(program.items_.get()), stale_(program.endMarkersFrom_) {}
+  ~TPostfixBuilder() {
+    if (static_cast<size_t>(output_) < stale_)
+      std::fill(items_ + output_, items_ + stale_, TPostfixItem{kCodeEnd, 0.0});
+    program_.endMarkersFrom_ = static_cast<size_t>(output_);
   }
+  TPostfixBuilder(const TPostfixBuilder&) = delete;
+  TPostfixBuilder& operator=(const TPostfixBuilder&) = delete;
 
   bool Store(uint8_t code, double value) {
     if (output_ >= kMaxCompiledItems) return false;
-    program_[output_++] = TPostfixItem{code, value};
+    items_[output_++] = TPostfixItem{code, value};
     return true;
   }
 
@@ -80,10 +91,14 @@ class TPostfixBuilder {
   }
 
   TPostfixProgram& program_;
+  TPostfixItem* items_;
+  size_t stale_;  // the items before it may hold what an earlier compilation wrote
   int output_ = 0;
-  std::array<uint8_t, kOperatorStackSize> stack_{};
+  std::array<uint8_t, kOperatorStackSize> stack_;  // only the entries below depth_ are read
   int depth_ = 0;
 };
+
+namespace {
 
 // Treats one token other than a number; false is "Chybny vyraz". A "^" after a signed exponent
 // ("2^-r^2") sets `ambiguous`.

@@ -4,8 +4,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <new>
 
 #include "expr/expression.h"
 #include "expr/functions.h"
@@ -91,26 +89,6 @@ inline const double* PushedFrom(const TPostfixItem* item, const TFormulaVariable
   return nullptr;
 }
 
-// Room for a program and the end marker it may lack.
-struct alignas(TPostfixItem) TProgramWithEndMarker {
-  std::byte bytes[sizeof(TPostfixItem) * (kPostfixProgramSize + 1)];
-};
-
-// Every compiled program ends in an end marker, so the walk needs no bound of its own. A program
-// made by hand may fill all 256 items without one; it is run in a copy that has one (raw
-// storage, and in a call of its own, so that the common case pays nothing).
-[[gnu::noinline]] double EvaluateWithEndMarker(const TPostfixProgram& program,
-                                               std::string& errorText,
-                                               const TFormulaVariables& variables) {
-  TProgramWithEndMarker copy;
-  const TPostfixItem endMarker{kCodeEnd, 0.0};
-  std::memcpy(copy.bytes, program.data(), sizeof(TPostfixItem) * kPostfixProgramSize);
-  std::memcpy(copy.bytes + sizeof(TPostfixItem) * kPostfixProgramSize, &endMarker,
-              sizeof endMarker);
-  return EvaluateItems(std::launder(reinterpret_cast<const TPostfixItem*>(copy.bytes)), errorText,
-                       variables);
-}
-
 }  // namespace
 
 // The steps of the interpreter, in terms of its state: `item` (the item being run), `top` and
@@ -167,7 +145,9 @@ struct alignas(TPostfixItem) TProgramWithEndMarker {
     PENUMBRIX_NEXT_ITEM();                                      \
   }
 #define PENUMBRIX_FUNCTION_ADDRESS(row) &&function_##row,
-// Applies a macro to every entry point of kMaxFunctionRows.
+// Applies a macro to every entry point of kMaxFunctionRows. (clang-format wraps the list anew on
+// every run, so it is left as it is.)
+// clang-format off
 #define PENUMBRIX_FOR_EVERY_ROW(M)                                                               \
   M(0)                                                                                           \
   M(1)                                                                                           \
@@ -175,6 +155,7 @@ struct alignas(TPostfixItem) TProgramWithEndMarker {
   M(3) M(4) M(5) M(6) M(7) M(8) M(9) M(10) M(11) M(12) M(13) M(14) M(15) M(16) M(17) M(18) M(19) \
       M(20) M(21) M(22) M(23) M(24) M(25) M(26) M(27) M(28) M(29) M(30) M(31) M(32) M(33) M(34)  \
           M(35) M(36) M(37) M(38) M(39) M(40) M(41) M(42) M(43) M(44) M(45) M(46) M(47)
+// clang-format on
 // A number or R or S followed at once by "+", "-" or "*" is combined with the top value without
 // being pushed and taken off again: the same result, one step fewer. (The item after a push
 // exists: the end marker comes later.)
@@ -211,9 +192,8 @@ struct alignas(TPostfixItem) TProgramWithEndMarker {
 double EvaluateProgram(const TPostfixProgram& program, std::string& errorText,
                        const TFormulaVariables& variables) {
   if (errorText == kBadExpression || errorText == kBadNumber) return 0.0;
-  if (program.back().Code == kCodeEnd) [[likely]]
-    return EvaluateItems(program.data(), errorText, variables);
-  return EvaluateWithEndMarker(program, errorText, variables);
+  // The walk ends at the first end marker, at the latest at the one behind the program's items.
+  return EvaluateItems(program.data(), errorText, variables);
 }
 
 PENUMBRIX_KEEP_EVERY_JUMP double EvaluateItems(const TPostfixItem* items, std::string& errorText,

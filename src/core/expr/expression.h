@@ -1,8 +1,10 @@
 // The formula language: normaliser, postfix compiler and evaluator.
 #pragma once
 
-#include <array>
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -22,9 +24,50 @@ struct TPostfixItem {
   double Value = 0.0;
 };
 
-// A compiled formula in postfix order; every item after the last compiled one is an end marker.
+// How many items a compiled program has room for.
 inline constexpr int kPostfixProgramSize = 256;
-using TPostfixProgram = std::array<TPostfixItem, kPostfixProgramSize>;
+
+// A compiled formula in postfix order: kPostfixProgramSize items, every one after the last
+// compiled one an end marker. The items are taken on the heap once, when the program is made, so
+// a program is cheap to keep anywhere and is handed to the evaluator by reference. One more end
+// marker stands behind the last item, outside the program, where a walk of the items ends when
+// none of them is one.
+class TPostfixProgram {
+ public:
+  TPostfixProgram() : items_(std::make_unique<TPostfixItem[]>(kPostfixProgramSize + 1)) {}
+  TPostfixProgram(const TPostfixProgram& other) : TPostfixProgram() { *this = other; }
+  TPostfixProgram& operator=(const TPostfixProgram& other) {
+    std::copy_n(other.items_.get(), kPostfixProgramSize, items_.get());
+    endMarkersFrom_ = other.endMarkersFrom_;
+    return *this;
+  }
+
+  static constexpr size_t size() { return kPostfixProgramSize; }
+  const TPostfixItem& operator[](size_t i) const { return items_[i]; }
+  const TPostfixItem* data() const { return items_.get(); }
+  const TPostfixItem* begin() const { return data(); }
+  const TPostfixItem* end() const { return data() + size(); }
+
+  // Access for writing items by hand; the compiler then rewrites every item the next time.
+  TPostfixItem& operator[](size_t i) { return Written()[i]; }
+  TPostfixItem* data() { return Written(); }
+  TPostfixItem* begin() { return Written(); }
+  TPostfixItem* end() { return Written() + size(); }
+  void fill(const TPostfixItem& item) { std::fill_n(Written(), size(), item); }
+
+ private:
+  friend class TPostfixBuilder;
+
+  TPostfixItem* Written() {
+    endMarkersFrom_ = size();
+    return items_.get();
+  }
+
+  std::unique_ptr<TPostfixItem[]> items_;
+  // Every item from this one on is known to be an end marker, so that compiling a short formula
+  // into a program clears only the items an earlier one wrote.
+  size_t endMarkersFrom_ = 0;
+};
 
 // Where the evaluator reads the formula variables from: fields of the view state, read at the
 // moment a variable item is reached. Every pointer must be set.

@@ -104,11 +104,13 @@ void THoistingPlan::Reset() {
   for (auto& consumers : consumers_) consumers.fill(0);
 }
 
-// The node of the program's whole tree, or -1 when the program is no clean tree.
+// The node of the program's whole tree, or -1 when the program is no clean tree. The walk ends
+// at the first end marker, at the latest at the one behind the program's items.
 int32_t THoistingPlan::Parse(const TPostfixProgram& program) {
   std::array<int32_t, kPostfixProgramSize> stack;
   int depth = 0;
-  for (const TPostfixItem& item : program) {
+  for (const TPostfixItem* next = program.data();; ++next) {
+    const TPostfixItem& item = *next;
     if (item.Code == kCodeEnd) return depth == 1 ? stack[0] : -1;
     TNode node;
     node.code = item.Code;
@@ -132,7 +134,6 @@ int32_t THoistingPlan::Parse(const TPostfixProgram& program) {
     if (id < 0) return -1;
     stack[depth++] = id;
   }
-  return -1;  // no end marker
 }
 
 // The one node of each distinct sub-expression: equal codes, number bits and operands.

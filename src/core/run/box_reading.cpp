@@ -22,8 +22,7 @@ bool HasVariables(const TPostfixProgram& program) {
 // The value of the text as a formula without variables; none when it is no such formula or its
 // compilation or evaluation fails.
 std::optional<double> ConstantFormulaValue(std::string_view text, std::string& encoded,
-                                           std::string& errorText) {
-  TPostfixProgram program;
+                                           std::string& errorText, TPostfixProgram& program) {
   try {
     CompileExpression(text, errorText, program, encoded);
     if (!errorText.empty() || HasVariables(program)) return std::nullopt;
@@ -92,10 +91,10 @@ std::optional<TBoxKind> BoxKindOf(std::string TPanelModel::*field) {
 }
 
 TBoxReading ReadBox(std::string_view text, TBoxKind kind, std::string& encoded,
-                    std::string& errorText) {
+                    std::string& errorText, TPostfixProgram& program) {
   const bool typed = kind == TBoxKind::WholeNumber ? IsWholeNumberText(text) : IsNumberText(text);
   if (typed) return Converted(TBoxTextKind::Number, [&] { return ConvertTyped(text, kind); });
-  const std::optional<double> value = ConstantFormulaValue(text, encoded, errorText);
+  const std::optional<double> value = ConstantFormulaValue(text, encoded, errorText, program);
   if (value && (kind != TBoxKind::WholeNumber || IsWhole(*value))) {
     return Converted(TBoxTextKind::ConstantFormula, [&] { return ConvertValue(*value, kind); });
   }
@@ -104,7 +103,8 @@ TBoxReading ReadBox(std::string_view text, TBoxKind kind, std::string& encoded,
 
 TBoxReading ReadBox(std::string_view text, TBoxKind kind) {
   std::string encoded, errorText;
-  return ReadBox(text, kind, encoded, errorText);
+  TPostfixProgram program;
+  return ReadBox(text, kind, encoded, errorText, program);
 }
 
 const char* BoxValueName(TBoxKind kind) {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/fp_fault.h"
+#include "expr/expression.h"
 #include "run/panel_model.h"
 
 // The conversion a box's value takes (see base/decimal.h).
@@ -57,10 +58,10 @@ std::optional<TBoxKind> BoxKindOf(std::string TPanelModel::*field);
 // formula engine and its value converted as a typed number of that value would be; a value
 // that is not an integer is no whole number, and a formula whose compilation or evaluation
 // fails (1/0, sqrt(-1)) is malformed. The reading itself never raises a fault.
-// The formula is compiled through the two texts, which the caller may keep reserved so that a
-// reading allocates nothing.
+// The formula is compiled through the two texts into the program, which the caller may keep
+// reserved so that a reading allocates nothing.
 TBoxReading ReadBox(std::string_view text, TBoxKind kind, std::string& encoded,
-                    std::string& errorText);
+                    std::string& errorText, TPostfixProgram& program);
 TBoxReading ReadBox(std::string_view text, TBoxKind kind);
 
 // The value the run takes: raises the reading's fault, if it has one.

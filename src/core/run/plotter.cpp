@@ -112,7 +112,7 @@ std::optional<std::string> TPlotter::SetPictureSize(const TPictureSize& size) {
 void TPlotter::SetY2(TPanelModel& panel, int32_t clientWidth, int32_t clientHeight) {
   TDraw3D& d = Draw3D;
   const auto readNumber = [this](const std::string& text) {
-    return TakeBoxValue(ReadBox(text, TBoxKind::Number, encodedFormula_, errorText_));
+    return TakeBoxValue(ReadBox(text, TBoxKind::Number, encodedFormula_, errorText_, boxProgram_));
   };
   d.XMin = readNumber(panel.EditX1);
   d.XMax = readNumber(panel.EditX2);
@@ -131,7 +131,8 @@ TPlotter::TFormulaTexts TPlotter::ReadParameters(const TPanelModel& panel) {
   // A constant formula in a box is compiled through the texts the formulas take later, which are
   // reserved: reading the boxes allocates nothing.
   const auto read = [this, &panel](std::string TPanelModel::*box) {
-    return TakeBoxValue(ReadBox(panel.*box, *BoxKindOf(box), encodedFormula_, errorText_));
+    return TakeBoxValue(
+        ReadBox(panel.*box, *BoxKindOf(box), encodedFormula_, errorText_, boxProgram_));
   };
   d.XMin = read(&TPanelModel::EditX1);
   d.XMax = read(&TPanelModel::EditX2);
