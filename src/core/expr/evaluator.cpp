@@ -89,6 +89,11 @@ inline const double* PushedFrom(const TPostfixItem* item, const TFormulaVariable
   return nullptr;
 }
 
+// A run of at most this many items keeps its values on a small stack; a longer one, in an
+// instance of the interpreter of its own, on a stack for the longest program, so that the frame
+// of a short formula's evaluation stays small.
+constexpr size_t kShortRunItems = 256;
+
 }  // namespace
 
 // The steps of the interpreter, in terms of its state: `item` (the item being run), `top` and
@@ -189,15 +194,12 @@ inline const double* PushedFrom(const TPostfixItem* item, const TFormulaVariable
 #define PENUMBRIX_KEEP_EVERY_JUMP
 #endif
 
-double EvaluateProgram(const TPostfixProgram& program, std::string& errorText,
-                       const TFormulaVariables& variables) {
-  if (errorText == kBadExpression || errorText == kBadNumber) return 0.0;
-  // The walk ends at the first end marker, at the latest at the one behind the program's items.
-  return EvaluateItems(program.data(), errorText, variables);
-}
+namespace {
 
-PENUMBRIX_KEEP_EVERY_JUMP double EvaluateItems(const TPostfixItem* items, std::string& errorText,
-                                               const TFormulaVariables& variables) {
+// The interpreter on a run of at most kStackValues items before its end marker.
+template <size_t kStackValues>
+PENUMBRIX_KEEP_EVERY_JUMP double RunItems(const TPostfixItem* items, std::string& errorText,
+                                          const TFormulaVariables& variables) {
   errorText.clear();
   const TPostfixItem* item = items;
   const auto fail = [&errorText](std::string_view message) {
@@ -208,9 +210,10 @@ PENUMBRIX_KEEP_EVERY_JUMP double EvaluateItems(const TPostfixItem* items, std::s
   // The two top values live in registers, so that an operation on values just pushed never
   // waits for memory; the others are in stack[2] up to just below `end` (a push stores the old
   // second value at `end`, so stack[0] and stack[1] only ever take empty ones); there are
-  // end - stack values in all. At most one value per item: the stack never overflows. Every
-  // operation first checks that it has its operands, so nothing is read below the bottom.
-  double stack[kPostfixProgramSize];
+  // end - stack values in all. At most one value per item, and at most kStackValues items: the
+  // stack never overflows. Every operation first checks that it has its operands, so nothing is
+  // read below the bottom.
+  double stack[kStackValues];
   double* end = stack;
   double second = 0.0;
   double top = 0.0;
@@ -282,6 +285,25 @@ bad_code:  // no compiled program holds any other code
 end_of_program:
   if (end != stack + 1) errorText = kBadExpressionEval;
   return end > stack ? top : 0.0;
+}
+
+}  // namespace
+
+double EvaluateProgram(const TPostfixProgram& program, std::string& errorText,
+                       const TFormulaVariables& variables) {
+  if (errorText == kBadExpression || errorText == kBadNumber) return 0.0;
+  // The walk ends at the first end marker: where the item after the first kShortRunItems is one,
+  // it runs no more than they, and otherwise at most every item of the program.
+  if (program[kShortRunItems].Code == kCodeEnd) [[likely]]
+    return RunItems<kShortRunItems>(program.data(), errorText, variables);
+  return RunItems<kPostfixProgramSize>(program.data(), errorText, variables);
+}
+
+double EvaluateItems(const TPostfixItem* items, int32_t length, std::string& errorText,
+                     const TFormulaVariables& variables) {
+  if (static_cast<size_t>(length) <= kShortRunItems) [[likely]]
+    return RunItems<kShortRunItems>(items, errorText, variables);
+  return RunItems<kPostfixProgramSize>(items, errorText, variables);
 }
 
 #undef PENUMBRIX_PUSH

@@ -106,10 +106,11 @@ void CompileExpression(std::string_view formula, std::string& errorText, TPostfi
 double EvaluateProgram(const TPostfixProgram& program, std::string& errorText,
                        const TFormulaVariables& variables);
 
-// The same on items that end in an end marker (a compiled program's, or a part of one that is a
-// whole sub-expression), without a compilation error passed in: the error text is emptied and,
-// on a failed domain check, set to its message.
-double EvaluateItems(const TPostfixItem* items, std::string& errorText,
+// The same on items that end in an end marker after at most `length` others, length at most
+// kPostfixProgramSize (a compiled program's, or a part of one that is a whole sub-expression),
+// without a compilation error passed in: the error text is emptied and, on a failed domain
+// check, set to its message.
+double EvaluateItems(const TPostfixItem* items, int32_t length, std::string& errorText,
                      const TFormulaVariables& variables);
 
 // X to the whole power N: repeated multiplication for |N| up to 64, repeated squaring beyond.

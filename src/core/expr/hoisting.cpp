@@ -74,6 +74,10 @@ void THoistingPlan::Analyse(
   }
   for (int kind = 0; kind < kKindCount; ++kind) hoistsAnything_ |= count_[kind] > 0;
   CountItemsPerPoint();
+  // What is taken out of a formula or remains of it is no longer than the formula.
+  longestRun_ = 0;
+  for (int k = 0; k < kSurfaceFormulaCount; ++k)
+    longestRun_ = std::max(longestRun_, LengthOf(programs_[k]->data(), kPostfixProgramSize));
 }
 
 void THoistingPlan::CountItemsPerPoint() {
@@ -284,6 +288,7 @@ void THoistedEvaluator::Start(const THoistingPlan& plan, const TFormulaVariables
   r_ = &r;
   s_ = &s;
   table_ = table;
+  longestRun_ = plan.LongestRun();
   std::copy_n(plan.Items(), plan.ItemCount(), items_.begin());
   std::array<double, kMaxHoistedPerKind> constants{};
   constantFailed_ = EvaluateKind(THoistingPlan::kConstant, constants.data());
@@ -296,7 +301,7 @@ void THoistedEvaluator::Start(const THoistingPlan& plan, const TFormulaVariables
 // A value taken out, evaluated where R and S stand; false when it fails there.
 bool THoistedEvaluator::RunHoisted(const TPostfixItem* program, double& value) {
   try {
-    value = EvaluateItems(program, scratchError_, variables_);
+    value = EvaluateItems(program, longestRun_, scratchError_, variables_);
   } catch (const FloatingPointFault&) {
     return false;
   }
@@ -356,7 +361,8 @@ double THoistedEvaluator::Coordinate(int formula, bool failed, std::string& erro
     errorText.clear();
     return items_[whole].Value;
   }
-  return EvaluateItems(items_.data() + plan_->ResidualStart(formula), errorText, variables_);
+  return EvaluateItems(items_.data() + plan_->ResidualStart(formula), longestRun_, errorText,
+                       variables_);
 }
 
 bool THoistedEvaluator::Evaluate(double r, double s, int32_t sIndex, TVector3& point,

@@ -72,6 +72,9 @@ class THoistingPlan {
 
   // How many items are evaluated at each point: a measure of its cost.
   int32_t ItemsPerPoint() const { return itemsPerPoint_; }
+  // No program of the plan, remaining or taken out, runs more items than this before its end
+  // marker.
+  int32_t LongestRun() const { return longestRun_; }
 
   // The remaining programs of the formulas and of the shared sub-expressions, each ended by an
   // end marker; the items that stand for values taken out hold 0 until patched.
@@ -130,6 +133,7 @@ class THoistingPlan {
   std::array<int32_t, kSurfaceFormulaCount> wholeValue_{};
   bool hoistsAnything_ = false;
   int32_t itemsPerPoint_ = 0;
+  int32_t longestRun_ = 0;
 
   std::array<TNode, kMaxNodes> nodes_{};
   int32_t nodeCount_ = 0;
@@ -224,4 +228,5 @@ class THoistedEvaluator {
   int32_t nextRValues_ = 0;
   const void* patchedR_ = nullptr;  // the R values last put into the programs
   std::array<double, kMaxHoistedPerKind> sScratch_{};
+  int32_t longestRun_ = 0;  // the plan's
 };
