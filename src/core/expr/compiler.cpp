@@ -12,10 +12,6 @@
 
 namespace {
 
-// Room on the operator stack; the program keeps its last item for an end marker.
-constexpr int kOperatorStackSize = 255;
-constexpr int kMaxCompiledItems = kPostfixProgramSize - 1;
-
 // A sign right after "^" takes only the operand that follows it, so every operator moves it.
 bool IsExponentSign(uint8_t code) {
   return code == kCodeExponentMinus || code == kCodeExponentPlus;
@@ -60,13 +56,13 @@ class TPostfixBuilder {
   TPostfixBuilder& operator=(const TPostfixBuilder&) = delete;
 
   bool Store(uint8_t code, double value) {
-    if (output_ >= kMaxCompiledItems) return false;
+    if (output_ >= kPostfixProgramSize) return false;
     items_[output_++] = TPostfixItem{code, value};
     return true;
   }
 
   bool Push(uint8_t code) {
-    if (depth_ >= kOperatorStackSize) return false;
+    if (depth_ >= kMaxOpenOperators) return false;
     stack_[depth_++] = code;
     return true;
   }
@@ -94,7 +90,7 @@ class TPostfixBuilder {
   TPostfixItem* items_;
   size_t stale_;  // the items before it may hold what an earlier compilation wrote
   int output_ = 0;
-  std::array<uint8_t, kOperatorStackSize> stack_;  // only the entries below depth_ are read
+  std::array<uint8_t, kMaxOpenOperators> stack_;  // only the entries below depth_ are read
   int depth_ = 0;
 };
 

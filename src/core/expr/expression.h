@@ -24,8 +24,10 @@ struct TPostfixItem {
   double Value = 0.0;
 };
 
-// How many items a compiled program has room for.
-inline constexpr int kPostfixProgramSize = 256;
+// How many items a compiled program holds, and how many operators and open parentheses may wait
+// at one time while a formula is compiled; a formula beyond either is too long.
+inline constexpr int kPostfixProgramSize = 4096;
+inline constexpr int kMaxOpenOperators = 4096;
 
 // A compiled formula in postfix order: kPostfixProgramSize items, every one after the last
 // compiled one an end marker. The items are taken on the heap once, when the program is made, so

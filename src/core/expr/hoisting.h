@@ -116,7 +116,7 @@ class THoistingPlan {
   };
   static constexpr int kMaxNodes = kSurfaceFormulaCount * kPostfixProgramSize;
   // More entries than nodes, so that a probe always ends at an empty one.
-  static constexpr int kHashSize = 4096;
+  static constexpr int kHashSize = 32768;
   static constexpr int kMaxHoistedItems = 2 * kMaxItems;
   // A sub-expression's items, a node's number, a hash entry and a patch's position fit their
   // fields.

@@ -114,26 +114,32 @@ std::string CompileError(const std::string& formula, TPostfixProgram& program) {
   return error;
 }
 
-TEST(CompileExpression, Holds255ItemsAndNoMore) {
+TEST(CompileExpression, HoldsAsManyItemsAsAProgramAndNoMore) {
+  static_assert(kPostfixProgramSize % 2 == 0);
+  const std::string sum = SumOf(kPostfixProgramSize / 2);  // one item fewer than the program
   TPostfixProgram program;
-  EXPECT_EQ(CompileError(SumOf(128), program), "");  // 255 items
-  EXPECT_EQ(program[254].Code, '+');
-  EXPECT_EQ(program[255].Code, kCodeEnd);
-  EXPECT_EQ(CompileError(std::string("SQR(") + SumOf(128) + ")", program), kBadExpression);  // 256
-  EXPECT_EQ(CompileError(SumOf(129), program), kBadExpression);
+  EXPECT_EQ(CompileError("SQR(" + sum + ")", program), "");  // every item, no end marker
+  EXPECT_EQ(program[kPostfixProgramSize - 2].Code, '+');
+  EXPECT_EQ(program[kPostfixProgramSize - 1].Code, FunctionCode("SQR"));
+  EXPECT_EQ(CompileError("-SQR(" + sum + ")", program), kBadExpression);
+  EXPECT_EQ(CompileError(SumOf(kPostfixProgramSize / 2 + 1), program), kBadExpression);
   EXPECT_EQ(CompileError(SumOf(5000), program), kBadExpression);
 }
 
-TEST(CompileExpression, Holds255OperatorStackEntriesAndNoMore) {
+TEST(CompileExpression, HoldsAsManyOpenOperatorsAsItsStackAndNoMore) {
+  const int open = kMaxOpenOperators;
   TPostfixProgram program;
-  EXPECT_EQ(CompileError(Repeat("(", 255) + "R" + Repeat(")", 255), program), "");
+  EXPECT_EQ(CompileError(Repeat("(", open) + "R" + Repeat(")", open), program), "");
   EXPECT_EQ(program[0].Code, 'R');
   EXPECT_EQ(program[1].Code, kCodeEnd);
-  EXPECT_EQ(CompileError(Repeat("(", 256) + "R" + Repeat(")", 256), program), kBadExpression);
-  // Each level holds a function and its "(": 127 levels and a unary minus are 255 entries.
-  EXPECT_EQ(CompileError(Repeat("SIN(", 127) + "-R" + Repeat(")", 127), program), "");
-  EXPECT_EQ(program[128].Code, FunctionCode("SIN"));
-  EXPECT_EQ(CompileError(Repeat("SIN(", 128) + "R" + Repeat(")", 128), program), kBadExpression);
+  EXPECT_EQ(CompileError(Repeat("(", open + 1) + "R" + Repeat(")", open + 1), program),
+            kBadExpression);
+  // Each level holds a function and its "(": half as many levels fill the stack, and a unary
+  // minus is one entry too many.
+  EXPECT_EQ(CompileError(Repeat("SIN(", open / 2) + "R" + Repeat(")", open / 2), program), "");
+  EXPECT_EQ(program[open / 2].Code, FunctionCode("SIN"));
+  EXPECT_EQ(CompileError(Repeat("SIN(", open / 2) + "-R" + Repeat(")", open / 2), program),
+            kBadExpression);
 }
 
 TEST(ScanToken, ReadsNumbersAndSingleCharacters) {

@@ -244,7 +244,7 @@ TEST(EvaluateProgram, StaysInsideHandMadePrograms) {
   const TTestVariables variables;
   std::string error;
   TPostfixProgram program;
-  program.fill({kCodeNumber, 1.0});  // 256 values and no end marker
+  program.fill({kCodeNumber, 1.0});  // values in every item and no end marker
   EXPECT_EQ(EvaluateProgram(program, error, variables.Pointers()), 1.0);
   EXPECT_EQ(error, kBadExpressionEval);
   program.fill({'+', 0.0});

@@ -81,10 +81,11 @@ class FormulaSource {
 
   // A program item by item, mostly well formed (an operation where it finds its operands), with
   // now and then an operation short of operands or a code that no compiled program holds; either
-  // ended by an end marker or filling all the items.
+  // ended by an end marker or, now and then, filling all the items. Each order of magnitude of
+  // the length up to the whole program is as likely as the others.
   TPostfixProgram RandomProgram() {
     TPostfixProgram program;
-    const size_t length = Below(4) == 0 ? program.size() : Below(program.size());
+    const size_t length = Below(32) == 0 ? program.size() : Below(size_t{2} << Below(12));
     size_t depth = 0;
     for (size_t i = 0; i < length; ++i) {
       const size_t choice = Below(20);
@@ -148,7 +149,8 @@ std::string Repeat(std::string_view piece, size_t times) {
 
 std::vector<std::string> DeepNestings() {
   std::vector<std::string> formulas;
-  for (size_t depth : {100u, 254u, 255u, 256u, 1000u, 100000u}) {
+  for (size_t depth :
+       {100u, 254u, 255u, 256u, 1000u, 2047u, 2048u, 2049u, 4095u, 4096u, 4097u, 100000u}) {
     formulas.push_back(Repeat("(", depth) + "R" + Repeat(")", depth));
     formulas.push_back(Repeat("SIN(", depth) + "R" + Repeat(")", depth));
     formulas.push_back(Repeat("(-", depth) + "R" + Repeat(")", depth));
