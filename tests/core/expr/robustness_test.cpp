@@ -17,6 +17,7 @@
 #include "expr/operations.h"
 #include "formula_fixture.h"
 #include "reference_evaluator.h"
+#include "repeated_text.h"
 
 namespace {
 
@@ -141,26 +142,20 @@ class FormulaSource {
   std::mt19937_64 random_{20260101};
 };
 
-std::string Repeat(std::string_view piece, size_t times) {
-  std::string text;
-  for (size_t i = 0; i < times; ++i) text += piece;
-  return text;
-}
-
 std::vector<std::string> DeepNestings() {
   std::vector<std::string> formulas;
   for (size_t depth :
        {100u, 254u, 255u, 256u, 1000u, 2047u, 2048u, 2049u, 4095u, 4096u, 4097u, 100000u}) {
-    formulas.push_back(Repeat("(", depth) + "R" + Repeat(")", depth));
-    formulas.push_back(Repeat("SIN(", depth) + "R" + Repeat(")", depth));
-    formulas.push_back(Repeat("(-", depth) + "R" + Repeat(")", depth));
-    formulas.push_back(Repeat("R^", depth) + "R");
-    formulas.push_back(Repeat("R+(", depth) + "S" + Repeat(")", depth));
-    formulas.push_back(Repeat("(", depth) + Repeat(")", depth));
-    formulas.push_back(Repeat("*(", depth) + Repeat(")", depth));
+    formulas.push_back(Repeated("(", depth) + "R" + Repeated(")", depth));
+    formulas.push_back(Repeated("SIN(", depth) + "R" + Repeated(")", depth));
+    formulas.push_back(Repeated("(-", depth) + "R" + Repeated(")", depth));
+    formulas.push_back(Repeated("R^", depth) + "R");
+    formulas.push_back(Repeated("R+(", depth) + "S" + Repeated(")", depth));
+    formulas.push_back(Repeated("(", depth) + Repeated(")", depth));
+    formulas.push_back(Repeated("*(", depth) + Repeated(")", depth));
   }
-  formulas.push_back(Repeat("9", 100000));
-  formulas.push_back(Repeat("0", 100000) + "1");
+  formulas.push_back(Repeated("9", 100000));
+  formulas.push_back(Repeated("0", 100000) + "1");
   return formulas;
 }
 

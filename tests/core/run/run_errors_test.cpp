@@ -53,6 +53,11 @@ std::string TooLong() {
   return sum;
 }
 
+// r in 4097 parentheses: the last "(" does not fit the operator stack.
+std::string TooDeep() {
+  return std::string(4097, '(') + "r" + std::string(4097, ')');
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Compiling, FormulaErrorTest,
     testing::Values(
@@ -139,6 +144,9 @@ INSTANTIATE_TEST_SUITE_P(
                          "empty"},
         FormulaErrorCase{"TooLong", &TPanelModel::EditRovX, TooLong(), "Chybny vyraz",
                          "x(r,s) at column 4098: Chybny vyraz (bad expression); the formula is "
+                         "too long: a program holds 4096 items and 4096 open operators"},
+        FormulaErrorCase{"TooDeep", &TPanelModel::EditRovZ, TooDeep(), "Chybny vyraz",
+                         "z(r,s) at column 4097: Chybny vyraz (bad expression); the formula is "
                          "too long: a program holds 4096 items and 4096 open operators"},
         FormulaErrorCase{"LiteralBeyondTheDoubleRange", &TPanelModel::EditRovZ,
                          "r+1" + std::string(309, '0'), "Floating point overflow",
