@@ -5,6 +5,7 @@
 // A formula that begins with the byte 0xFF is no formula: each byte after it is one item of a
 // program, so that programs no compiler makes (operations short of operands, codes that stand
 // for nothing, all items without an end marker) reach both evaluators.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -46,14 +47,17 @@ constexpr std::array<uint8_t, kCodeCount> MakeItemCodes() {
 constexpr auto kItemCodes = MakeItemCodes();
 
 // One item per byte: the byte picks the code, and what is left of it the value of a number item.
-TPostfixProgram ProgramOfBytes(std::string_view bytes) {
-  TPostfixProgram program;
-  for (size_t i = 0; i < bytes.size() && i < program.size(); ++i) {
+// The items after them, as far as the program of bytes before reached, become end markers again.
+void WriteProgramOfBytes(std::string_view bytes, TPostfixProgram& program, size_t& length) {
+  const size_t items = std::min(bytes.size(), program.size());
+  for (size_t i = 0; i < items; ++i) {
     const auto byte = static_cast<uint8_t>(bytes[i]);
     const double value = kInterestingValues[byte / kCodeCount % std::size(kInterestingValues)];
     program[i] = {kItemCodes[byte % kCodeCount], value};
   }
-  return program;
+  std::fill(program.begin() + items, program.begin() + std::max(items, length),
+            TPostfixItem{kCodeEnd, 0.0});
+  length = items;
 }
 
 bool SameOutcome(const TOutcome& a, const TOutcome& b) {
@@ -73,13 +77,17 @@ void PrintOutcome(const char* evaluator, const TOutcome& outcome) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const TFormulaInput input = ReadFormulaInput(data, size);
-  TPostfixProgram program;
+  // The programs live from input to input, as the run keeps its own.
+  static TPostfixProgram compiled, ofBytes;
+  static size_t ofBytesLength = 0;
+  const bool isProgram = !input.formula.empty() && input.formula[0] == kProgramMarker;
+  const TPostfixProgram& program = isProgram ? ofBytes : compiled;
   std::string errorText;
-  if (!input.formula.empty() && input.formula[0] == kProgramMarker) {
-    program = ProgramOfBytes(input.formula.substr(1));
+  if (isProgram) {
+    WriteProgramOfBytes(input.formula.substr(1), ofBytes, ofBytesLength);
   } else {
     try {
-      CompileExpression(input.formula, errorText, program);
+      CompileExpression(input.formula, errorText, compiled);
     } catch (const FloatingPointFault&) {
       return 0;  // a literal beyond the range of a double: no program
     }

@@ -1,5 +1,6 @@
 // ScanToken and CompileExpression: the encoded formula, token by token, reordered into postfix
 // form with an operator stack.
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -12,10 +13,6 @@
 #include "expr/scope.h"
 
 namespace {
-
-// Room on the operator stack; the program keeps its last item for an end marker.
-constexpr int kOperatorStackSize = 255;
-constexpr int kMaxCompiledItems = kPostfixProgramSize - 1;
 
 // A sign right after "^" takes only the operand that follows it, so every operator moves it.
 bool IsExponentSign(uint8_t code) {
@@ -42,22 +39,32 @@ bool IsNotOpening(uint8_t top) {
   return top != '(';
 }
 
+}  // namespace
+
 // The output program and the operator stack of one compilation. Every operation returns false
-// when a limit would be passed, so nothing is ever stored beyond either.
+// when a limit would be passed, so nothing is ever stored beyond either. The items an earlier
+// compilation left behind the new ones become end markers when the builder is done, whether
+// the compilation succeeds, fails or ends in a fault.
 class TPostfixBuilder {
  public:
-  explicit TPostfixBuilder(TPostfixProgram& program) : program_(program) {
-    program_.fill(TPostfixItem{kCodeEnd, 0.0});
+  explicit TPostfixBuilder(TPostfixProgram& program)
+      : program_(program), items_(program.items_.get()), stale_(program.endMarkersFrom_) {}
+  ~TPostfixBuilder() {
+    if (static_cast<size_t>(output_) < stale_)
+      std::fill(items_ + output_, items_ + stale_, TPostfixItem{kCodeEnd, 0.0});
+    program_.endMarkersFrom_ = static_cast<size_t>(output_);
   }
+  TPostfixBuilder(const TPostfixBuilder&) = delete;
+  TPostfixBuilder& operator=(const TPostfixBuilder&) = delete;
 
   bool Store(uint8_t code, double value) {
-    if (output_ >= kMaxCompiledItems) return false;
-    program_[output_++] = TPostfixItem{code, value};
+    if (output_ >= kPostfixProgramSize) return false;
+    items_[output_++] = TPostfixItem{code, value};
     return true;
   }
 
   bool Push(uint8_t code) {
-    if (depth_ >= kOperatorStackSize) return false;
+    if (depth_ >= kMaxOpenOperators) return false;
     stack_[depth_++] = code;
     return true;
   }
@@ -89,10 +96,14 @@ class TPostfixBuilder {
   }
 
   TPostfixProgram& program_;
+  TPostfixItem* items_;
+  size_t stale_;  // the items before it may hold what an earlier compilation wrote
   int output_ = 0;
-  std::array<uint8_t, kOperatorStackSize> stack_{};
+  std::array<uint8_t, kMaxOpenOperators> stack_;  // only the entries below depth_ are read
   int depth_ = 0;
 };
+
+namespace {
 
 // Treats one token other than a number; false is "Chybny vyraz". A "^" after a signed exponent
 // ("2^-r^2") sets `ambiguous`.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string>
 
 #include "base/fp_fault.h"
 #include "expr/formula_text.h"
@@ -282,7 +283,8 @@ std::string CompilerHint(TFormulaSlip slip) {
     case TFormulaSlip::SignedPowerOfPower:
       return "a signed exponent followed by ^ reads two ways: write 2^(-r^2) or (2^-r)^2";
     default:
-      return "the formula is too long: a program holds 255 items and 255 open operators";
+      return "the formula is too long: a program holds " + std::to_string(kPostfixProgramSize) +
+             " items and " + std::to_string(kMaxOpenOperators) + " open operators";
   }
 }
 

@@ -4,8 +4,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <new>
 
 #include "expr/expression.h"
 #include "expr/functions.h"
@@ -91,25 +89,10 @@ inline const double* PushedFrom(const TPostfixItem* item, const TFormulaVariable
   return nullptr;
 }
 
-// Room for a program and the end marker it may lack.
-struct alignas(TPostfixItem) TProgramWithEndMarker {
-  std::byte bytes[sizeof(TPostfixItem) * (kPostfixProgramSize + 1)];
-};
-
-// Every compiled program ends in an end marker, so the walk needs no bound of its own. A program
-// made by hand may fill all 256 items without one; it is run in a copy that has one (raw
-// storage, and in a call of its own, so that the common case pays nothing).
-[[gnu::noinline]] double EvaluateWithEndMarker(const TPostfixProgram& program,
-                                               std::string& errorText,
-                                               const TFormulaVariables& variables) {
-  TProgramWithEndMarker copy;
-  const TPostfixItem endMarker{kCodeEnd, 0.0};
-  std::memcpy(copy.bytes, program.data(), sizeof(TPostfixItem) * kPostfixProgramSize);
-  std::memcpy(copy.bytes + sizeof(TPostfixItem) * kPostfixProgramSize, &endMarker,
-              sizeof endMarker);
-  return EvaluateItems(std::launder(reinterpret_cast<const TPostfixItem*>(copy.bytes)), errorText,
-                       variables);
-}
+// A run of at most this many items keeps its values on a small stack; a longer one, in an
+// instance of the interpreter of its own, on a stack for the longest program, so that the frame
+// of a short formula's evaluation stays small.
+constexpr size_t kShortRunItems = 256;
 
 }  // namespace
 
@@ -167,7 +150,9 @@ struct alignas(TPostfixItem) TProgramWithEndMarker {
     PENUMBRIX_NEXT_ITEM();                                      \
   }
 #define PENUMBRIX_FUNCTION_ADDRESS(row) &&function_##row,
-// Applies a macro to every entry point of kMaxFunctionRows.
+// Applies a macro to every entry point of kMaxFunctionRows. (clang-format wraps the list anew on
+// every run, so it is left as it is.)
+// clang-format off
 #define PENUMBRIX_FOR_EVERY_ROW(M)                                                               \
   M(0)                                                                                           \
   M(1)                                                                                           \
@@ -175,6 +160,7 @@ struct alignas(TPostfixItem) TProgramWithEndMarker {
   M(3) M(4) M(5) M(6) M(7) M(8) M(9) M(10) M(11) M(12) M(13) M(14) M(15) M(16) M(17) M(18) M(19) \
       M(20) M(21) M(22) M(23) M(24) M(25) M(26) M(27) M(28) M(29) M(30) M(31) M(32) M(33) M(34)  \
           M(35) M(36) M(37) M(38) M(39) M(40) M(41) M(42) M(43) M(44) M(45) M(46) M(47)
+// clang-format on
 // A number or R or S followed at once by "+", "-" or "*" is combined with the top value without
 // being pushed and taken off again: the same result, one step fewer. (The item after a push
 // exists: the end marker comes later.)
@@ -208,16 +194,12 @@ struct alignas(TPostfixItem) TProgramWithEndMarker {
 #define PENUMBRIX_KEEP_EVERY_JUMP
 #endif
 
-double EvaluateProgram(const TPostfixProgram& program, std::string& errorText,
-                       const TFormulaVariables& variables) {
-  if (errorText == kBadExpression || errorText == kBadNumber) return 0.0;
-  if (program.back().Code == kCodeEnd) [[likely]]
-    return EvaluateItems(program.data(), errorText, variables);
-  return EvaluateWithEndMarker(program, errorText, variables);
-}
+namespace {
 
-PENUMBRIX_KEEP_EVERY_JUMP double EvaluateItems(const TPostfixItem* items, std::string& errorText,
-                                               const TFormulaVariables& variables) {
+// The interpreter on a run of at most kStackValues items before its end marker.
+template <size_t kStackValues>
+PENUMBRIX_KEEP_EVERY_JUMP double RunItems(const TPostfixItem* items, std::string& errorText,
+                                          const TFormulaVariables& variables) {
   errorText.clear();
   const TPostfixItem* item = items;
   const auto fail = [&errorText](std::string_view message) {
@@ -228,9 +210,10 @@ PENUMBRIX_KEEP_EVERY_JUMP double EvaluateItems(const TPostfixItem* items, std::s
   // The two top values live in registers, so that an operation on values just pushed never
   // waits for memory; the others are in stack[2] up to just below `end` (a push stores the old
   // second value at `end`, so stack[0] and stack[1] only ever take empty ones); there are
-  // end - stack values in all. At most one value per item: the stack never overflows. Every
-  // operation first checks that it has its operands, so nothing is read below the bottom.
-  double stack[kPostfixProgramSize];
+  // end - stack values in all. At most one value per item, and at most kStackValues items: the
+  // stack never overflows. Every operation first checks that it has its operands, so nothing is
+  // read below the bottom.
+  double stack[kStackValues];
   double* end = stack;
   double second = 0.0;
   double top = 0.0;
@@ -302,6 +285,25 @@ bad_code:  // no compiled program holds any other code
 end_of_program:
   if (end != stack + 1) errorText = kBadExpressionEval;
   return end > stack ? top : 0.0;
+}
+
+}  // namespace
+
+double EvaluateProgram(const TPostfixProgram& program, std::string& errorText,
+                       const TFormulaVariables& variables) {
+  if (errorText == kBadExpression || errorText == kBadNumber) return 0.0;
+  // The walk ends at the first end marker: where the item after the first kShortRunItems is one,
+  // it runs no more than they, and otherwise at most every item of the program.
+  if (program[kShortRunItems].Code == kCodeEnd) [[likely]]
+    return RunItems<kShortRunItems>(program.data(), errorText, variables);
+  return RunItems<kPostfixProgramSize>(program.data(), errorText, variables);
+}
+
+double EvaluateItems(const TPostfixItem* items, int32_t length, std::string& errorText,
+                     const TFormulaVariables& variables) {
+  if (static_cast<size_t>(length) <= kShortRunItems) [[likely]]
+    return RunItems<kShortRunItems>(items, errorText, variables);
+  return RunItems<kPostfixProgramSize>(items, errorText, variables);
 }
 
 #undef PENUMBRIX_PUSH

@@ -1,8 +1,10 @@
 // The formula language: normaliser, postfix compiler and evaluator.
 #pragma once
 
-#include <array>
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -22,9 +24,52 @@ struct TPostfixItem {
   double Value = 0.0;
 };
 
-// A compiled formula in postfix order; every item after the last compiled one is an end marker.
-inline constexpr int kPostfixProgramSize = 256;
-using TPostfixProgram = std::array<TPostfixItem, kPostfixProgramSize>;
+// How many items a compiled program holds, and how many operators and open parentheses may wait
+// at one time while a formula is compiled; a formula beyond either is too long.
+inline constexpr int kPostfixProgramSize = 4096;
+inline constexpr int kMaxOpenOperators = 4096;
+
+// A compiled formula in postfix order: kPostfixProgramSize items, every one after the last
+// compiled one an end marker. The items are taken on the heap once, when the program is made, so
+// a program is cheap to keep anywhere and is handed to the evaluator by reference. One more end
+// marker stands behind the last item, outside the program, where a walk of the items ends when
+// none of them is one.
+class TPostfixProgram {
+ public:
+  TPostfixProgram() : items_(std::make_unique<TPostfixItem[]>(kPostfixProgramSize + 1)) {}
+  TPostfixProgram(const TPostfixProgram& other) : TPostfixProgram() { *this = other; }
+  TPostfixProgram& operator=(const TPostfixProgram& other) {
+    std::copy_n(other.items_.get(), kPostfixProgramSize, items_.get());
+    endMarkersFrom_ = other.endMarkersFrom_;
+    return *this;
+  }
+
+  static constexpr size_t size() { return kPostfixProgramSize; }
+  const TPostfixItem& operator[](size_t i) const { return items_[i]; }
+  const TPostfixItem* data() const { return items_.get(); }
+  const TPostfixItem* begin() const { return data(); }
+  const TPostfixItem* end() const { return data() + size(); }
+
+  // Access for writing items by hand; the compiler then rewrites every item the next time.
+  TPostfixItem& operator[](size_t i) { return Written()[i]; }
+  TPostfixItem* data() { return Written(); }
+  TPostfixItem* begin() { return Written(); }
+  TPostfixItem* end() { return Written() + size(); }
+  void fill(const TPostfixItem& item) { std::fill_n(Written(), size(), item); }
+
+ private:
+  friend class TPostfixBuilder;
+
+  TPostfixItem* Written() {
+    endMarkersFrom_ = size();
+    return items_.get();
+  }
+
+  std::unique_ptr<TPostfixItem[]> items_;
+  // Every item from this one on is known to be an end marker, so that compiling a short formula
+  // into a program clears only the items an earlier one wrote.
+  size_t endMarkersFrom_ = 0;
+};
 
 // Where the evaluator reads the formula variables from: fields of the view state, read at the
 // moment a variable item is reached. Every pointer must be set.
@@ -63,10 +108,11 @@ void CompileExpression(std::string_view formula, std::string& errorText, TPostfi
 double EvaluateProgram(const TPostfixProgram& program, std::string& errorText,
                        const TFormulaVariables& variables);
 
-// The same on items that end in an end marker (a compiled program's, or a part of one that is a
-// whole sub-expression), without a compilation error passed in: the error text is emptied and,
-// on a failed domain check, set to its message.
-double EvaluateItems(const TPostfixItem* items, std::string& errorText,
+// The same on items that end in an end marker after at most `length` others, length at most
+// kPostfixProgramSize (a compiled program's, or a part of one that is a whole sub-expression),
+// without a compilation error passed in: the error text is emptied and, on a failed domain
+// check, set to its message.
+double EvaluateItems(const TPostfixItem* items, int32_t length, std::string& errorText,
                      const TFormulaVariables& variables);
 
 // X to the whole power N: repeated multiplication for |N| up to 64, repeated squaring beyond.

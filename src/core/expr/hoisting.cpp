@@ -49,6 +49,16 @@ int32_t LengthOf(const TPostfixItem* items, int32_t room) {
 
 // --- The analysis. ---
 
+THoistingPlan::THoistingPlan()
+    : nodes_(kMaxNodes),
+      hash_(kHashSize, -1),
+      parseStack_(kPostfixProgramSize),
+      items_(kMaxItems),
+      hoistedItems_(kMaxHoistedItems),
+      groupedPatches_(kMaxPatches) {
+  for (std::vector<THoistedPatch>& patches : patches_) patches.resize(kMaxPatches);
+}
+
 void THoistingPlan::Analyse(
     const std::array<const TPostfixProgram*, kSurfaceFormulaCount>& programs, int32_t maxSValues) {
   Reset();
@@ -74,6 +84,10 @@ void THoistingPlan::Analyse(
   }
   for (int kind = 0; kind < kKindCount; ++kind) hoistsAnything_ |= count_[kind] > 0;
   CountItemsPerPoint();
+  // What is taken out of a formula or remains of it is no longer than the formula.
+  longestRun_ = 0;
+  for (int k = 0; k < kSurfaceFormulaCount; ++k)
+    longestRun_ = std::max(longestRun_, LengthOf(programs_[k]->data(), kPostfixProgramSize));
 }
 
 void THoistingPlan::CountItemsPerPoint() {
@@ -95,8 +109,9 @@ void THoistingPlan::Reset() {
   residualStart_.fill(-1);
   wholeValue_.fill(-1);
   hoistsAnything_ = false;
+  // Only the entries of the nodes made are cleared: the rest of the table is empty.
+  for (int32_t id = 0; id < nodeCount_; ++id) hash_[nodes_[id].hashEntry] = -1;
   nodeCount_ = 0;
-  hash_.fill(-1);
   itemCount_ = 0;
   hoistedItemCount_ = 0;
   count_.fill(0);
@@ -104,11 +119,13 @@ void THoistingPlan::Reset() {
   for (auto& consumers : consumers_) consumers.fill(0);
 }
 
-// The node of the program's whole tree, or -1 when the program is no clean tree.
+// The node of the program's whole tree, or -1 when the program is no clean tree. The walk ends
+// at the first end marker, at the latest at the one behind the program's items.
 int32_t THoistingPlan::Parse(const TPostfixProgram& program) {
-  std::array<int32_t, kPostfixProgramSize> stack;
+  int32_t* stack = parseStack_.data();
   int depth = 0;
-  for (const TPostfixItem& item : program) {
+  for (const TPostfixItem* next = program.data();; ++next) {
+    const TPostfixItem& item = *next;
     if (item.Code == kCodeEnd) return depth == 1 ? stack[0] : -1;
     TNode node;
     node.code = item.Code;
@@ -132,7 +149,6 @@ int32_t THoistingPlan::Parse(const TPostfixProgram& program) {
     if (id < 0) return -1;
     stack[depth++] = id;
   }
-  return -1;  // no end marker
 }
 
 // The one node of each distinct sub-expression: equal codes, number bits and operands.
@@ -150,6 +166,7 @@ int32_t THoistingPlan::NodeOf(const TNode& node) {
     if (entry < 0) {
       if (nodeCount_ == kMaxNodes) return -1;
       nodes_[nodeCount_] = node;
+      nodes_[nodeCount_].hashEntry = static_cast<uint16_t>(probe % kHashSize);
       entry = static_cast<int16_t>(nodeCount_);
       return nodeCount_++;
     }
@@ -245,7 +262,7 @@ bool THoistingPlan::BuildRemainingPrograms() {
 // The shared values' patches grouped by value, in the order of the values: a counting sort, which
 // needs no memory beyond the plan's (the library's stable sort may allocate).
 void THoistingPlan::GroupSharedPatches() {
-  std::array<THoistedPatch, kMaxPatches>& patches = patches_[kShared];
+  std::vector<THoistedPatch>& patches = patches_[kShared];
   const int32_t count = patchCount_[kShared];
   sharedPatchBegin_.fill(0);
   for (int32_t i = 0; i < count; ++i) ++sharedPatchBegin_[patches[i].slot + 1];
@@ -253,9 +270,8 @@ void THoistingPlan::GroupSharedPatches() {
     sharedPatchBegin_[slot + 1] += sharedPatchBegin_[slot];
   std::array<int32_t, kMaxHoistedPerKind> next{};
   std::copy_n(sharedPatchBegin_.begin(), kMaxHoistedPerKind, next.begin());
-  std::array<THoistedPatch, kMaxPatches> grouped;
-  for (int32_t i = 0; i < count; ++i) grouped[next[patches[i].slot]++] = patches[i];
-  std::copy_n(grouped.begin(), count, patches.begin());
+  for (int32_t i = 0; i < count; ++i) groupedPatches_[next[patches[i].slot]++] = patches[i];
+  std::copy_n(groupedPatches_.begin(), count, patches.begin());
 }
 
 // --- The table of S values. ---
@@ -272,7 +288,7 @@ bool THoistedSTable::Resize(int32_t points, int32_t valuesPerPoint) {
 
 // --- The evaluation. ---
 
-THoistedEvaluator::THoistedEvaluator() {
+THoistedEvaluator::THoistedEvaluator() : items_(THoistingPlan::kMaxItems) {
   scratchError_.reserve(128);
 }
 
@@ -283,6 +299,7 @@ void THoistedEvaluator::Start(const THoistingPlan& plan, const TFormulaVariables
   r_ = &r;
   s_ = &s;
   table_ = table;
+  longestRun_ = plan.LongestRun();
   std::copy_n(plan.Items(), plan.ItemCount(), items_.begin());
   std::array<double, kMaxHoistedPerKind> constants{};
   constantFailed_ = EvaluateKind(THoistingPlan::kConstant, constants.data());
@@ -295,7 +312,7 @@ void THoistedEvaluator::Start(const THoistingPlan& plan, const TFormulaVariables
 // A value taken out, evaluated where R and S stand; false when it fails there.
 bool THoistedEvaluator::RunHoisted(const TPostfixItem* program, double& value) {
   try {
-    value = EvaluateItems(program, scratchError_, variables_);
+    value = EvaluateItems(program, longestRun_, scratchError_, variables_);
   } catch (const FloatingPointFault&) {
     return false;
   }
@@ -355,7 +372,8 @@ double THoistedEvaluator::Coordinate(int formula, bool failed, std::string& erro
     errorText.clear();
     return items_[whole].Value;
   }
-  return EvaluateItems(items_.data() + plan_->ResidualStart(formula), errorText, variables_);
+  return EvaluateItems(items_.data() + plan_->ResidualStart(formula), longestRun_, errorText,
+                       variables_);
 }
 
 bool THoistedEvaluator::Evaluate(double r, double s, int32_t sIndex, TVector3& point,

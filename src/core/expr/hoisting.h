@@ -46,13 +46,16 @@ struct THoistedPatch {
 };
 
 // The analysis of three compiled formulas: what is taken out, the programs of what is taken out,
-// and the remaining programs. Made once per sampling; allocates nothing.
+// and the remaining programs. Its stores are taken once, when it is made; an analysis, made once
+// per sampling, allocates nothing.
 class THoistingPlan {
  public:
   static constexpr int kMaxItems = 4 * kPostfixProgramSize;
   static constexpr int kMaxPatches = kMaxItems;
   // The kinds of value taken out: reading only R, only S, neither, and the shared ones.
   enum TKind : uint8_t { kReadsR, kReadsS, kConstant, kShared, kKindCount };
+
+  THoistingPlan();
 
   // Analyses x, y and z. maxSValues bounds how many S-only sub-expressions are taken out (the
   // caller's table must hold that many values for each S value of its grid).
@@ -72,6 +75,9 @@ class THoistingPlan {
 
   // How many items are evaluated at each point: a measure of its cost.
   int32_t ItemsPerPoint() const { return itemsPerPoint_; }
+  // No program of the plan, remaining or taken out, runs more items than this before its end
+  // marker.
+  int32_t LongestRun() const { return longestRun_; }
 
   // The remaining programs of the formulas and of the shared sub-expressions, each ended by an
   // end marker; the items that stand for values taken out hold 0 until patched.
@@ -103,13 +109,19 @@ class THoistingPlan {
     bool shared = false;
     uint16_t items = 0;  // the number of items of the sub-expression
     int16_t operand[2] = {-1, -1};
-    int16_t slot = -1;  // the value's number within its kind, when taken out
-    int32_t uses = 0;   // how often it is evaluated per point where it stands
+    int16_t slot = -1;       // the value's number within its kind, when taken out
+    uint16_t hashEntry = 0;  // where the node is found in hash_
+    int32_t uses = 0;        // how often it is evaluated per point where it stands
     double value = 0.0;
   };
   static constexpr int kMaxNodes = kSurfaceFormulaCount * kPostfixProgramSize;
-  static constexpr int kHashSize = 4096;
+  // More entries than nodes, so that a probe always ends at an empty one.
+  static constexpr int kHashSize = 32768;
   static constexpr int kMaxHoistedItems = 2 * kMaxItems;
+  // A sub-expression's items, a node's number, a hash entry and a patch's position fit their
+  // fields.
+  static_assert(kPostfixProgramSize <= UINT16_MAX && kMaxNodes <= INT16_MAX &&
+                kHashSize > kMaxNodes && kHashSize - 1 <= UINT16_MAX && kMaxItems <= UINT16_MAX);
 
   void Reset();
   int32_t Parse(const TPostfixProgram& program);
@@ -130,21 +142,24 @@ class THoistingPlan {
   std::array<int32_t, kSurfaceFormulaCount> wholeValue_{};
   bool hoistsAnything_ = false;
   int32_t itemsPerPoint_ = 0;
+  int32_t longestRun_ = 0;
 
-  std::array<TNode, kMaxNodes> nodes_{};
+  std::vector<TNode> nodes_;
   int32_t nodeCount_ = 0;
-  std::array<int16_t, kHashSize> hash_{};
+  std::vector<int16_t> hash_;        // -1 where empty
+  std::vector<int32_t> parseStack_;  // the nodes of the operands a parse has yet to take
 
-  std::array<TPostfixItem, kMaxItems> items_{};
+  std::vector<TPostfixItem> items_;
   int32_t itemCount_ = 0;
-  std::array<TPostfixItem, kMaxHoistedItems> hoistedItems_{};
+  std::vector<TPostfixItem> hoistedItems_;
   int32_t hoistedItemCount_ = 0;
 
   std::array<int32_t, kKindCount> count_{};
   std::array<std::array<int32_t, kMaxHoistedPerKind>, kKindCount> programStart_{};
   std::array<int32_t, kMaxHoistedPerKind> sharedNode_{};  // the node of each shared value
   std::array<std::array<uint64_t, kMaxHoistedPerKind>, kKindCount> consumers_{};
-  std::array<std::array<THoistedPatch, kMaxPatches>, kKindCount> patches_{};
+  std::array<std::vector<THoistedPatch>, kKindCount> patches_;
+  std::vector<THoistedPatch> groupedPatches_;  // where the shared patches are grouped
   std::array<int32_t, kKindCount> patchCount_{};
   std::array<int32_t, kMaxHoistedPerKind + 1> sharedPatchBegin_{};
 };
@@ -218,10 +233,11 @@ class THoistedEvaluator {
   double* s_ = nullptr;
   const THoistedSTable* table_ = nullptr;
   std::string scratchError_;
-  std::array<TPostfixItem, THoistingPlan::kMaxItems> items_{};
+  std::vector<TPostfixItem> items_;  // THoistingPlan::kMaxItems, taken once
   uint64_t constantFailed_ = 0;
   std::array<TRValues, kRememberedR> rValues_{};
   int32_t nextRValues_ = 0;
   const void* patchedR_ = nullptr;  // the R values last put into the programs
   std::array<double, kMaxHoistedPerKind> sScratch_{};
+  int32_t longestRun_ = 0;  // the plan's
 };

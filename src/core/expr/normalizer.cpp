@@ -63,7 +63,7 @@ class TCallDepths {
   void Separate() { separated_[depth_] = true; }
 
  private:
-  static constexpr size_t kDepths = 257;
+  static constexpr size_t kDepths = kMaxOpenOperators + 1;  // depth 0 is outside every call
   size_t depth_ = 0;
   std::bitset<kDepths> call_;
   std::bitset<kDepths> separated_;

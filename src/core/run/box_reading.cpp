@@ -23,8 +23,8 @@ bool HasVariables(const TPostfixProgram& program) {
 // The value of the text as a formula without variables; none when it is no such formula or its
 // compilation or evaluation fails.
 std::optional<double> ConstantFormulaValue(std::string_view text, std::string& encoded,
-                                           std::string& errorText, const TFormulaScope* scope) {
-  TPostfixProgram program;
+                                           std::string& errorText, TPostfixProgram& program,
+                                           const TFormulaScope* scope) {
   try {
     CompileExpression(text, errorText, program, encoded, scope);
     if (!errorText.empty() || HasVariables(program)) return std::nullopt;
@@ -93,10 +93,11 @@ std::optional<TBoxKind> BoxKindOf(std::string TPanelModel::*field) {
 }
 
 TBoxReading ReadBox(std::string_view text, TBoxKind kind, std::string& encoded,
-                    std::string& errorText, const TFormulaScope* scope) {
+                    std::string& errorText, TPostfixProgram& program, const TFormulaScope* scope) {
   const bool typed = kind == TBoxKind::WholeNumber ? IsWholeNumberText(text) : IsNumberText(text);
   if (typed) return Converted(TBoxTextKind::Number, [&] { return ConvertTyped(text, kind); });
-  const std::optional<double> value = ConstantFormulaValue(text, encoded, errorText, scope);
+  const std::optional<double> value =
+      ConstantFormulaValue(text, encoded, errorText, program, scope);
   if (value && (kind != TBoxKind::WholeNumber || IsWhole(*value))) {
     return Converted(TBoxTextKind::ConstantFormula, [&] { return ConvertValue(*value, kind); });
   }
@@ -105,7 +106,8 @@ TBoxReading ReadBox(std::string_view text, TBoxKind kind, std::string& encoded,
 
 TBoxReading ReadBox(std::string_view text, TBoxKind kind, const TFormulaScope* scope) {
   std::string encoded, errorText;
-  return ReadBox(text, kind, encoded, errorText, scope);
+  TPostfixProgram program;
+  return ReadBox(text, kind, encoded, errorText, program, scope);
 }
 
 TFormulaScope ScopeOfPanel(const TPanelModel& panel) {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/fp_fault.h"
+#include "expr/expression.h"
 #include "expr/scope.h"
 #include "run/panel_model.h"
 
@@ -58,10 +59,12 @@ std::optional<TBoxKind> BoxKindOf(std::string TPanelModel::*field);
 // formula engine and its value converted as a typed number of that value would be; a value
 // that is not an integer is no whole number, and a formula whose compilation or evaluation
 // fails (1/0, sqrt(-1)) is malformed. The reading itself never raises a fault.
-// The formula is compiled through the two texts, which the caller may keep reserved so that a
-// reading allocates nothing. It may read the scope's definitions that read no variables.
+// The formula is compiled through the two texts into the program, which the caller may keep
+// reserved so that a reading allocates nothing. It may read the scope's definitions that read
+// no variables.
 TBoxReading ReadBox(std::string_view text, TBoxKind kind, std::string& encoded,
-                    std::string& errorText, const TFormulaScope* scope = nullptr);
+                    std::string& errorText, TPostfixProgram& program,
+                    const TFormulaScope* scope = nullptr);
 TBoxReading ReadBox(std::string_view text, TBoxKind kind, const TFormulaScope* scope = nullptr);
 
 // The definitions of the panel that read, for the boxes that name them; a fault in them is the

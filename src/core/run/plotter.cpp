@@ -153,7 +153,8 @@ void TPlotter::SetY2(TPanelModel& panel, int32_t clientWidth, int32_t clientHeig
   TDraw3D& d = Draw3D;
   ReadScope(panel);
   const auto readNumber = [this](const std::string& text) {
-    return TakeBoxValue(ReadBox(text, TBoxKind::Number, encodedFormula_, errorText_, &scope_));
+    return TakeBoxValue(
+        ReadBox(text, TBoxKind::Number, encodedFormula_, errorText_, boxProgram_, &scope_));
   };
   d.XMin = readNumber(panel.EditX1);
   d.XMax = readNumber(panel.EditX2);
@@ -177,7 +178,8 @@ TPlotter::TFormulaTexts TPlotter::ReadParameters(const TPanelModel& panel) {
   // A constant formula in a box is compiled through the texts the formulas take later, which are
   // reserved: reading the boxes allocates nothing.
   const auto read = [this, &panel](std::string TPanelModel::*box) {
-    return TakeBoxValue(ReadBox(panel.*box, *BoxKindOf(box), encodedFormula_, errorText_, &scope_));
+    return TakeBoxValue(
+        ReadBox(panel.*box, *BoxKindOf(box), encodedFormula_, errorText_, boxProgram_, &scope_));
   };
   d.XMin = read(&TPanelModel::EditX1);
   d.XMax = read(&TPanelModel::EditX2);

@@ -140,6 +140,7 @@ class TPlotter {
   std::array<uint64_t, 3> definitionsRead_{};  // by each formula, as DefinitionsReadBy tells
   std::string encodedFormula_;                 // the formula being compiled, encoded, reserved once
   std::string errorText_;                      // the formula engine's error text, reserved once
+  TPostfixProgram boxProgram_;                 // a constant formula of a box being read
   TReservedStore<double> upperEdgeR_;  // the sampling's record of the row before, one per column
   TSamplingWorkspace sampling_{Pool.ThreadCount()};    // one band per thread of the pool
   TReservedStore<TScreenPoint> cornerPixels_;          // the passes' pixels, four per record

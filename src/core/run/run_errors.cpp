@@ -138,10 +138,14 @@ TRunError BoxFaultError(const FloatingPointFault& fault, const TPanelModel& pane
 void WarnOfZeroLetters(const std::array<const TPostfixProgram*, 3>& programs, RunHost& host) {
   for (size_t k = 0; k < programs.size(); ++k) {
     const TPostfixProgram& program = *programs[k];
+    // The items the evaluator runs: those before the first end marker.
+    const TPostfixItem* end =
+        std::find_if(program.begin(), program.end(),
+                     [](const TPostfixItem& item) { return item.Code == kCodeEnd; });
     for (const char letter : kZeroLetters) {
-      const bool uses = std::any_of(
-          program.begin(), program.end(),
-          [letter](const TPostfixItem& item) { return item.Code == static_cast<uint8_t>(letter); });
+      const bool uses = std::any_of(program.begin(), end, [letter](const TPostfixItem& item) {
+        return item.Code == static_cast<uint8_t>(letter);
+      });
       if (!uses) continue;
       host.showWarning(std::string(kFormulaBoxes[k].name) + " uses " + letter +
                        ", which is always 0 here; the parameters are r and s");

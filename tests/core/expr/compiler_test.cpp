@@ -9,6 +9,7 @@
 #include "expr/expression.h"
 #include "expr/functions.h"
 #include "expr/lexicon.h"
+#include "repeated_text.h"
 
 namespace {
 
@@ -97,15 +98,9 @@ TEST(CompileExpression, ALiteralBeyondTheDoubleRangeIsTheOverflowFault) {
   }
 }
 
-std::string Repeat(std::string_view piece, int times) {
-  std::string text;
-  for (int i = 0; i < times; ++i) text += piece;
-  return text;
-}
-
 // R+R+...+R with n operands: 2n - 1 items.
 std::string SumOf(int operands) {
-  return std::string("R") + Repeat("+R", operands - 1);
+  return std::string("R") + Repeated("+R", operands - 1);
 }
 
 std::string CompileError(const std::string& formula, TPostfixProgram& program) {
@@ -114,26 +109,74 @@ std::string CompileError(const std::string& formula, TPostfixProgram& program) {
   return error;
 }
 
-TEST(CompileExpression, Holds255ItemsAndNoMore) {
+TEST(CompileExpression, HoldsAsManyItemsAsAProgramAndNoMore) {
+  static_assert(kPostfixProgramSize % 2 == 0);
+  const std::string sum = SumOf(kPostfixProgramSize / 2);  // one item fewer than the program
   TPostfixProgram program;
-  EXPECT_EQ(CompileError(SumOf(128), program), "");  // 255 items
-  EXPECT_EQ(program[254].Code, '+');
-  EXPECT_EQ(program[255].Code, kCodeEnd);
-  EXPECT_EQ(CompileError(std::string("SQR(") + SumOf(128) + ")", program), kBadExpression);  // 256
-  EXPECT_EQ(CompileError(SumOf(129), program), kBadExpression);
+  EXPECT_EQ(CompileError("SQR(" + sum + ")", program), "");  // every item, no end marker
+  EXPECT_EQ(program[kPostfixProgramSize - 2].Code, '+');
+  EXPECT_EQ(program[kPostfixProgramSize - 1].Code, FunctionCode("SQR"));
+  EXPECT_EQ(CompileError("-SQR(" + sum + ")", program), kBadExpression);
+  EXPECT_EQ(CompileError(SumOf(kPostfixProgramSize / 2 + 1), program), kBadExpression);
   EXPECT_EQ(CompileError(SumOf(5000), program), kBadExpression);
 }
 
-TEST(CompileExpression, Holds255OperatorStackEntriesAndNoMore) {
+TEST(CompileExpression, HoldsAsManyOpenOperatorsAsItsStackAndNoMore) {
+  const int open = kMaxOpenOperators;
   TPostfixProgram program;
-  EXPECT_EQ(CompileError(Repeat("(", 255) + "R" + Repeat(")", 255), program), "");
+  EXPECT_EQ(CompileError(Repeated("(", open) + "R" + Repeated(")", open), program), "");
   EXPECT_EQ(program[0].Code, 'R');
   EXPECT_EQ(program[1].Code, kCodeEnd);
-  EXPECT_EQ(CompileError(Repeat("(", 256) + "R" + Repeat(")", 256), program), kBadExpression);
-  // Each level holds a function and its "(": 127 levels and a unary minus are 255 entries.
-  EXPECT_EQ(CompileError(Repeat("SIN(", 127) + "-R" + Repeat(")", 127), program), "");
-  EXPECT_EQ(program[128].Code, FunctionCode("SIN"));
-  EXPECT_EQ(CompileError(Repeat("SIN(", 128) + "R" + Repeat(")", 128), program), kBadExpression);
+  EXPECT_EQ(CompileError(Repeated("(", open + 1) + "R" + Repeated(")", open + 1), program),
+            kBadExpression);
+  // Each level holds a function and its "(": half as many levels fill the stack, and a unary
+  // minus is one entry too many.
+  EXPECT_EQ(CompileError(Repeated("SIN(", open / 2) + "R" + Repeated(")", open / 2), program), "");
+  EXPECT_EQ(program[open / 2].Code, FunctionCode("SIN"));
+  EXPECT_EQ(CompileError(Repeated("SIN(", open / 2) + "-R" + Repeated(")", open / 2), program),
+            kBadExpression);
+}
+
+// Whatever a program held before, a compilation leaves it holding the formula's items and end
+// markers after them, as a fresh program does.
+TEST(CompileExpression, LeavesNothingOfWhatTheProgramHeldBefore) {
+  const std::vector<TPostfixItem> shortItems = {Item('R'), Item('S'), Item('+')};
+  const std::string longSum = SumOf(kPostfixProgramSize / 2);
+  const struct {
+    const char* name;
+    void (*before)(TPostfixProgram&, const std::string&);
+  } cases[] = {
+      {"a long formula",
+       [](TPostfixProgram& p, const std::string& sum) { CompileError("SQR(" + sum + ")", p); }},
+      {"a formula too long",
+       [](TPostfixProgram& p, const std::string& sum) { CompileError(sum + "+R", p); }},
+      {"a literal's fault half way",
+       [](TPostfixProgram& p, const std::string& sum) {
+         try {
+           CompileError(sum.substr(0, 999) + "+1" + std::string(400, '0'), p);
+         } catch (const FloatingPointFault&) {
+         }
+       }},
+      {"items by hand",
+       [](TPostfixProgram& p, const std::string&) {
+         p.fill({kCodeNumber, 1.0});
+       }},
+      {"an end marker by hand with a value",
+       [](TPostfixProgram& p, const std::string&) {
+         p[700] = {kCodeEnd, 2.0};
+       }},
+  };
+  for (const auto& c : cases) {
+    TPostfixProgram program;
+    c.before(program, longSum);
+    ASSERT_EQ(CompileError("R+S", program), "") << c.name;
+    ExpectProgram(program, shortItems, c.name);
+    // A copy holds the same, and a second compilation leaves it as the first.
+    const TPostfixProgram copy = program;
+    ExpectProgram(copy, shortItems, c.name);
+    ASSERT_EQ(CompileError("R+S", program), "") << c.name;
+    ExpectProgram(program, shortItems, c.name);
+  }
 }
 
 TEST(ScanToken, ReadsNumbersAndSingleCharacters) {

@@ -15,6 +15,7 @@
 #include "expr/lexicon.h"
 #include "expr/operations.h"
 #include "formula_fixture.h"
+#include "repeated_text.h"
 
 namespace {
 
@@ -243,10 +244,17 @@ TEST(EvaluateProgram, TheClosenessLimitLiesBetweenTwoNeighbouringDoubles) {
 TEST(EvaluateProgram, StaysInsideHandMadePrograms) {
   const TTestVariables variables;
   std::string error;
+  // Runs of values on either side of the length whose values fit the smaller stack, and values
+  // in every item with no end marker.
+  const size_t lengths[] = {255, 256, 257, 1000, kPostfixProgramSize};
+  for (const size_t values : lengths) {
+    TPostfixProgram program;
+    std::fill_n(program.begin(), values, TPostfixItem{kCodeNumber, 1.0});
+    program[values - 1].Value = 3.0;
+    EXPECT_EQ(EvaluateProgram(program, error, variables.Pointers()), 3.0) << values;
+    EXPECT_EQ(error, kBadExpressionEval) << values;
+  }
   TPostfixProgram program;
-  program.fill({kCodeNumber, 1.0});  // 256 values and no end marker
-  EXPECT_EQ(EvaluateProgram(program, error, variables.Pointers()), 1.0);
-  EXPECT_EQ(error, kBadExpressionEval);
   program.fill({'+', 0.0});
   EvaluateProgram(program, error, variables.Pointers());
   EXPECT_EQ(error, kBadExpressionEval);
@@ -255,6 +263,31 @@ TEST(EvaluateProgram, StaysInsideHandMadePrograms) {
   program[1] = {'?', 0.0};  // no compiled program holds such a code
   EvaluateProgram(program, error, variables.Pointers());
   EXPECT_EQ(error, kBadExpressionEval);
+}
+
+// Formulas of thousands of items, some of which keep thousands of values waiting on the stack.
+TEST(EvaluateProgram, EvaluatesFormulasOfThousandsOfItems) {
+  const int half = kPostfixProgramSize / 2;
+  double sine = 0.5;  // S
+  for (int i = 0; i < 2000; ++i) sine = Sin(sine);
+  const struct {
+    const char* name;
+    std::string formula;
+    double expected;
+  } cases[] = {
+      {"SumOf2000Ones", "1" + Repeated("+1", 1999), 2000},
+      {"ParenthesesOpen2000Deep", Repeated("(", 2000) + "R" + Repeated("+1)", 2000), 2002},
+      {"ParenthesesClosing2000Deep", Repeated("1+(", 2000) + "1" + Repeated(")", 2000), 2001},
+      {"EveryValueWaiting", Repeated("R+(", half - 1) + "R" + Repeated(")", half - 1), 2.0 * half},
+      {"EveryItem", "SQR(R" + Repeated("+R", half - 1) + ")", 4.0 * half * half},
+      {"SinesOfSines2000Deep", Repeated("SIN(", 2000) + "S" + Repeated(")", 2000), sine},
+  };
+  for (const auto& c : cases) {
+    const TOutcome outcome = CompileAndEvaluate(c.formula);
+    EXPECT_EQ(outcome.message, "") << c.name;
+    EXPECT_FALSE(outcome.faulted) << c.name;
+    EXPECT_EQ(outcome.value, c.expected) << c.name;
+  }
 }
 
 // The defined whole power: repeated multiplication, each product stored as a double.

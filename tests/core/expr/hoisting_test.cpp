@@ -18,6 +18,7 @@
 #include "case_name.h"
 #include "formula_fixture.h"
 #include "random_surface.h"
+#include "repeated_text.h"
 
 namespace {
 
@@ -206,6 +207,23 @@ TEST_F(HoistingTest, ProgramsThatAreNoCleanTreeAreEvaluatedAsWritten) {
   ExpectSameAtEveryPoint(ParameterValues(random), ParameterValues(random), random, "hand-made");
   EXPECT_TRUE(plan->IsPlain(0));
   EXPECT_TRUE(plan->IsPlain(2));
+}
+
+// Formulas of thousands of items: one shared piece hundreds of times, an R-only piece under a
+// thousand waiting values of S, and one that takes every item of its program.
+TEST_F(HoistingTest, LongFormulasGiveWhatTheyGiveAsWritten) {
+  std::mt19937_64 random(13);
+  const std::string x = "sin(r)*s" + Repeated("+sin(r)*s", 699);
+  const std::string y = Repeated("(s+", 1000) + "ln(r)" + Repeated(")", 1000);
+  const std::string z = "sqr(r" + Repeated("+s+r", (kPostfixProgramSize - 2) / 4) + "+s)";
+  ASSERT_TRUE(Compile({x, y, z}));
+  ASSERT_EQ(programs[2][kPostfixProgramSize - 1].Code, FunctionCode("SQR"));
+  ExpectSameAtEveryPoint(ParameterValues(random), ParameterValues(random), random, "long");
+  EXPECT_FALSE(plan->IsPlain(0));
+  EXPECT_FALSE(plan->IsPlain(1));
+  EXPECT_FALSE(plan->IsPlain(2));
+  EXPECT_EQ(plan->Count(THoistingPlan::kShared), 1);
+  EXPECT_EQ(plan->Count(THoistingPlan::kReadsR), 2);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "expr/operations.h"
 #include "formula_fixture.h"
 #include "reference_evaluator.h"
+#include "repeated_text.h"
 
 namespace {
 
@@ -82,10 +83,11 @@ class FormulaSource {
 
   // A program item by item, mostly well formed (an operation where it finds its operands), with
   // now and then an operation short of operands or a code that no compiled program holds; either
-  // ended by an end marker or filling all the items.
+  // ended by an end marker or, now and then, filling all the items. Each order of magnitude of
+  // the length up to the whole program is as likely as the others.
   TPostfixProgram RandomProgram() {
     TPostfixProgram program;
-    const size_t length = Below(4) == 0 ? program.size() : Below(program.size());
+    const size_t length = Below(32) == 0 ? program.size() : Below(size_t{2} << Below(12));
     size_t depth = 0;
     for (size_t i = 0; i < length; ++i) {
       const size_t choice = Below(20);
@@ -141,25 +143,20 @@ class FormulaSource {
   std::mt19937_64 random_{20260101};
 };
 
-std::string Repeat(std::string_view piece, size_t times) {
-  std::string text;
-  for (size_t i = 0; i < times; ++i) text += piece;
-  return text;
-}
-
 std::vector<std::string> DeepNestings() {
   std::vector<std::string> formulas;
-  for (size_t depth : {100u, 254u, 255u, 256u, 1000u, 100000u}) {
-    formulas.push_back(Repeat("(", depth) + "R" + Repeat(")", depth));
-    formulas.push_back(Repeat("SIN(", depth) + "R" + Repeat(")", depth));
-    formulas.push_back(Repeat("(-", depth) + "R" + Repeat(")", depth));
-    formulas.push_back(Repeat("R^", depth) + "R");
-    formulas.push_back(Repeat("R+(", depth) + "S" + Repeat(")", depth));
-    formulas.push_back(Repeat("(", depth) + Repeat(")", depth));
-    formulas.push_back(Repeat("*(", depth) + Repeat(")", depth));
+  for (size_t depth :
+       {100u, 254u, 255u, 256u, 1000u, 2047u, 2048u, 2049u, 4095u, 4096u, 4097u, 100000u}) {
+    formulas.push_back(Repeated("(", depth) + "R" + Repeated(")", depth));
+    formulas.push_back(Repeated("SIN(", depth) + "R" + Repeated(")", depth));
+    formulas.push_back(Repeated("(-", depth) + "R" + Repeated(")", depth));
+    formulas.push_back(Repeated("R^", depth) + "R");
+    formulas.push_back(Repeated("R+(", depth) + "S" + Repeated(")", depth));
+    formulas.push_back(Repeated("(", depth) + Repeated(")", depth));
+    formulas.push_back(Repeated("*(", depth) + Repeated(")", depth));
   }
-  formulas.push_back(Repeat("9", 100000));
-  formulas.push_back(Repeat("0", 100000) + "1");
+  formulas.push_back(Repeated("9", 100000));
+  formulas.push_back(Repeated("0", 100000) + "1");
   return formulas;
 }
 

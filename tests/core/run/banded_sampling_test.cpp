@@ -13,10 +13,20 @@
 #include "allocation_counter.h"
 #include "base/fp_fault.h"
 #include "random_surface.h"
+#include "repeated_text.h"
 #include "run/sampling.h"
 #include "run_fixture.h"
 
 namespace {
+
+// Formulas of thousands of items, with pieces taken out of each: a shared one hundreds of times,
+// an R-only one under a thousand waiting values (it fails where r passes t), and a whole
+// program of items reading S only.
+std::array<std::string, 3> LongSurface() {
+  return {"sin(r*s)" + Repeated("+sin(r*s)*cos(r)", 400),
+          Repeated("(s+", 1000) + "sqrt(t-r)" + Repeated(")", 1000),
+          "sqr(s" + Repeated("+s", kPostfixProgramSize / 2 - 1) + ")"};
+}
 
 struct TSampled {
   bool sampled = false;
@@ -107,7 +117,7 @@ class BandedSamplingTest : public RunTest {
   }
 
   // The formulas on 12 segments, r from 0 to 2 and s from 0 to 1; returns the grid's quads.
-  int32_t PrepareTwelveSegments(const char* x, const char* y, const char* z) {
+  int32_t PrepareTwelveSegments(std::string_view x, std::string_view y, std::string_view z) {
     SetText(panel.EditRovX, x);
     SetText(panel.EditRovY, y);
     SetText(panel.EditRovZ, z);
@@ -200,13 +210,35 @@ TEST_F(BandedSamplingTest, AFaultAtABandsFirstQuadFindsRAndSWhereTheLoopLeftThem
   ExpectSameSampling(Hoisted(capacity, two), plain, "the sort key's overflow");
 }
 
-// Nothing is allocated for any kind of value taken out, nor for a failure in a band.
+// Formulas of thousands of items on one thread and on several, each band with its own copy of
+// what remains of them.
+TEST_F(BandedSamplingTest, LongFormulasStoreWhatThePlainLoopStores) {
+  const TSequentialBands oneThread;
+  const TThreadPool three(3);
+  const std::array<std::string, 3> formulas = LongSurface();
+  const int32_t capacity = PrepareTwelveSegments(formulas[0], formulas[1], formulas[2]);
+  // r runs from 0 to 2: y fails in the last rows, or nowhere.
+  for (const double t : {1.5, 3.0}) {
+    plotter->Draw3D.VarT = t;
+    const TSampled plain = Plain(capacity);
+    ASSERT_EQ(plain.sampled, t > 2) << t;
+    for (const TBandRunner* runner :
+         {static_cast<const TBandRunner*>(&oneThread), static_cast<const TBandRunner*>(&three)})
+      ExpectSameSampling(
+          Hoisted(capacity, *runner), plain,
+          "t = " + std::to_string(t) + " on " + std::to_string(runner->ThreadCount()) + " threads");
+  }
+}
+
+// Nothing is allocated for any kind of value taken out, nor for a failure in a band, nor for
+// formulas of thousands of items.
 TEST_F(BandedSamplingTest, HoistedSamplingAllocatesNothing) {
   const TSequentialBands oneThread;
   const TThreadPool three(3);
-  const std::array<const char*, 3> surfaces[] = {
+  const std::array<std::string, 3> surfaces[] = {
       {"sin(r*s)+cos(s)*t", "sin(r*s)*sin(r)+FA(3)", "r*s"},
-      {"sin(r)*(4+2*cos(s))", "cos(r)*(4+2*cos(s))", "ln(r-4)"}};
+      {"sin(r)*(4+2*cos(s))", "cos(r)*(4+2*cos(s))", "ln(r-4)"},
+      LongSurface()};
   std::vector<TSurfaceQuad> quads(kQuadStoreSize);
   std::vector<double> upperEdgeR(kQuadStoreSize);
   std::string error;

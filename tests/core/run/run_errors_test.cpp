@@ -45,11 +45,17 @@ const std::string kNames =
     "artanh, atanh, log10, log2, cbrt, floor, ceil, round, sign, sgn, atan2, min, max, mod, "
     "hypot, pow, pi, e and the variables r, s, t, k, n, x, y, z (u and v for r and s)";
 
-// R+R+...+R with 129 operands: its 256th item, the last R, does not fit the program.
+// r+r+...+r with 2049 operands: 4097 items, the last of them a "+" that comes when the formula
+// ends, one column after its last character.
 std::string TooLong() {
   std::string sum = "r";
-  for (int i = 1; i < 129; ++i) sum += "+r";
+  for (int i = 1; i < 2049; ++i) sum += "+r";
   return sum;
+}
+
+// r in 4097 parentheses: the last "(" does not fit the operator stack.
+std::string TooDeep() {
+  return std::string(4097, '(') + "r" + std::string(4097, ')');
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -137,8 +143,11 @@ INSTANTIATE_TEST_SUITE_P(
                          "y(r,s) at column 1: Chybny vyraz (bad expression); the formula is "
                          "empty"},
         FormulaErrorCase{"TooLong", &TPanelModel::EditRovX, TooLong(), "Chybny vyraz",
-                         "x(r,s) at column 257: Chybny vyraz (bad expression); the formula is "
-                         "too long: a program holds 255 items and 255 open operators"},
+                         "x(r,s) at column 4098: Chybny vyraz (bad expression); the formula is "
+                         "too long: a program holds 4096 items and 4096 open operators"},
+        FormulaErrorCase{"TooDeep", &TPanelModel::EditRovZ, TooDeep(), "Chybny vyraz",
+                         "z(r,s) at column 4097: Chybny vyraz (bad expression); the formula is "
+                         "too long: a program holds 4096 items and 4096 open operators"},
         FormulaErrorCase{"LiteralBeyondTheDoubleRange", &TPanelModel::EditRovZ,
                          "r+1" + std::string(309, '0'), "Floating point overflow",
                          "z(r,s) at column 3: Floating point overflow; a number in a formula "
