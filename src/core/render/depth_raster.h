@@ -28,6 +28,7 @@
 //   finite reciprocal, or a brightness/depth that is not finite, draws nothing.
 #pragma once
 
+#include <algorithm>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -221,6 +222,10 @@ void FillDepthTriangleRows(TCanvas& canvas, TDepthBuffer& depth, const TDepthVer
   const int32_t width = canvas.Width() < depth.Width() ? canvas.Width() : depth.Width();
   const int32_t height = canvas.Height() < depth.Height() ? canvas.Height() : depth.Height();
   if (rowEnd > height) rowEnd = height;
+  // A triangle wholly above or below the rows, by more than snapping moves a corner, has
+  // nothing there: a band of rows passes over most of a picture's triangles at this cost.
+  const double low = std::min({v0.y, v1.y, v2.y}), high = std::max({v0.y, v1.y, v2.y});
+  if (high < rowBegin - 1 || low > rowEnd) return;
   depth_raster_detail::TPieces pieces;
   depth_raster_detail::SetUpPieces(v0, v1, v2, width, rowBegin, rowEnd, pieces);
   for (int32_t i = 0; i < pieces.count; ++i)
