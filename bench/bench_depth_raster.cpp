@@ -6,6 +6,7 @@
 // per picture.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -100,6 +101,34 @@ void BM_DepthBrightnessMesh(benchmark::State& state) {
   FillDepthMesh(state, [](TRGB colour) { return TBrightnessShade{colour}; });
 }
 
+// The same picture in 18 bands of rows one after the other, as 6 threads with 3 bands each
+// would share it out, every band given every triangle: the cost of the set-up that each band
+// repeats for triangles outside it.
+void BM_DepthFlatMeshInBands(benchmark::State& state) {
+  constexpr int32_t kBands = 18;
+  constexpr int32_t kBandRows = (kHeight + kBands - 1) / kBands;
+  const TMesh& mesh = Mesh();
+  TCanvas canvas;
+  canvas.SetSize(kWidth, kHeight);
+  TDepthBuffer depth;
+  depth.SetSize(kWidth, kHeight);
+  for (auto _ : state) {
+    for (int32_t rowBegin = 0; rowBegin < kHeight; rowBegin += kBandRows) {
+      const int32_t rowEnd = std::min(kHeight, rowBegin + kBandRows);
+      depth.ClearRows(rowBegin, rowEnd);
+      for (size_t q = 0; q < mesh.quads.size(); ++q) {
+        const auto& v = mesh.quads[q];
+        const TFlatShade shade{mesh.colours[q]};
+        FillDepthTriangleRows(canvas, depth, v[0], v[1], v[2], shade, rowBegin, rowEnd);
+        FillDepthTriangleRows(canvas, depth, v[2], v[3], v[0], shade, rowBegin, rowEnd);
+      }
+    }
+    benchmark::DoNotOptimize(canvas.Bits());
+    benchmark::ClobberMemory();
+  }
+  PerPicture(state);
+}
+
 // The depth buffer cleared alone, the share of a picture that does not depend on the mesh.
 void BM_DepthClear(benchmark::State& state) {
   TDepthBuffer depth;
@@ -114,6 +143,7 @@ void BM_DepthClear(benchmark::State& state) {
 BENCHMARK(BM_FillQuadMesh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DepthFlatMesh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DepthBrightnessMesh)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DepthFlatMeshInBands)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DepthClear)->Unit(benchmark::kMillisecond);
 
 }  // namespace
