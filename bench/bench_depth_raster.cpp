@@ -72,53 +72,23 @@ void BM_FillQuadMesh(benchmark::State& state) {
   PerPicture(state);
 }
 
+// The picture in `bands` bands of rows one after the other, every band given every triangle,
+// each band's depths cleared before it is filled.
 template <typename TMakeShade>
-void FillDepthMesh(benchmark::State& state, const TMakeShade& makeShade) {
+void FillDepthMesh(benchmark::State& state, const TMakeShade& makeShade, int32_t bands = 1) {
+  const int32_t bandRows = (kHeight + bands - 1) / bands;
   const TMesh& mesh = Mesh();
   TCanvas canvas;
   canvas.SetSize(kWidth, kHeight);
   TDepthBuffer depth;
   depth.SetSize(kWidth, kHeight);
   for (auto _ : state) {
-    depth.Clear();
-    for (size_t q = 0; q < mesh.quads.size(); ++q) {
-      const auto& v = mesh.quads[q];
-      const auto shade = makeShade(mesh.colours[q]);
-      FillDepthTriangle(canvas, depth, v[0], v[1], v[2], shade);
-      FillDepthTriangle(canvas, depth, v[2], v[3], v[0], shade);
-    }
-    benchmark::DoNotOptimize(canvas.Bits());
-    benchmark::ClobberMemory();
-  }
-  PerPicture(state);
-}
-
-void BM_DepthFlatMesh(benchmark::State& state) {
-  FillDepthMesh(state, [](TRGB colour) { return TFlatShade{colour}; });
-}
-
-void BM_DepthBrightnessMesh(benchmark::State& state) {
-  FillDepthMesh(state, [](TRGB colour) { return TBrightnessShade{colour}; });
-}
-
-// The same picture in 18 bands of rows one after the other, as 6 threads with 3 bands each
-// would share it out, every band given every triangle: the cost of the set-up that each band
-// repeats for triangles outside it.
-void BM_DepthFlatMeshInBands(benchmark::State& state) {
-  constexpr int32_t kBands = 18;
-  constexpr int32_t kBandRows = (kHeight + kBands - 1) / kBands;
-  const TMesh& mesh = Mesh();
-  TCanvas canvas;
-  canvas.SetSize(kWidth, kHeight);
-  TDepthBuffer depth;
-  depth.SetSize(kWidth, kHeight);
-  for (auto _ : state) {
-    for (int32_t rowBegin = 0; rowBegin < kHeight; rowBegin += kBandRows) {
-      const int32_t rowEnd = std::min(kHeight, rowBegin + kBandRows);
+    for (int32_t rowBegin = 0; rowBegin < kHeight; rowBegin += bandRows) {
+      const int32_t rowEnd = std::min(kHeight, rowBegin + bandRows);
       depth.ClearRows(rowBegin, rowEnd);
       for (size_t q = 0; q < mesh.quads.size(); ++q) {
         const auto& v = mesh.quads[q];
-        const TFlatShade shade{mesh.colours[q]};
+        const auto shade = makeShade(mesh.colours[q]);
         FillDepthTriangleRows(canvas, depth, v[0], v[1], v[2], shade, rowBegin, rowEnd);
         FillDepthTriangleRows(canvas, depth, v[2], v[3], v[0], shade, rowBegin, rowEnd);
       }
@@ -127,6 +97,22 @@ void BM_DepthFlatMeshInBands(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   PerPicture(state);
+}
+
+const auto kFlat = [](TRGB colour) { return TFlatShade{colour}; };
+
+void BM_DepthFlatMesh(benchmark::State& state) {
+  FillDepthMesh(state, kFlat);
+}
+
+void BM_DepthBrightnessMesh(benchmark::State& state) {
+  FillDepthMesh(state, [](TRGB colour) { return TBrightnessShade{colour}; });
+}
+
+// The same picture in 18 bands, as 6 threads with 3 bands each would share it out: the cost of
+// passing over the triangles outside a band.
+void BM_DepthFlatMeshInBands(benchmark::State& state) {
+  FillDepthMesh(state, kFlat, 18);
 }
 
 // The depth buffer cleared alone, the share of a picture that does not depend on the mesh.
