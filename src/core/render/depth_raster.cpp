@@ -39,50 +39,101 @@ constexpr double kSubpixels = 1 << kSubpixelBits;
 static_assert(kGuardPixels * kSubpixels <= 0x1p29);
 static_assert(int64_t{kLargestDepthCanvasSide} << kSubpixelBits <= int64_t{1} << 28);
 
-// A corner in 1/256 pixel units, rounded to nearest with ties upwards (not by the rounding mode
-// in force), with 1/depth and brightness/depth.
-struct TFixedCorner {
-  int64_t x = 0;
-  int64_t y = 0;
-  double inverseDepth = 0.0;
-  double brightnessOverDepth = 0.0;
+// 1/depth and brightness/depth of a corner.
+struct TDepthValues {
+  double inverseDepth;
+  double brightnessOverDepth;
 };
 
+// False where the depth is not positive with a finite reciprocal, or brightness/depth is not
+// finite.
+bool TakeDepth(const TDepthVertex& vertex, TDepthValues& values) {
+  if (!(vertex.depth > 0.0) || !std::isfinite(vertex.depth)) return false;
+  values.inverseDepth = 1.0 / vertex.depth;
+  values.brightnessOverDepth = vertex.brightness * values.inverseDepth;
+  return std::isfinite(values.inverseDepth) && std::isfinite(values.brightnessOverDepth);
+}
+
+bool WithinReach(const TDepthVertex& vertex) {
+  return std::fabs(vertex.x) <= kGuardPixels && std::fabs(vertex.y) <= kGuardPixels;
+}
+
+// The coordinate in 1/256 pixel units rounded to nearest, ties upwards, whatever the rounding
+// mode: coordinate * 256 + 0.5 is exact within reach, and its truncation is lowered where it
+// was raised.
 int64_t Snapped(double coordinate) {
-  return static_cast<int64_t>(std::floor(coordinate * kSubpixels + 0.5));
+  const double scaled = coordinate * kSubpixels + 0.5;
+  const auto truncated = static_cast<int64_t>(scaled);
+  return truncated - static_cast<int64_t>(static_cast<double>(truncated) > scaled);
+}
+
+// A corner in 1/256 pixel units.
+struct TFixedPoint {
+  int64_t x;
+  int64_t y;
+};
+
+// The corners of a piece in the order in which its edge functions are positive inside, and
+// twice its area.
+struct TPlacedCorners {
+  int index[3];
+  int64_t twiceArea;
+};
+
+// The order of the corners and the piece's box within columns 0 .. width - 1 and rows
+// rowBegin .. rowEnd - 1; false where it has no area or no pixel there.
+bool PlacePiece(const TFixedPoint* point, int32_t width, int32_t rowBegin, int32_t rowEnd,
+                TPlacedCorners& placed, TPiece& piece) {
+  const TFixedPoint a = point[0], b = point[1], c = point[2];
+  const int64_t twiceArea = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+  if (twiceArea == 0) return false;
+  placed =
+      twiceArea > 0 ? TPlacedCorners{{0, 1, 2}, twiceArea} : TPlacedCorners{{0, 2, 1}, -twiceArea};
+  // The pixels whose centres lie in the box of the corners: the first at or after the least
+  // coordinate, the last at or before the greatest.
+  const auto firstPixel = [](int64_t least) { return -((-least) >> kSubpixelBits); };
+  const auto lastPixel = [](int64_t greatest) { return greatest >> kSubpixelBits; };
+  const int64_t xBegin = std::max<int64_t>(0, firstPixel(std::min({a.x, b.x, c.x})));
+  const int64_t xEnd = std::min<int64_t>(width, lastPixel(std::max({a.x, b.x, c.x})) + 1);
+  const int64_t yBegin = std::max<int64_t>(rowBegin, firstPixel(std::min({a.y, b.y, c.y})));
+  const int64_t yEnd = std::min<int64_t>(rowEnd, lastPixel(std::max({a.y, b.y, c.y})) + 1);
+  if (xBegin >= xEnd || yBegin >= yEnd) return false;
+  piece.xBegin = static_cast<int32_t>(xBegin);
+  piece.xEnd = static_cast<int32_t>(xEnd);
+  piece.yBegin = static_cast<int32_t>(yBegin);
+  piece.yEnd = static_cast<int32_t>(yEnd);
+  return true;
+}
+
+// The edge functions of a placed piece and its weights.
+void WeighPiece(const TFixedPoint* point, const TDepthValues* values, const TPlacedCorners& placed,
+                TPiece& piece) {
+  const double overArea = 1.0 / static_cast<double>(placed.twiceArea);
+  for (int i = 0; i < 3; ++i) {
+    // The edge opposite corner i, from the corner after it to the next, the triangle on its
+    // left as the rows run downwards.
+    const TFixedPoint from = point[placed.index[(i + 1) % 3]];
+    const TFixedPoint to = point[placed.index[(i + 2) % 3]];
+    TEdge& edge = piece.edge[i];
+    edge.a = from.y - to.y;
+    edge.b = to.x - from.x;
+    edge.c = -(edge.a * from.x + edge.b * from.y);
+    // A left edge runs upwards; a top edge is level and runs to the right.
+    const bool topOrLeft = to.y < from.y || (to.y == from.y && to.x > from.x);
+    edge.tie = topOrLeft ? 0 : 1;
+    const TDepthValues& v = values[placed.index[i]];
+    piece.inverseDepth[i] = v.inverseDepth * overArea;
+    piece.brightnessOverDepth[i] = v.brightnessOverDepth * overArea;
+  }
 }
 
 // A corner on the way through the cut to the square within reach, in extended precision, which
 // holds products of any two finite doubles.
 struct TCutCorner {
-  long double position[2] = {};  // x, y
-  long double inverseDepth = 0.0L;
-  long double brightnessOverDepth = 0.0L;
+  long double position[2];  // x, y
+  long double inverseDepth;
+  long double brightnessOverDepth;
 };
-
-bool WithinReach(const TCutCorner& corner) {
-  return std::fabs(corner.position[0]) <= kGuardPixels &&
-         std::fabs(corner.position[1]) <= kGuardPixels;
-}
-
-TFixedCorner FixedCornerOf(const TCutCorner& corner) {
-  return {Snapped(static_cast<double>(corner.position[0])),
-          Snapped(static_cast<double>(corner.position[1])),
-          static_cast<double>(corner.inverseDepth),
-          static_cast<double>(corner.brightnessOverDepth)};
-}
-
-// Whether the triangle can be drawn: finite positions, positive depths with finite
-// reciprocals, finite brightness/depth. The corner's values in `cut`.
-bool TakeCorner(const TDepthVertex& vertex, TCutCorner& cut) {
-  if (!std::isfinite(vertex.x) || !std::isfinite(vertex.y)) return false;
-  if (!(vertex.depth > 0.0) || !std::isfinite(vertex.depth)) return false;
-  const double inverseDepth = 1.0 / vertex.depth;
-  const double brightnessOverDepth = vertex.brightness / vertex.depth;
-  if (!std::isfinite(inverseDepth) || !std::isfinite(brightnessOverDepth)) return false;
-  cut = {{vertex.x, vertex.y}, inverseDepth, brightnessOverDepth};
-  return true;
-}
 
 // The point where the segment from a corner inside a cut to one outside it crosses the line
 // where the coordinate `axis` is `bound`. It is measured from the inside corner, whichever way
@@ -111,7 +162,7 @@ TCutCorner Crossing(const TCutCorner& inside, const TCutCorner& outside, int axi
 // each side of the square.
 constexpr int32_t kMostCutCorners = 7;
 struct TCutPolygon {
-  int32_t count = 0;
+  int32_t count;
   TCutCorner corner[kMostCutCorners];
 };
 
@@ -120,6 +171,7 @@ struct TCutPolygon {
 TCutPolygon CutBy(const TCutPolygon& polygon, int axis, long double bound, long double side) {
   const auto inside = [&](const TCutCorner& c) { return c.position[axis] * side <= bound * side; };
   TCutPolygon kept;
+  kept.count = 0;
   for (int32_t i = 0; i < polygon.count; ++i) {
     const TCutCorner& from = polygon.corner[i];
     const TCutCorner& to = polygon.corner[(i + 1) % polygon.count];
@@ -133,51 +185,6 @@ TCutPolygon CutBy(const TCutPolygon& polygon, int axis, long double bound, long 
   return kept;
 }
 
-// The piece of the triangle a, b, c within columns 0 .. width - 1 and rows rowBegin ..
-// rowEnd - 1; false where it has no area or no pixel there.
-bool MakePiece(TFixedCorner a, TFixedCorner b, TFixedCorner c, int32_t width, int32_t rowBegin,
-               int32_t rowEnd, TPiece& piece) {
-  int64_t twiceArea = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
-  if (twiceArea == 0) return false;
-  // The edge functions are positive inside for the corners in this order.
-  if (twiceArea < 0) {
-    std::swap(b, c);
-    twiceArea = -twiceArea;
-  }
-  // The pixels whose centres lie in the box of the corners: the first at or after the least
-  // coordinate, the last at or before the greatest.
-  const auto firstPixel = [](int64_t least) { return -((-least) >> kSubpixelBits); };
-  const auto lastPixel = [](int64_t greatest) { return greatest >> kSubpixelBits; };
-  const int64_t xBegin = std::max<int64_t>(0, firstPixel(std::min({a.x, b.x, c.x})));
-  const int64_t xEnd = std::min<int64_t>(width, lastPixel(std::max({a.x, b.x, c.x})) + 1);
-  const int64_t yBegin = std::max<int64_t>(rowBegin, firstPixel(std::min({a.y, b.y, c.y})));
-  const int64_t yEnd = std::min<int64_t>(rowEnd, lastPixel(std::max({a.y, b.y, c.y})) + 1);
-  if (xBegin >= xEnd || yBegin >= yEnd) return false;
-  piece.xBegin = static_cast<int32_t>(xBegin);
-  piece.xEnd = static_cast<int32_t>(xEnd);
-  piece.yBegin = static_cast<int32_t>(yBegin);
-  piece.yEnd = static_cast<int32_t>(yEnd);
-
-  const TFixedCorner* const corner[3] = {&a, &b, &c};
-  const double area = static_cast<double>(twiceArea);
-  for (int i = 0; i < 3; ++i) {
-    // The edge opposite corner i, from the corner after it to the next, the triangle on its
-    // left as the rows run downwards.
-    const TFixedCorner& from = *corner[(i + 1) % 3];
-    const TFixedCorner& to = *corner[(i + 2) % 3];
-    TEdge& edge = piece.edge[i];
-    edge.a = from.y - to.y;
-    edge.b = to.x - from.x;
-    edge.c = -(edge.a * from.x + edge.b * from.y);
-    // A left edge runs upwards; a top edge is level and runs to the right.
-    const bool topOrLeft = to.y < from.y || (to.y == from.y && to.x > from.x);
-    edge.tie = topOrLeft ? 0 : 1;
-    piece.inverseDepth[i] = corner[i]->inverseDepth / area;
-    piece.brightnessOverDepth[i] = corner[i]->brightnessOverDepth / area;
-  }
-  return true;
-}
-
 }  // namespace
 
 namespace depth_raster_detail {
@@ -189,23 +196,42 @@ void SetUpPieces(const TDepthVertex& v0, const TDepthVertex& v1, const TDepthVer
   rowBegin = std::max(rowBegin, 0);
   rowEnd = std::min(rowEnd, kLargestDepthCanvasSide);
   if (width <= 0 || rowBegin >= rowEnd) return;
-  TCutPolygon polygon;
-  polygon.count = 3;
-  if (!TakeCorner(v0, polygon.corner[0]) || !TakeCorner(v1, polygon.corner[1]) ||
-      !TakeCorner(v2, polygon.corner[2])) {
-    return;
+  const TDepthVertex* vertex[3] = {&v0, &v1, &v2};
+  for (const TDepthVertex* v : vertex) {
+    if (!std::isfinite(v->x) || !std::isfinite(v->y)) return;
   }
   // The corners in order of position, so that every order of the same corners gives the same
   // sums in the same order, and the same bits. Corners at one position make no area.
-  std::sort(polygon.corner, polygon.corner + 3, [](const TCutCorner& a, const TCutCorner& b) {
-    return a.position[0] < b.position[0] ||
-           (a.position[0] == b.position[0] && a.position[1] < b.position[1]);
-  });
-  if (std::all_of(polygon.corner, polygon.corner + 3, WithinReach)) {
-    pieces.count =
-        MakePiece(FixedCornerOf(polygon.corner[0]), FixedCornerOf(polygon.corner[1]),
-                  FixedCornerOf(polygon.corner[2]), width, rowBegin, rowEnd, pieces.piece[0]);
+  const auto precedes = [](const TDepthVertex* a, const TDepthVertex* b) {
+    return a->x < b->x || (a->x == b->x && a->y < b->y);
+  };
+  if (precedes(vertex[1], vertex[0])) std::swap(vertex[0], vertex[1]);
+  if (precedes(vertex[2], vertex[1])) std::swap(vertex[1], vertex[2]);
+  if (precedes(vertex[1], vertex[0])) std::swap(vertex[0], vertex[1]);
+
+  if (WithinReach(v0) && WithinReach(v1) && WithinReach(v2)) {
+    TFixedPoint point[3];
+    for (int i = 0; i < 3; ++i) point[i] = {Snapped(vertex[i]->x), Snapped(vertex[i]->y)};
+    TPlacedCorners placed;
+    TPiece& piece = pieces.piece[0];
+    if (!PlacePiece(point, width, rowBegin, rowEnd, placed, piece)) return;
+    // The depths only now, for a piece with pixels to fill.
+    TDepthValues values[3];
+    for (int i = 0; i < 3; ++i) {
+      if (!TakeDepth(*vertex[i], values[i])) return;
+    }
+    WeighPiece(point, values, placed, piece);
+    pieces.count = 1;
     return;
+  }
+
+  TCutPolygon polygon;
+  polygon.count = 3;
+  for (int i = 0; i < 3; ++i) {
+    TDepthValues values;
+    if (!TakeDepth(*vertex[i], values)) return;
+    polygon.corner[i] = {
+        {vertex[i]->x, vertex[i]->y}, values.inverseDepth, values.brightnessOverDepth};
   }
   // The square's four sides in a fixed order, so that an edge is cut the same way in every
   // triangle it belongs to.
@@ -214,15 +240,24 @@ void SetUpPieces(const TDepthVertex& v0, const TDepthVertex& v1, const TDepthVer
     polygon = CutBy(polygon, axis, kReach, 1.0L);
     polygon = CutBy(polygon, axis, -kReach, -1.0L);
   }
-  if (polygon.count < 3) return;
   // A fan from the first corner; its inner edges are shared by neighbouring pieces, which the
   // fill rule splits as it splits any shared edge.
-  const TFixedCorner first = FixedCornerOf(polygon.corner[0]);
+  TFixedPoint point[kMostCutCorners];
+  TDepthValues values[kMostCutCorners];
+  for (int32_t i = 0; i < polygon.count; ++i) {
+    const TCutCorner& c = polygon.corner[i];
+    point[i] = {Snapped(static_cast<double>(c.position[0])),
+                Snapped(static_cast<double>(c.position[1]))};
+    values[i] = {static_cast<double>(c.inverseDepth), static_cast<double>(c.brightnessOverDepth)};
+  }
   for (int32_t i = 1; i + 1 < polygon.count; ++i) {
-    if (MakePiece(first, FixedCornerOf(polygon.corner[i]), FixedCornerOf(polygon.corner[i + 1]),
-                  width, rowBegin, rowEnd, pieces.piece[pieces.count])) {
-      ++pieces.count;
-    }
+    const TFixedPoint fanPoint[3] = {point[0], point[i], point[i + 1]};
+    const TDepthValues fanValues[3] = {values[0], values[i], values[i + 1]};
+    TPlacedCorners placed;
+    TPiece& piece = pieces.piece[pieces.count];
+    if (!PlacePiece(fanPoint, width, rowBegin, rowEnd, placed, piece)) continue;
+    WeighPiece(fanPoint, fanValues, placed, piece);
+    ++pieces.count;
   }
 }
 

@@ -28,6 +28,7 @@
 //   finite reciprocal, or a brightness/depth that is not finite, draws nothing.
 #pragma once
 
+#include <algorithm>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -117,10 +118,10 @@ inline constexpr int kSubpixelBits = 8;
 // triangle's side, zero on the edge. `tie` is 0 for a top or left edge, whose points belong to
 // the triangle, and 1 otherwise: a point belongs to the triangle when E - tie >= 0.
 struct TEdge {
-  int64_t a = 0;
-  int64_t b = 0;
-  int64_t c = 0;
-  int64_t tie = 0;
+  int64_t a;
+  int64_t b;
+  int64_t c;
+  int64_t tie;
   int64_t At(int64_t px, int64_t py) const { return a * px + b * py + c; }
 };
 
@@ -128,14 +129,16 @@ struct TEdge {
 // (columns xBegin .. xEnd - 1, rows yBegin .. yEnd - 1), the functions of the edges opposite
 // its corners 0, 1 and 2, and per corner 1/depth and brightness/depth over twice its area, so
 // that a value at a point is the sum over the corners of these times the edge functions there.
+// Left unset until SetUpPieces fills it: a triangle sets up one or a few of the pieces it has
+// room for, and no more.
 struct TPiece {
-  int32_t xBegin = 0;
-  int32_t xEnd = 0;
-  int32_t yBegin = 0;
-  int32_t yEnd = 0;
+  int32_t xBegin;
+  int32_t xEnd;
+  int32_t yBegin;
+  int32_t yEnd;
   TEdge edge[3];
-  double inverseDepth[3] = {};
-  double brightnessOverDepth[3] = {};
+  double inverseDepth[3];
+  double brightnessOverDepth[3];
 };
 
 // A triangle within reach is one piece; one cut to the square of kGuardPixels is a polygon of
@@ -219,6 +222,10 @@ void FillDepthTriangleRows(TCanvas& canvas, TDepthBuffer& depth, const TDepthVer
   const int32_t width = canvas.Width() < depth.Width() ? canvas.Width() : depth.Width();
   const int32_t height = canvas.Height() < depth.Height() ? canvas.Height() : depth.Height();
   if (rowEnd > height) rowEnd = height;
+  // A triangle wholly above or below the rows, by more than snapping moves a corner, has
+  // nothing there: a band of rows passes over most of a picture's triangles at this cost.
+  const double low = std::min({v0.y, v1.y, v2.y}), high = std::max({v0.y, v1.y, v2.y});
+  if (high < rowBegin - 1 || low > rowEnd) return;
   depth_raster_detail::TPieces pieces;
   depth_raster_detail::SetUpPieces(v0, v1, v2, width, rowBegin, rowEnd, pieces);
   for (int32_t i = 0; i < pieces.count; ++i)
