@@ -5,7 +5,9 @@
 #include "antialias_menu.h"
 #include "control_panel.h"
 #include "mesh_menu.h"
+#include "paint_mode_menu.h"
 #include "picture_size_follower.h"
+#include "run/plotter.h"
 #include "run/scene.h"
 #include "scene_menu.h"
 #include "view_window.h"
@@ -14,15 +16,31 @@ namespace {
 
 // A scene carries the picture's size and antialiasing: they are read from the view window and
 // given back to it, which draws again at the new size once it has settled.
-void ConnectPictureSettings(TControl_Panel& panel, TSceneMenu& scenes) {
+// The painting's mode for the next run; a picture on show is drawn again in it. Memory that
+// cannot be had keeps the mode in use, and says so.
+void UsePaintMode(TControl_Panel& panel, TPaintMode mode) {
+  if (const auto error = panel.Plotter().SetPaintMode(mode)) {
+    panel.ViewWindow().ShowStatus(QString::fromStdString(*error));
+    return;
+  }
+  if (panel.Plotter().QuadCount > 0) panel.Plocha();
+}
+
+// A scene carries the picture's size, antialiasing and painting mode: they are read from the
+// view window and given back to it, which draws again at the new size once it has settled.
+void ConnectPictureSettings(TControl_Panel& panel, TSceneMenu& scenes,
+                            const TPaintModeMenus& paintMenus) {
   scenes.SetPictureAccess(
       [&panel](TScene& scene) {
         const QSize area = panel.ViewWindow().CanvasAreaSize();
         scene.ClientWidth = area.width();
         scene.ClientHeight = area.height();
         scene.Antialias = panel.PictureSize().Antialias();
+        scene.Paint = panel.Plotter().PaintMode();
       },
-      [&panel](const TScene& scene) {
+      [&panel, paintMenus](const TScene& scene) {
+        if (!panel.Plotter().SetPaintMode(scene.Paint))
+          CheckPaintModeEntries(paintMenus, scene.Paint);
         panel.ViewWindow().ResizeCanvasArea(QSize(scene.ClientWidth, scene.ClientHeight));
         panel.PictureSize().SetAntialias(scene.Antialias);
       });
@@ -35,11 +53,15 @@ TSceneMenu* InstallProgramMenus(TControl_Panel& panel) {
   menu.addSeparator();
   AddMeshExportAction(menu, panel.Plotter(), [&panel] { return panel.ReadPanel(); });
   menu.addSeparator();
+  const TPaintModeMenus paintMenus = AddPaintModeMenus(
+      menu, [&panel] { return panel.Plotter().PaintMode(); },
+      [&panel](TPaintMode mode) { UsePaintMode(panel, mode); });
+  menu.addSeparator();
   QMenu* gallery = new QMenu(QStringLiteral("Gallery"), &menu);
   gallery->setObjectName(QStringLiteral("GalleryMenu"));
   TSceneMenu* scenes = AddSceneActions(panel, menu, *gallery);
   menu.addMenu(gallery);
-  ConnectPictureSettings(panel, *scenes);
+  ConnectPictureSettings(panel, *scenes, paintMenus);
   menu.addSeparator();
   QMenu* antialias =
       AddAntialiasMenu(menu, panel.PictureSize().Antialias(),

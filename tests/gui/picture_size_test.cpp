@@ -28,9 +28,11 @@ QImage ImageOf(const TCanvas& canvas) {
 }
 
 // The core's own picture of the panel's texts at the size, the top limit following its aspect.
-std::unique_ptr<TPlotter> RenderAtSize(TPanelModel panel, const TPictureSize& size) {
+std::unique_ptr<TPlotter> RenderAtSize(TPanelModel panel, const TPictureSize& size,
+                                       TPaintMode mode = {}) {
   auto plotter = std::make_unique<TPlotter>();
   if (const auto error = plotter->SetPictureSize(size)) qFatal("%s", error->c_str());
+  if (const auto error = plotter->SetPaintMode(mode)) qFatal("%s", error->c_str());
   plotter->SetY2(panel, size.ClientWidth, size.ClientHeight);
   TQuietRunHost host;
   plotter->Plocha(panel, host);
@@ -56,6 +58,7 @@ class PictureSizeTests : public QObject {
   void antialiasMenuOffersEachFactorOnce();
   void antialiasDrawsFinerAndShowsAndSavesTheAveragedPicture();
   void antialiasShowsTheRunAsItPaints();
+  void thePaintingModesOfTheMenuDrawAgainInTheMode();
   void aSizeThatCannotBeHadIsRefusedAndThePictureStays_data();
   void aSizeThatCannotBeHadIsRefusedAndThePictureStays();
 
@@ -253,6 +256,28 @@ void PictureSizeTests::aSizeThatCannotBeHadIsRefusedAndThePictureStays_data() {
   QTest::addColumn<TPictureSize>("refused");
   QTest::newRow("antialias 4x") << true << TPictureSize{500, 350, 4};
   QTest::newRow("a larger window") << false << TPictureSize{900, 700, 1};
+}
+
+// Choosing a depth or a shading draws the picture on show again in it, as the core draws it.
+void PictureSizeTests::thePaintingModesOfTheMenuDrawAgainInTheMode() {
+  InstallProgramMenus(*panel_);
+  panel_->EditBox(&TPanelModel::EditSegm)->setText(QStringLiteral("40"));
+  panel_->startButton->click();
+  QTRY_VERIFY(!Plotter().IsRunning());
+  TPanelModel texts = panel_->ReadPanel();
+  for (const char* entry : {"DepthExact", "ShadingSmooth", "DepthPainter"}) {
+    QAction* action = View().viewMenu->findChild<QAction*>(QString::fromUtf8(entry));
+    QVERIFY2(action != nullptr, entry);
+    action->trigger();
+    QTRY_VERIFY(!Plotter().IsRunning());
+    QVERIFY(action->isChecked());
+  }
+  const TPaintMode smooth{TDepthMode::PainterOrder, TShading::Smooth};
+  QVERIFY(Plotter().PaintMode() == smooth);
+  const std::unique_ptr<TPlotter> expected = RenderAtSize(texts, {500, 350, 1}, smooth);
+  QCOMPARE(View().canvasView->CanvasImage(), ImageOf(expected->Picture()));
+  QVERIFY(View().canvasView->CanvasImage() !=
+          ImageOf(RenderAtSize(texts, {500, 350, 1})->Picture()));
 }
 
 // The error box tells the size refused; the picture, its size, factor and texts stay as they were.
