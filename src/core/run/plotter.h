@@ -20,7 +20,7 @@
 #include "run/panel_model.h"
 #include "run/picture_defaults.h"
 #include "run/picture_size.h"
-#include "run/reserved_store.h"
+#include "base/reserved_store.h"
 #include "run/sampling.h"
 #include "run/thread_pool.h"
 

@@ -1,4 +1,4 @@
-#include "run/reserved_store.h"
+#include "base/reserved_store.h"
 
 #include <sys/mman.h>
 

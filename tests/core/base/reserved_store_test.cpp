@@ -1,6 +1,6 @@
 // The run's stores: zeroed memory reads zero also where freed memory is handed out again, and a
 // store that cannot be sized is refused.
-#include "run/reserved_store.h"
+#include "base/reserved_store.h"
 
 #include <gtest/gtest.h>
 
