@@ -49,15 +49,7 @@ int32_t LengthOf(const TPostfixItem* items, int32_t room) {
 
 // --- The analysis. ---
 
-THoistingPlan::THoistingPlan()
-    : nodes_(kMaxNodes),
-      hash_(kHashSize, -1),
-      parseStack_(kPostfixProgramSize),
-      items_(kMaxItems),
-      hoistedItems_(kMaxHoistedItems),
-      groupedPatches_(kMaxPatches) {
-  for (std::vector<THoistedPatch>& patches : patches_) patches.resize(kMaxPatches);
-}
+THoistingPlan::THoistingPlan() : hash_(kHashSize, -1) {}
 
 void THoistingPlan::Analyse(
     const std::array<const TPostfixProgram*, kSurfaceFormulaCount>& programs, int32_t maxSValues) {
@@ -262,7 +254,7 @@ bool THoistingPlan::BuildRemainingPrograms() {
 // The shared values' patches grouped by value, in the order of the values: a counting sort, which
 // needs no memory beyond the plan's (the library's stable sort may allocate).
 void THoistingPlan::GroupSharedPatches() {
-  std::vector<THoistedPatch>& patches = patches_[kShared];
+  TReservedStore<THoistedPatch>& patches = patches_[kShared];
   const int32_t count = patchCount_[kShared];
   sharedPatchBegin_.fill(0);
   for (int32_t i = 0; i < count; ++i) ++sharedPatchBegin_[patches[i].slot + 1];
@@ -288,7 +280,7 @@ bool THoistedSTable::Resize(int32_t points, int32_t valuesPerPoint) {
 
 // --- The evaluation. ---
 
-THoistedEvaluator::THoistedEvaluator() : items_(THoistingPlan::kMaxItems) {
+THoistedEvaluator::THoistedEvaluator() {
   scratchError_.reserve(128);
 }
 

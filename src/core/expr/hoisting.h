@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "base/reserved_store.h"
 #include "base/types.h"
 #include "expr/expression.h"
 
@@ -144,22 +145,29 @@ class THoistingPlan {
   int32_t itemsPerPoint_ = 0;
   int32_t longestRun_ = 0;
 
-  std::vector<TNode> nodes_;
+  // The stores are taken once and written before they are read, so that making a plan touches
+  // only the memory a sampling uses.
+  TReservedStore<TNode> nodes_{kMaxNodes};
   int32_t nodeCount_ = 0;
-  std::vector<int16_t> hash_;        // -1 where empty
-  std::vector<int32_t> parseStack_;  // the nodes of the operands a parse has yet to take
+  std::vector<int16_t> hash_;  // -1 where empty
+  // The nodes of the operands a parse has yet to take.
+  TReservedStore<int32_t> parseStack_{kPostfixProgramSize};
 
-  std::vector<TPostfixItem> items_;
+  TReservedStore<TPostfixItem> items_{kMaxItems};
   int32_t itemCount_ = 0;
-  std::vector<TPostfixItem> hoistedItems_;
+  TReservedStore<TPostfixItem> hoistedItems_{kMaxHoistedItems};
   int32_t hoistedItemCount_ = 0;
 
   std::array<int32_t, kKindCount> count_{};
   std::array<std::array<int32_t, kMaxHoistedPerKind>, kKindCount> programStart_{};
   std::array<int32_t, kMaxHoistedPerKind> sharedNode_{};  // the node of each shared value
   std::array<std::array<uint64_t, kMaxHoistedPerKind>, kKindCount> consumers_{};
-  std::array<std::vector<THoistedPatch>, kKindCount> patches_;
-  std::vector<THoistedPatch> groupedPatches_;  // where the shared patches are grouped
+  static_assert(kKindCount == 4, "a store of patches for each kind");
+  std::array<TReservedStore<THoistedPatch>, kKindCount> patches_{
+      TReservedStore<THoistedPatch>(kMaxPatches), TReservedStore<THoistedPatch>(kMaxPatches),
+      TReservedStore<THoistedPatch>(kMaxPatches), TReservedStore<THoistedPatch>(kMaxPatches)};
+  // Where the shared patches are grouped.
+  TReservedStore<THoistedPatch> groupedPatches_{kMaxPatches};
   std::array<int32_t, kKindCount> patchCount_{};
   std::array<int32_t, kMaxHoistedPerKind + 1> sharedPatchBegin_{};
 };
@@ -233,7 +241,7 @@ class THoistedEvaluator {
   double* s_ = nullptr;
   const THoistedSTable* table_ = nullptr;
   std::string scratchError_;
-  std::vector<TPostfixItem> items_;  // THoistingPlan::kMaxItems, taken once
+  TReservedStore<TPostfixItem> items_{THoistingPlan::kMaxItems};  // taken once, written first
   uint64_t constantFailed_ = 0;
   std::array<TRValues, kRememberedR> rValues_{};
   int32_t nextRValues_ = 0;
