@@ -2,7 +2,8 @@
 // the largest grid (447 segments, 199,809 quads), in milliseconds per picture (wall clock), on
 // one thread and on one per core, with the time of its phases: sampling (everything up to and
 // including the sampling loop), the shadow and floor pass, and the sort with the painting. The
-// allocations of a run are counted as well.
+// allocations of a run are counted as well. The largest grid is also drawn in each painting
+// mode (exact depth, smooth shading).
 //
 //   build/release/bench/bench_run --benchmark_counters_tabular=true
 #include <benchmark/benchmark.h>
@@ -97,7 +98,31 @@ void SceneAndThreads(benchmark::internal::Benchmark* benchmark) {
   benchmark->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
+// The largest grid on every core in each painting mode: 0 painter's order and flat, 1 exact
+// depth, 2 smooth shading, 3 both; the picture must take at most 1.3 times the plain one with
+// exact depth and 1.5 times with smooth shading.
+void BM_WholeRunInMode(benchmark::State& state) {
+  const TPanelModel panel = PanelWithSegments(447);
+  const auto plotter = std::make_unique<TPlotter>(0);
+  const int64_t mode = state.range(0);
+  const TPaintMode paint{mode & 1 ? TDepthMode::Exact : TDepthMode::PainterOrder,
+                         mode & 2 ? TShading::Smooth : TShading::Flat};
+  if (const auto error = plotter->SetPaintMode(paint)) state.SkipWithError(error->c_str());
+  TQuietRunHost host;
+  plotter->Plocha(panel, host);
+  for (auto _ : state) {
+    plotter->Plocha(panel, host);
+    benchmark::ClobberMemory();
+  }
+  CheckRun(state, *plotter, host);
+}
+
 BENCHMARK(BM_WholeRun)->Apply(SceneAndThreads);
+BENCHMARK(BM_WholeRunInMode)
+    ->ArgName("mode")
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_RunPhases)->Apply(SceneAndThreads);
 
 }  // namespace

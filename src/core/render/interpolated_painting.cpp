@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "base/fp_fault.h"
 #include "render/bands.h"
@@ -28,24 +29,53 @@ TRowSpan RowsOf(const TDepthVertex* corner, int32_t height) {
           static_cast<int32_t>(std::min<double>(height, std::ceil(high)))};
 }
 
-// The corners on the canvas with their depths; false where one cannot be projected.
-bool ProjectCorners(const TCamera& camera, long double centralDividend, const TSurfaceQuad& quad,
-                    TDepthMode depth, TDepthVertex* corner) {
-  for (int k = 0; k < 4; ++k) {
-    TDepthVertex& v = corner[k];
-    if (!camera.TryProjectToCanvas(quad.V[k], centralDividend, v.x, v.y, v.depth)) return false;
+// Where a corner falls on the canvas, with its depth; nowhere (a position that is not finite,
+// which the filler draws nothing through) where it cannot be projected.
+struct TVertexOf {
+  const TCamera& camera;
+  long double centralDividend;
+  TDepthMode depth;
+
+  TDepthVertex operator()(const TVector3& corner) const {
+    TDepthVertex v;
+    if (!camera.TryProjectToCanvas(corner, centralDividend, v.x, v.y, v.depth))
+      v.x = v.y = std::numeric_limits<double>::quiet_NaN();
     if (depth == TDepthMode::PainterOrder) v.depth = kPainterDepth;
+    return v;
   }
-  return true;
+};
+
+// The brightness of each corner of the records begin .. end - 1 under its own normal, taken
+// from a neighbour where the corner is the same point with the same normal, as the corners'
+// positions are (ProjectCornersOnce): corners at one grid point have the same normal.
+void SetCornerBrightness(const TSurfaceQuad* quads, int32_t begin, int32_t end, int32_t rowLength,
+                         const TQuadLighting& lighting, const TInterpolatedPaintStore& store) {
+  const auto brightnessOf = [&](int32_t q, int k) {
+    return ShadeOfPoint(quads[q].V[k], store.cornerNormals[4 * q + k], lighting.eye, lighting.light)
+        .brightness;
+  };
+  const auto shared = [&](int32_t q, int k, int32_t neighbour, int neighbourCorner) {
+    const int32_t at = 4 * neighbour + neighbourCorner;
+    if (neighbour < begin || !SameCorner(quads[q].V[k], quads[neighbour].V[neighbourCorner]) ||
+        !SameCorner(store.cornerNormals[4 * q + k], store.cornerNormals[at]))
+      return false;
+    store.vertices[4 * q + k].brightness = store.vertices[at].brightness;
+    return true;
+  };
+  for (int32_t q = begin; q < end; ++q) {
+    TDepthVertex* corner = store.vertices + 4 * q;
+    if (!shared(q, 0, q - 1, 1)) corner[0].brightness = brightnessOf(q, 0);
+    if (!shared(q, 1, q - rowLength, 2)) corner[1].brightness = brightnessOf(q, 1);
+    corner[2].brightness = brightnessOf(q, 2);
+    if (!shared(q, 3, q - 1, 2)) corner[3].brightness = brightnessOf(q, 3);
+  }
 }
 
-// What the painting needs of one quad: its corners, its colour and, when smooth, the
-// brightness at each corner.
+// The colour of the quad at a position of the order, and the rows its corners reach.
 struct TQuadSetUp {
-  const TDraw3D& draw3d;
-  long double centralDividend;
+  int32_t canvasHeight;
   TQuadLighting lighting;
-  TPaintMode mode;
+  TShading shading;
   const TRGB& rightColor;
   const TRGB& wrongColor;
   const TInterpolatedPaintStore& store;
@@ -53,21 +83,15 @@ struct TQuadSetUp {
   void operator()(const TSurfaceQuad* quads, int32_t position) const {
     const int32_t index = store.order[position].Index;
     const TSurfaceQuad& quad = quads[index];
-    TDepthVertex* corner = store.vertices + 4 * position;
     store.rowSpans[position] = {};
-    if (mode.shading == TShading::Flat) {
+    if (shading == TShading::Flat) {
       store.colours[position] = QuadColour(quad, lighting, rightColor, wrongColor);
     } else {
       const bool right =
           ShadeOfPoint(quad.V[1], FlatQuadNormal(quad), lighting.eye, lighting.light).rightSide;
       store.colours[position] = right ? rightColor : wrongColor;
-      for (int k = 0; k < 4; ++k)
-        corner[k].brightness = ShadeOfPoint(quad.V[k], store.cornerNormals[4 * index + k],
-                                            lighting.eye, lighting.light)
-                                   .brightness;
     }
-    if (ProjectCorners(draw3d.Camera, centralDividend, quad, mode.depth, corner))
-      store.rowSpans[position] = RowsOf(corner, draw3d.Canvas.Height());
+    store.rowSpans[position] = RowsOf(store.vertices + 4 * index, canvasHeight);
   }
 };
 
@@ -76,7 +100,7 @@ struct TQuadSetUp {
 void PaintRows(TCanvas& canvas, const TInterpolatedPaintStore& store, TShading shading, int32_t low,
                int32_t high, int32_t rowBegin, int32_t rowEnd) {
   ForEachMeetingRows(store.rowSpans, low, high, rowBegin, rowEnd, [&](int32_t i) {
-    const TDepthVertex* v = store.vertices + 4 * i;
+    const TDepthVertex* v = store.vertices + 4 * store.order[i].Index;
     const auto fill = [&](const auto& shade) {
       FillDepthTriangleRows(canvas, *store.depth, v[0], v[1], v[2], shade, rowBegin, rowEnd);
       FillDepthTriangleRows(canvas, *store.depth, v[2], v[3], v[0], shade, rowBegin, rowEnd);
@@ -121,15 +145,19 @@ void SortAndPaintInterpolated(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_
                   for (int32_t i = begin; i < end; ++i) store.order[i] = {quads[i].Dist2, i};
                 });
   SortQuadOrder(store.order, 0, count - 1, bands, {&host, nullptr});
+  const TQuadLighting lighting = LightingOf(draw3d.Camera.Eye, draw3d.Light);
   if (mode.shading == TShading::Smooth) SmoothNormalsOf(quads, count, store, bands);
+  const int32_t rowLength = FirstRowLength(quads, count);
+  const TVertexOf vertexOf{draw3d.Camera, draw3d.Camera.CentralDividend(), mode.depth};
+  ForEachBandOf(bands, 0, count, BandSizeFor(bands, 0, count, 4, kMinQuadsPerBand),
+                [&](int32_t begin, int32_t end) {
+                  ProjectCornersOnce(quads, begin, end, rowLength, store.vertices, vertexOf);
+                  if (mode.shading == TShading::Smooth)
+                    SetCornerBrightness(quads, begin, end, rowLength, lighting, store);
+                });
   store.depth->Clear();
-  const TQuadSetUp setUp{draw3d,
-                         draw3d.Camera.CentralDividend(),
-                         LightingOf(draw3d.Camera.Eye, draw3d.Light),
-                         mode,
-                         rightColor,
-                         wrongColor,
-                         store};
+  const TQuadSetUp setUp{
+      draw3d.Canvas.Height(), lighting, mode.shading, rightColor, wrongColor, store};
   TTimedChunks chunks;
   for (int32_t high = count - 1; high >= 0;) {
     const int32_t low = high + 1 - chunks.Next(high + 1);

@@ -35,11 +35,11 @@ int32_t FirstRowLength(const TSurfaceQuad* quads, int32_t count);
 // corners 0 and 3 are the corners 1 and 2 of the quad before it, and its corner 1 the corner 2
 // of the quad rowLength before. Only neighbours from begin on are used, so that bands of quads
 // may be projected at the same time.
-template <typename PixelOf>
+template <typename TPixel, typename PixelOf>
 void ProjectCornersOnce(const TSurfaceQuad* quads, int32_t begin, int32_t end, int32_t rowLength,
-                        TScreenPoint* pixels, const PixelOf& pixelOf) {
+                        TPixel* pixels, const PixelOf& pixelOf) {
   const auto shared = [&](const TVector3& corner, int32_t neighbour, int neighbourCorner,
-                          TScreenPoint& pixel) {
+                          TPixel& pixel) {
     if (neighbour < begin || !SameCorner(corner, quads[neighbour].V[neighbourCorner])) {
       return false;
     }
@@ -48,7 +48,7 @@ void ProjectCornersOnce(const TSurfaceQuad* quads, int32_t begin, int32_t end, i
   };
   for (int32_t q = begin; q < end; ++q) {
     const TVector3* corner = quads[q].V;
-    TScreenPoint* pixel = pixels + 4 * q;
+    TPixel* pixel = pixels + 4 * q;
     if (!shared(corner[0], q - 1, 1, pixel[0])) pixel[0] = pixelOf(corner[0]);
     if (!shared(corner[1], q - rowLength, 2, pixel[1])) pixel[1] = pixelOf(corner[1]);
     pixel[2] = pixelOf(corner[2]);
