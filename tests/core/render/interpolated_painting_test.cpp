@@ -1,0 +1,164 @@
+// The painting with exact depth against a plain reference: two planes that cross, each a grid
+// of quads, and for each pixel the plane that the ray from the eye through the pixel's centre
+// meets first, computed in closed form. The pixels may differ only next to an edge or to the
+// crossing, where the pixel's centre and the triangles' coverage round differently.
+#include "render/interpolated_painting.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include "base/types.h"
+#include "recording_host.h"
+#include "render/draw3d.h"
+#include "threaded_bands.h"
+
+namespace {
+
+constexpr TRGB kFacing{255, 0, 0};  // the right colour: the side the normal points to
+constexpr TRGB kAway{0, 255, 0};
+constexpr int32_t kWidth = 240, kHeight = 170;
+
+// A plane z = slope * x over the square |x|, |y| <= 3, as n x n quads whose normal points
+// up when `up`, down otherwise.
+struct TPlane {
+  double slope;
+  bool up;
+};
+
+std::vector<TSurfaceQuad> QuadsOf(const TPlane& plane, int n, const TVector3& eye) {
+  std::vector<TSurfaceQuad> quads;
+  const auto at = [&](double x, double y) { return TVector3{x, y, plane.slope * x}; };
+  const double step = 6.0 / n;
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j) {
+      const double x0 = -3 + i * step, y0 = -3 + j * step;
+      TSurfaceQuad quad;
+      quad.V[0] = at(x0, y0);
+      quad.V[1] = plane.up ? at(x0 + step, y0) : at(x0, y0 + step);
+      quad.V[2] = at(x0 + step, y0 + step);
+      quad.V[3] = plane.up ? at(x0, y0 + step) : at(x0 + step, y0);
+      const double dx = quad.V[0].x - eye.x, dy = quad.V[0].y - eye.y, dz = quad.V[0].z - eye.z;
+      quad.Dist2 = static_cast<float>(dx * dx + dy * dy + dz * dz);
+      quads.push_back(quad);
+    }
+  }
+  return quads;
+}
+
+// Which plane the ray from the eye through the point of the picture plane meets first: 0 or 1,
+// or none.
+std::optional<int> NearestPlane(const TVector3& eye, const TVector3& through,
+                                const TPlane (&planes)[2]) {
+  std::optional<int> nearest;
+  double nearestT = 0.0;
+  for (int k = 0; k < 2; ++k) {
+    // eye + t (through - eye) on z = slope x.
+    const double dx = through.x - eye.x, dy = through.y - eye.y, dz = through.z - eye.z;
+    const double denominator = dz - planes[k].slope * dx;
+    if (denominator == 0.0) continue;
+    const double t = (planes[k].slope * eye.x - eye.z) / denominator;
+    const double x = eye.x + t * dx, y = eye.y + t * dy;
+    if (t <= 0.0 || std::fabs(x) > 3.0 || std::fabs(y) > 3.0) continue;
+    if (!nearest || t < nearestT) {
+      nearest = k;
+      nearestT = t;
+    }
+  }
+  return nearest;
+}
+
+// The reference picture: per pixel 0, 1 or -1 for none.
+std::vector<int> Reference(const TCamera& camera, const TPlane (&planes)[2]) {
+  const TVector3 across{camera.E1x, camera.E2x, camera.E3x};  // the picture plane's axes
+  const TVector3 up{camera.E1y, camera.E2y, camera.E3y};
+  std::vector<int> shown(kWidth * kHeight, -1);
+  for (int32_t row = 0; row < kHeight; ++row) {
+    for (int32_t column = 0; column < kWidth; ++column) {
+      const double u = camera.ColToWorld(column), v = camera.RowToWorld(row);
+      const TVector3 through{u * across.x + v * up.x, u * across.y + v * up.y,
+                             u * across.z + v * up.z};
+      if (const auto plane = NearestPlane(camera.Eye, through, planes))
+        shown[row * kWidth + column] = *plane;
+    }
+  }
+  return shown;
+}
+
+int ShownPlane(const TCanvas& canvas, int32_t column, int32_t row) {
+  const TRGB pixel = canvas.GetPixel({column, row});
+  if (pixel.G == 0 && pixel.B == 0 && pixel.R > 0) return 0;
+  if (pixel.R == 0 && pixel.B == 0 && pixel.G > 0) return 1;
+  return -1;
+}
+
+// Whether a neighbour of the pixel shows another plane in the reference.
+bool NextToABoundary(const std::vector<int>& shown, int32_t column, int32_t row) {
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx) {
+      const int32_t c = column + dx, r = row + dy;
+      if (c < 0 || r < 0 || c >= kWidth || r >= kHeight) continue;
+      if (shown[r * kWidth + c] != shown[row * kWidth + column]) return true;
+    }
+  return false;
+}
+
+void PaintExactly(TDraw3D& draw3d, const std::vector<TSurfaceQuad>& quads,
+                  const TBandRunner& bands) {
+  const auto count = static_cast<int32_t>(quads.size());
+  std::vector<TQuadOrderEntry> order(quads.size());
+  std::vector<TSurfaceQuad> sorted(quads.size());
+  std::vector<TDepthVertex> vertices(4 * quads.size());
+  std::vector<TRGB> colours(quads.size());
+  std::vector<TRowSpan> spans(quads.size());
+  TDepthBuffer depth;
+  depth.SetSize(draw3d.Canvas.Width(), draw3d.Canvas.Height());
+  TRecordingHost host;
+  SortAndPaintInterpolated(draw3d, quads.data(), count, kFacing, kAway,
+                           {TDepthMode::Exact, TShading::Flat}, host, bands,
+                           {order.data(),
+                            sorted.data(),
+                            vertices.data(),
+                            colours.data(),
+                            spans.data(),
+                            nullptr,
+                            {nullptr, nullptr, 0},
+                            &depth});
+}
+
+TEST(ExactDepth, TwoCrossingPlanesShowThePlaneTheRayMeetsFirst) {
+  const TPlane planes[2] = {{0.4, true}, {-0.7, false}};
+  for (const auto& [alfa, beta] : {std::pair{30.0, 25.0}, std::pair{-70.0, 40.0}}) {
+    TDraw3D draw3d;
+    draw3d.Canvas.SetSize(kWidth, kHeight);
+    draw3d.Canvas.Fill(kWhite);
+    draw3d.Camera.SetView(alfa, beta, 20.0);
+    draw3d.Camera.SetWindow(-4.0, 4.0, -4.0 * kHeight / kWidth, 4.0 * kHeight / kWidth, kWidth,
+                            kHeight);
+    draw3d.Light = draw3d.Camera.ViewDir;  // every side the eye sees is lit
+    std::vector<TSurfaceQuad> quads = QuadsOf(planes[0], 12, draw3d.Camera.Eye);
+    const std::vector<TSurfaceQuad> second = QuadsOf(planes[1], 12, draw3d.Camera.Eye);
+    quads.insert(quads.end(), second.begin(), second.end());
+    const TThreadedBands three(3);
+    PaintExactly(draw3d, quads, three);
+    const std::vector<int> shown = Reference(draw3d.Camera, planes);
+    int mismatches = 0, both = 0;
+    for (int32_t row = 0; row < kHeight; ++row) {
+      for (int32_t column = 0; column < kWidth; ++column) {
+        const int expected = shown[row * kWidth + column];
+        if (expected == 1) ++both;
+        if (ShownPlane(draw3d.Canvas, column, row) == expected) continue;
+        ++mismatches;
+        EXPECT_TRUE(NextToABoundary(shown, column, row))
+            << "pixel " << column << ", " << row << " at view " << alfa << ", " << beta
+            << ": shows " << ShownPlane(draw3d.Canvas, column, row) << ", expected " << expected;
+      }
+    }
+    EXPECT_GT(both, 1000) << "the second plane shows somewhere";
+    EXPECT_LT(mismatches, kWidth * kHeight / 50);
+  }
+}
+
+}  // namespace
