@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -105,26 +107,28 @@ bool NextToABoundary(const std::vector<int>& shown, int32_t column, int32_t row)
   return false;
 }
 
-void PaintExactly(TDraw3D& draw3d, const std::vector<TSurfaceQuad>& quads,
-                  const TBandRunner& bands) {
+void PaintInMode(TDraw3D& draw3d, const std::vector<TSurfaceQuad>& quads, TPaintMode mode,
+                 const TBandRunner& bands) {
   const auto count = static_cast<int32_t>(quads.size());
   std::vector<TQuadOrderEntry> order(quads.size());
   std::vector<TSurfaceQuad> sorted(quads.size());
   std::vector<TDepthVertex> vertices(4 * quads.size());
   std::vector<TRGB> colours(quads.size());
   std::vector<TRowSpan> spans(quads.size());
+  std::vector<TVector3> normals(4 * quads.size());
+  std::vector<TGridPointNormal> points(SmoothNormalsPointCapacity(count));
+  std::vector<int32_t> table(SmoothNormalsTableCapacity(count));
   TDepthBuffer depth;
   depth.SetSize(draw3d.Canvas.Width(), draw3d.Canvas.Height());
   TRecordingHost host;
-  SortAndPaintInterpolated(draw3d, quads.data(), count, kFacing, kAway,
-                           {TDepthMode::Exact, TShading::Flat}, host, bands,
+  SortAndPaintInterpolated(draw3d, quads.data(), count, kFacing, kAway, mode, host, bands,
                            {order.data(),
                             sorted.data(),
                             vertices.data(),
                             colours.data(),
                             spans.data(),
-                            nullptr,
-                            {nullptr, nullptr, 0},
+                            normals.data(),
+                            {points.data(), table.data(), count},
                             &depth});
 }
 
@@ -142,7 +146,7 @@ TEST(ExactDepth, TwoCrossingPlanesShowThePlaneTheRayMeetsFirst) {
     const std::vector<TSurfaceQuad> second = QuadsOf(planes[1], 12, draw3d.Camera.Eye);
     quads.insert(quads.end(), second.begin(), second.end());
     const TThreadedBands three(3);
-    PaintExactly(draw3d, quads, three);
+    PaintInMode(draw3d, quads, {TDepthMode::Exact, TShading::Flat}, three);
     const std::vector<int> shown = Reference(draw3d.Camera, planes);
     int mismatches = 0, both = 0;
     for (int32_t row = 0; row < kHeight; ++row) {
@@ -159,6 +163,73 @@ TEST(ExactDepth, TwoCrossingPlanesShowThePlaneTheRayMeetsFirst) {
     EXPECT_GT(both, 1000) << "the second plane shows somewhere";
     EXPECT_LT(mismatches, kWidth * kHeight / 50);
   }
+}
+
+// A sphere of radius 2 as n x n quads of longitude and latitude, in the grid's order, its seam
+// closed bit for bit so that the grid points there are joined.
+std::vector<TSurfaceQuad> SphereQuads(int n, const TVector3& eye) {
+  const double pi = 3.141592653589793;
+  const auto at = [](double r, double s) {
+    return TVector3{2 * std::cos(r) * std::cos(s), 2 * std::sin(r) * std::cos(s), 2 * std::sin(s)};
+  };
+  std::vector<TSurfaceQuad> quads;
+  for (int i = 0; i < n; ++i) {
+    const double r = 2 * pi * i / n, r2 = i + 1 == n ? 0.0 : 2 * pi * (i + 1) / n;
+    for (int j = 0; j < n; ++j) {
+      const double s = -pi / 2 + pi * j / n, s2 = -pi / 2 + pi * (j + 1) / n;
+      TSurfaceQuad quad;
+      quad.V[0] = at(r, s);
+      quad.V[1] = at(r, s2);
+      quad.V[2] = at(r2, s2);
+      quad.V[3] = at(r2, s);
+      const double dx = quad.V[0].x - eye.x, dy = quad.V[0].y - eye.y, dz = quad.V[0].z - eye.z;
+      quad.Dist2 = static_cast<float>(dx * dx + dy * dy + dz * dz);
+      quads.push_back(quad);
+    }
+  }
+  return quads;
+}
+
+// The largest step of a channel between neighbouring pixels within 0.8 of the sphere's radius
+// on the picture from its centre, where the surface turns less than 60 degrees from the eye.
+int LargestStepInside(const TCanvas& canvas) {
+  int32_t left = canvas.Width(), right = -1, top = canvas.Height(), bottom = -1;
+  for (int32_t y = 0; y < canvas.Height(); ++y)
+    for (int32_t x = 0; x < canvas.Width(); ++x)
+      if (canvas.GetPixel({x, y}) != kWhite) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  const double cx = (left + right) / 2.0, cy = (top + bottom) / 2.0;
+  const double inside = 0.8 * (right - left) / 2.0;
+  int largest = 0;
+  for (int32_t y = top; y < bottom; ++y)
+    for (int32_t x = left; x < right; ++x) {
+      if (std::hypot(x - cx, y - cy) > inside) continue;
+      const TRGB p = canvas.GetPixel({x, y});
+      for (const TRGB q : {canvas.GetPixel({x + 1, y}), canvas.GetPixel({x, y + 1})})
+        largest =
+            std::max({largest, std::abs(p.R - q.R), std::abs(p.G - q.G), std::abs(p.B - q.B)});
+    }
+  return largest;
+}
+
+TEST(SmoothShading, TheSphereSteps2LevelsAtMostBetweenNeighbouringPixels) {
+  int steps[2] = {};
+  for (const TShading shading : {TShading::Flat, TShading::Smooth}) {
+    TDraw3D draw3d;
+    draw3d.Canvas.SetSize(1000, 700);
+    draw3d.Canvas.Fill(kWhite);
+    draw3d.Camera.SetView(10.0, 30.0, 25.0);
+    draw3d.Camera.SetWindow(-3.0, 3.0, -2.1, 2.1, 1000, 700);
+    const TVector3 view = draw3d.Camera.ViewDir;
+    draw3d.Light = {0.8 * view.x + 0.6 * view.y, 0.8 * view.y - 0.6 * view.x, view.z};
+    const TThreadedBands three(3);
+    PaintInMode(draw3d, SphereQuads(80, draw3d.Camera.Eye), {TDepthMode::Exact, shading}, three);
+    steps[shading == TShading::Smooth] = LargestStepInside(draw3d.Canvas);
+  }
+  EXPECT_GT(steps[0], 8) << "flat shading shows the facets";
+  EXPECT_LE(steps[1], 2);
 }
 
 }  // namespace
