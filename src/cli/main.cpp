@@ -106,6 +106,7 @@ int Render(const TRenderOptions& options) {
   TPanelModel panel = options.Panel;
   if (options.RightColor) plotter.RightColor = *options.RightColor;
   if (options.WrongColor) plotter.WrongColor = *options.WrongColor;
+  plotter.FloorColors = options.FloorColors;
   TRendererHost host;
   if (options.Fit) {
     if (!FitPictureWindow(plotter, panel, options.ClientWidth, options.ClientHeight, host)) {
@@ -180,6 +181,8 @@ int RunWithArguments(const std::vector<std::string_view>& arguments) {
   }
 }
 
+constexpr size_t kStandardOutputBuffer = 1 << 16;
+
 // What was printed reaches the standard output only when its buffer is flushed; a write that
 // failed then, or before, means the caller did not get the text, so the run has failed.
 int CloseStandardOutput(int exitCode) {
@@ -197,5 +200,9 @@ int CloseStandardOutput(int exitCode) {
 
 int main(int argc, char** argv) {
   ReportFileSizeLimitAsError();
+  // Everything the program prints, --help included, stays in the buffer until it is closed, so
+  // that a failed write is told with its reason.
+  static char buffer[kStandardOutputBuffer];
+  std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
   return CloseStandardOutput(RunWithArguments({argv + 1, argv + argc}));
 }

@@ -29,6 +29,9 @@ constexpr std::string_view kSizeOption = "--size";
 constexpr std::string_view kAntialiasOption = "--antialias";
 constexpr std::string_view kDefineOption = "--define";
 constexpr std::string_view kDepthOption = "--depth";
+constexpr std::string_view kAddSurfaceOption = "--add-surface";
+constexpr std::string_view kNameOption = "--name";
+constexpr std::string_view kFloorColorsOption = "--floor-colors";
 constexpr std::string_view kShadingOption = "--shading";
 
 // The limits --fit chooses, which no option may give as well.
@@ -110,7 +113,8 @@ bool TakesValue(std::string_view name) {
          name == kOutputOption || name == kOutputLongOption || name == kThreadsOption ||
          name == kMeshOption || name == kSceneOption || name == kSaveSceneOption ||
          name == kSizeOption || name == kAntialiasOption || name == kDefineOption ||
-         name == kDepthOption || name == kShadingOption;
+         name == kDepthOption || name == kShadingOption || name == kNameOption ||
+         name == kFloorColorsOption;
 }
 
 // A scene gives every value it holds, so it overrides the options before it, and the options
@@ -207,12 +211,53 @@ std::string ApplyMode(std::string_view option, std::string_view value,
   return {};
 }
 
+// A surface's text of one of the boxes that each surface has; none for a box of the scene.
+std::string* TextOfSurface(std::string TPanelModel::*field, TSurfaceTexts& surface) {
+  for (const TSurfaceBox& box : kSurfaceBoxes)
+    if (box.panelField == field) return &(surface.*box.surfaceField);
+  return nullptr;
+}
+
+// The text of a surface's own box in the surface after the first that --add-surface began last;
+// none for a box of the scene or while the first surface is described.
+std::string* TextOfLatestSurface(std::string TPanelModel::*field, TPanelModel& panel) {
+  return panel.MoreSurfaces.empty() ? nullptr : TextOfSurface(field, panel.MoreSurfaces.back());
+}
+
+std::string_view kColourForm = "#rrggbb or R,G,B, each channel 0 to 255";
+
+// Two colours, "#c8c8ff,#ffffc8" or "200,200,255,255,255,200".
+std::optional<std::array<TRGB, 2>> ParseColorPair(std::string_view text) {
+  size_t comma = text.find(',');
+  if (!text.starts_with('#'))
+    for (int more = 0; more < 2 && comma != text.npos; ++more) comma = text.find(',', comma + 1);
+  if (comma == text.npos) return std::nullopt;
+  const std::optional<TRGB> first = ParseColor(text.substr(0, comma));
+  const std::optional<TRGB> second = ParseColor(text.substr(comma + 1));
+  if (!first || !second) return std::nullopt;
+  return std::array<TRGB, 2>{*first, *second};
+}
+
 // Stores one option's value; the error text when the value cannot be read.
 std::string ApplyOption(std::string_view name, std::string_view value, TRenderOptions& options) {
   if (name == kSceneOption) return ApplyScene(value, options);
   // A box's value is checked once every definition it may read is known (BoxValueProblem).
   if (const TEditBoxInfo* edit = FindEditOption(name)) {
-    options.Panel.*(edit->field) = std::string(value);
+    std::string* surfaceText = TextOfLatestSurface(edit->field, options.Panel);
+    (surfaceText != nullptr ? *surfaceText : options.Panel.*(edit->field)) = std::string(value);
+    return {};
+  }
+  if (name == kNameOption) {
+    TPanelModel& panel = options.Panel;
+    (panel.MoreSurfaces.empty() ? panel.SurfaceName : panel.MoreSurfaces.back().Name) = value;
+    return {};
+  }
+  if (name == kFloorColorsOption) {
+    options.FloorColors = ParseColorPair(value);
+    if (!options.FloorColors) {
+      return OptionError(name, "cannot read the colours '" + std::string(value) + "' (use two, " +
+                                   std::string(kColourForm) + ", separated by a comma)");
+    }
     return {};
   }
   if (name == kDefineOption) {
@@ -226,6 +271,11 @@ std::string ApplyOption(std::string_view name, std::string_view value, TRenderOp
     if (!color) {
       return OptionError(name, "cannot read the colour '" + std::string(value) +
                                    "' (use #rrggbb or R,G,B, each channel 0 to 255)");
+    }
+    if (!options.Panel.MoreSurfaces.empty()) {
+      TSurfaceTexts& surface = options.Panel.MoreSurfaces.back();
+      (name == kRightColorOption ? surface.RightColor : surface.WrongColor) = *color;
+      return {};
     }
     (name == kRightColorOption ? options.RightColor : options.WrongColor) = color;
     return {};
@@ -265,17 +315,19 @@ std::string ApplyOption(std::string_view name, std::string_view value, TRenderOp
 
 // The first box given by an option whose text is no value of its kind, with the definitions
 // given read: "--segm: '2*PI' is not a whole number"; empty where there is none.
-std::string BoxValueProblem(const std::vector<std::string_view>& givenBoxes,
-                            const TPanelModel& panel) {
+struct TGivenBox {
+  std::string_view option;
+  const std::string* text;  // in the panel, or in a surface after the first
+};
+
+std::string BoxValueProblem(const std::vector<TGivenBox>& givenBoxes, const TPanelModel& panel) {
   if (givenBoxes.empty()) return {};
   const TFormulaScope scope = ScopeOfPanel(panel);
-  for (const std::string_view name : givenBoxes) {
-    const TEditBoxInfo* edit = FindEditOption(name);
-    const auto kind = BoxKindOf(edit->field);
+  for (const TGivenBox& given : givenBoxes) {
+    const auto kind = BoxKindOf(FindEditOption(given.option)->field);
     if (!kind) continue;
-    if (std::string problem = MalformedValueText(panel.*(edit->field), *kind, &scope);
-        !problem.empty())
-      return std::string(name) + ": " + problem;
+    if (std::string problem = MalformedValueText(*given.text, *kind, &scope); !problem.empty())
+      return std::string(given.option) + ": " + problem;
   }
   return {};
 }
@@ -385,8 +437,9 @@ std::optional<TRGB> ParseColor(std::string_view text) {
 
 TParsedOptions ParseRenderOptions(const std::vector<std::string_view>& arguments) {
   TRenderOptions options;
-  std::string_view givenLimit;               // the first option that gives a limit --fit chooses
-  std::vector<std::string_view> givenBoxes;  // the options that give a box's text, in order
+  std::string_view givenLimit;  // the first option that gives a limit --fit chooses
+  // The options that give a box's text, in order, by where the text is kept.
+  std::vector<std::pair<std::string_view, std::pair<size_t, std::string TPanelModel::*>>> boxes;
   for (size_t i = 0; i < arguments.size(); ++i) {
     std::string_view name = arguments[i];
     if (name == kHelpLongOption || name == kHelpOption) {
@@ -399,6 +452,14 @@ TParsedOptions ParseRenderOptions(const std::vector<std::string_view>& arguments
     }
     if (name == kVersionOption) {
       options.ShowVersion = true;
+      continue;
+    }
+    if (name == kAddSurfaceOption) {
+      if (options.Panel.MoreSurfaces.size() + 1 >= kMaxSurfaces) {
+        return {std::nullopt, OptionError(name, "a scene holds at most " +
+                                                    std::to_string(kMaxSurfaces) + " surfaces")};
+      }
+      options.Panel.MoreSurfaces.emplace_back();
       continue;
     }
     std::optional<std::string_view> value;
@@ -419,11 +480,22 @@ TParsedOptions ParseRenderOptions(const std::vector<std::string_view>& arguments
     std::string error = ApplyOption(name, *value, options);
     if (!error.empty()) return {std::nullopt, std::move(error)};
     if (givenLimit.empty() && IsFittedLimit(FindEditOption(name))) givenLimit = name;
-    if (FindEditOption(name)) givenBoxes.push_back(name);
+    if (const TEditBoxInfo* edit = FindEditOption(name)) {
+      const bool ofLatest = TextOfLatestSurface(edit->field, options.Panel) != nullptr;
+      boxes.push_back({name, {ofLatest ? options.Panel.MoreSurfaces.size() : 0, edit->field}});
+    }
     if (name == kSceneOption) {
       givenLimit = {};  // the scene has replaced the limits and the boxes given before
-      givenBoxes.clear();
+      boxes.clear();
     }
+  }
+  std::vector<TGivenBox> givenBoxes;
+  for (const auto& [option, where] : boxes) {
+    const auto& [surface, field] = where;
+    TPanelModel& panel = options.Panel;
+    givenBoxes.push_back({option, surface == 0
+                                      ? &(panel.*field)
+                                      : TextOfSurface(field, panel.MoreSurfaces[surface - 1])});
   }
   if (std::string problem = BoxValueProblem(givenBoxes, options.Panel); !problem.empty())
     return {std::nullopt, std::move(problem)};
@@ -435,6 +507,13 @@ TParsedOptions ParseRenderOptions(const std::vector<std::string_view>& arguments
   }
   if (std::string conflict = OutputConflict(options); !conflict.empty()) {
     return {std::nullopt, std::move(conflict)};
+  }
+  // A scene file holds one surface and its colours: refused rather than written without the rest.
+  if (!options.SaveScenePath.empty() &&
+      (!options.Panel.MoreSurfaces.empty() || options.FloorColors)) {
+    return {std::nullopt, OptionError(kSaveSceneOption,
+                                      "a scene file holds one surface, with the floor in its "
+                                      "colours: it cannot keep --add-surface or --floor-colors")};
   }
   return {std::move(options), {}};
 }
@@ -511,6 +590,21 @@ std::vector<TOptionInfo> RenderOptionTable() {
            "\n(N x N blocks averaged; no side drawn may pass " + std::to_string(kMaxCanvasSide) +
            ")",
        "1",
+       true},
+      {{},
+       kAddSurfaceOption,
+       {},
+       "begin the next surface: --x, --y, --z, --r1, --r2, --s1, --s2,\n--segm, --name and the "
+       "colours after it are that\nsurface's, each from its default (at most " +
+           std::to_string(kMaxSurfaces) + ")",
+       "",
+       true},
+      {{}, kNameOption, "NAME", "the surface's name, which its errors give", "", true},
+      {{},
+       kFloorColorsOption,
+       "C,C",
+       "the floor's two tile colours, as '#c8c8ff,#ffffc8'",
+       "the first surface's",
        true},
       {{},
        kDepthOption,

@@ -27,7 +27,8 @@ struct TRenderOptions {
   // drawn before its blocks are averaged down (--antialias).
   int32_t ClientWidth = kClientWidth, ClientHeight = kClientHeight;
   int32_t Antialias = 1;
-  TPaintMode Paint;           // --depth and --shading
+  TPaintMode Paint;                                // --depth and --shading
+  std::optional<std::array<TRGB, 2>> FloorColors;  // none: the first surface's colours
   bool Fit = false;           // the picture window is fitted to the surface and its shadow
   std::string ScenePath;      // the last scene read; its values apply where the options put it
   std::string SaveScenePath;  // empty: no scene is written; else the scene the options describe

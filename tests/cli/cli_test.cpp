@@ -169,6 +169,21 @@ INSTANTIATE_TEST_SUITE_P(
                        {"--x1", "-w", "--define", "w = 12+s"},
                        "--x1: '-w' is not a number"},
         UsageErrorCase{"DefineWithoutAValue", {"--define"}, "'--define': needs a value"},
+        UsageErrorCase{"FloorColorsOfOne",
+                       {"--floor-colors", "1,2,3"},
+                       "option '--floor-colors': cannot read the colours '1,2,3'"},
+        UsageErrorCase{"SeventeenSurfaces",
+                       {"--add-surface", "--add-surface", "--add-surface", "--add-surface",
+                        "--add-surface", "--add-surface", "--add-surface", "--add-surface",
+                        "--add-surface", "--add-surface", "--add-surface", "--add-surface",
+                        "--add-surface", "--add-surface", "--add-surface", "--add-surface"},
+                       "option '--add-surface': a scene holds at most 16 surfaces"},
+        UsageErrorCase{"BoxOfASecondSurface",
+                       {"--add-surface", "--segm", "a*2"},
+                       "--segm: 'a*2' is not a whole number"},
+        UsageErrorCase{"SceneOfTwoSurfaces",
+                       {"--add-surface", "--save-scene", "two.toml"},
+                       "option '--save-scene': a scene file holds one surface"},
         UsageErrorCase{"UnknownDepth",
                        {"--depth", "z-buffer"},
                        "option '--depth': cannot read the mode 'z-buffer' (use painter or exact)"},
@@ -279,6 +294,17 @@ INSTANTIATE_TEST_SUITE_P(
             "asinh, arcosh, acosh, artanh, atanh, log10, log2, cbrt, floor, ceil, "
             "round, sign, sgn, atan2, min, max, mod, hypot, pow, pi, e and the variables "
             "r, s, t, k, n, x, y, z (u and v for r and s)"},
+        RunErrorCase{"ErrorOfASecondSurface",
+                     {"--name", "torus", "--add-surface", "--name", "plane", "--z", "1/s"},
+                     "surface 2 (plane), z(r,s) at r = 2, s = 0: Dělení nulou (division by zero)"},
+        RunErrorCase{"ErrorOfTheFirstOfTwoSurfaces",
+                     {"--z", "2*sin(s", "--add-surface"},
+                     "surface 1, z(r,s) at column 8: Chybny vyraz (bad expression); a closing "
+                     "parenthesis is missing"},
+        RunErrorCase{"SurfacesBeyondTheStore",
+                     {"--add-surface", "--segm", "447", "--add-surface", "--segm", "447"},
+                     "surface 3: the surfaces need 399718 quads in all, more than the 200001 "
+                     "that one picture holds"},
         RunErrorCase{"FitWithNoSegments",
                      {"--fit", "--segm", "0"},
                      "The number of segments must be between 1 and 447"}),
@@ -446,6 +472,57 @@ TEST_F(CliTest, EveryPaintingModeWritesTheSameFileOnEveryThreadCount) {
     }
     EXPECT_NE(first, ReadWholeFile(PathOf("plain.png"))) << mode;
   }
+}
+
+// Several surfaces are sampled and painted together: a surface twice over draws the picture of
+// one in every painting mode, and a second surface of its own colours and floor colours draws
+// another, the same on every thread count.
+TEST_F(CliTest, SeveralSurfacesArePaintedTogether) {
+  for (const char* depth : {"painter", "exact"}) {
+    const TCliResult one = Run({"--segm", "30", "--depth", depth, "-o", PathOf("one.png")});
+    const TCliResult twice = Run({"--segm", "30", "--depth", depth, "--add-surface", "--segm", "30",
+                                  "-o", PathOf("twice.png")});
+    ASSERT_EQ(twice.exitCode, 0) << twice.err;
+    EXPECT_EQ(twice.out, "1800 quads sampled\n");
+    EXPECT_EQ(ReadWholeFile(PathOf("one.png")), ReadWholeFile(PathOf("twice.png"))) << depth;
+  }
+  std::string first;
+  for (const char* threads : {"1", "3", "8"}) {
+    const std::string path = PathOf(std::string("plane-") + threads + ".png");
+    const TCliResult result = Run({"--segm",
+                                   "30",
+                                   "--add-surface",
+                                   "--x",
+                                   "r",
+                                   "--y",
+                                   "s",
+                                   "--z",
+                                   "0.3*r",
+                                   "--r1",
+                                   "-6",
+                                   "--r2",
+                                   "6",
+                                   "--s1",
+                                   "-6",
+                                   "--s2",
+                                   "6",
+                                   "--segm",
+                                   "12",
+                                   "--right-color",
+                                   "#e08080",
+                                   "--floor-colors",
+                                   "#c8c8ff,#ffffc8",
+                                   "--depth",
+                                   "exact",
+                                   "--threads",
+                                   threads,
+                                   "-o",
+                                   path});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    if (first.empty()) first = ReadWholeFile(path);
+    EXPECT_EQ(ReadWholeFile(path), first) << threads;
+  }
+  EXPECT_NE(first, ReadWholeFile(PathOf("one.png")));
 }
 
 // The limits --fit prints, given as options, draw the same picture again; the fitted picture is

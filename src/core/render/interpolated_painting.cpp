@@ -78,18 +78,20 @@ struct TQuadSetUp {
   TShading shading;
   const TRGB& rightColor;
   const TRGB& wrongColor;
+  const TSurfaceColours& more;
   const TInterpolatedPaintStore& store;
 
   void operator()(const TSurfaceQuad* quads, int32_t position) const {
     const int32_t index = store.order[position].Index;
     const TSurfaceQuad& quad = quads[index];
+    const TSurfaceColours::TPair colours = more.Of(index, rightColor, wrongColor);
     store.rowSpans[position] = {};
     if (shading == TShading::Flat) {
-      store.colours[position] = QuadColour(quad, lighting, rightColor, wrongColor);
+      store.colours[position] = QuadColour(quad, lighting, colours.right, colours.wrong);
     } else {
       const bool right =
           ShadeOfPoint(quad.V[1], FlatQuadNormal(quad), lighting.eye, lighting.light).rightSide;
-      store.colours[position] = right ? rightColor : wrongColor;
+      store.colours[position] = right ? colours.right : colours.wrong;
     }
     store.rowSpans[position] = RowsOf(store.vertices + 4 * index, canvasHeight);
   }
@@ -138,7 +140,7 @@ void SmoothNormalsOf(const TSurfaceQuad* quads, int32_t count, const TInterpolat
 void SortAndPaintInterpolated(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count,
                               const TRGB& rightColor, const TRGB& wrongColor, TPaintMode mode,
                               RunHost& host, const TBandRunner& bands,
-                              const TInterpolatedPaintStore& store) {
+                              const TInterpolatedPaintStore& store, const TSurfaceColours& more) {
   if (count <= 0) return;
   ForEachBandOf(bands, 0, count, BandSizeFor(bands, 0, count, 4, kMinQuadsPerBand),
                 [&](int32_t begin, int32_t end) {
@@ -157,7 +159,7 @@ void SortAndPaintInterpolated(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_
                 });
   store.depth->Clear();
   const TQuadSetUp setUp{
-      draw3d.Canvas.Height(), lighting, mode.shading, rightColor, wrongColor, store};
+      draw3d.Canvas.Height(), lighting, mode.shading, rightColor, wrongColor, more, store};
   TTimedChunks chunks;
   for (int32_t high = count - 1; high >= 0;) {
     const int32_t low = high + 1 - chunks.Next(high + 1);

@@ -38,4 +38,5 @@ struct TInterpolatedPaintStore {
 void SortAndPaintInterpolated(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count,
                               const TRGB& rightColor, const TRGB& wrongColor, TPaintMode mode,
                               RunHost& host, const TBandRunner& bands,
-                              const TInterpolatedPaintStore& store);
+                              const TInterpolatedPaintStore& store,
+                              const TSurfaceColours& more = {});

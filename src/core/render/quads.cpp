@@ -115,12 +115,13 @@ constexpr int32_t kRecordsPerCopyBand = 2048;
 // takes them; a colour that faults ends the band with its position recorded.
 void ColourPositions(const TQuadLighting& lighting, const TSurfaceQuad* quads,
                      const TQuadPaintStore& store, int32_t begin, int32_t end, TRGB rightColor,
-                     TRGB wrongColor, TFirstFault& fault) {
+                     TRGB wrongColor, const TSurfaceColours& more, TFirstFault& fault) {
   for (int32_t i = end - 1; i >= begin; --i) {
     if (i - kPrefetchDistance >= begin) FetchAhead(quads, store, i - kPrefetchDistance);
     const int32_t index = store.order[i].Index;
     try {
-      store.colours[i] = QuadColour(quads[index], lighting, rightColor, wrongColor);
+      const TSurfaceColours::TPair colours = more.Of(index, rightColor, wrongColor);
+      store.colours[i] = QuadColour(quads[index], lighting, colours.right, colours.wrong);
     } catch (const FloatingPointFault& failure) {
       fault.Record(i, failure.kind());
       return;
@@ -163,11 +164,12 @@ void PaintPositions(TCanvas& canvas, const TSurfaceQuad* quads, const TQuadPaint
 // painting has always gone.
 void PaintOneByOne(TDraw3D& draw3d, const TQuadLighting& lighting, const TSurfaceQuad* quads,
                    int32_t count, const TRGB& rightColor, const TRGB& wrongColor, RunHost& host,
-                   const TQuadPaintStore& store) {
+                   const TQuadPaintStore& store, const TSurfaceColours& more) {
   for (int32_t i = count - 1; i >= 0; --i) {
     if (i >= kPrefetchDistance) FetchAhead(quads, store, i - kPrefetchDistance);
     const int32_t index = store.order[i].Index;
-    PaintQuad(draw3d, QuadColour(quads[index], lighting, rightColor, wrongColor),
+    const TSurfaceColours::TPair colours = more.Of(index, rightColor, wrongColor);
+    PaintQuad(draw3d, QuadColour(quads[index], lighting, colours.right, colours.wrong),
               &store.cornerPixels[4 * index]);
     // Copied while it is at hand: moving the records into place afterwards would fetch each
     // one again.
@@ -183,10 +185,10 @@ void PaintOneByOne(TDraw3D& draw3d, const TQuadLighting& lighting, const TSurfac
 // it in the order are painted and copied, and the fault is raised.
 void PaintInOrder(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count, const TRGB& rightColor,
                   const TRGB& wrongColor, RunHost& host, const TBandRunner& bands,
-                  const TQuadPaintStore& store) {
+                  const TQuadPaintStore& store, const TSurfaceColours& more) {
   const TQuadLighting lighting = LightingOf(draw3d.Camera.Eye, draw3d.Light);
   if (bands.ThreadCount() == 1) {
-    PaintOneByOne(draw3d, lighting, quads, count, rightColor, wrongColor, host, store);
+    PaintOneByOne(draw3d, lighting, quads, count, rightColor, wrongColor, host, store, more);
     return;
   }
   TTimedChunks chunks;
@@ -196,7 +198,7 @@ void PaintInOrder(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count, con
     const TRGB right = rightColor, wrong = wrongColor;
     ForEachBandOf(bands, low, high + 1, BandSizeFor(bands, low, high + 1, 4, kMinQuadsPerBand),
                   [&](int32_t begin, int32_t end) {
-                    ColourPositions(lighting, quads, store, begin, end, right, wrong, fault);
+                    ColourPositions(lighting, quads, store, begin, end, right, wrong, more, fault);
                   });
     const int32_t painted = std::max(low, fault.Position() + 1);
     if (painted <= high) {
@@ -275,7 +277,8 @@ void PaintQuads(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count, const
 
 void SortAndPaintQuads(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count,
                        const TRGB& rightColor, const TRGB& wrongColor, RunHost& host,
-                       const TBandRunner& bands, const TQuadPaintStore& store) {
+                       const TBandRunner& bands, const TQuadPaintStore& store,
+                       const TSurfaceColours& more) {
   const int32_t rowLength = FirstRowLength(quads, count);
   const TCamera& camera = draw3d.Camera;
   const long double centralDividend = camera.CentralDividend();
@@ -288,5 +291,5 @@ void SortAndPaintQuads(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count
                   for (int32_t i = begin; i < end; ++i) store.order[i] = {quads[i].Dist2, i};
                 });
   SortQuadOrder(store.order, 0, count - 1, bands, {&host, nullptr});
-  PaintInOrder(draw3d, quads, count, rightColor, wrongColor, host, bands, store);
+  PaintInOrder(draw3d, quads, count, rightColor, wrongColor, host, bands, store, more);
 }

@@ -4,6 +4,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -173,6 +174,29 @@ void SortQuadOrder(TQuadOrderEntry* order, int32_t l, int32_t r, const TSortHook
 void SortQuadOrder(TQuadOrderEntry* order, int32_t l, int32_t r, const TBandRunner& bands,
                    const TSortHooks& hooks = {});
 
+// The colours of the quads of the surfaces after the first one, in a store of several surfaces:
+// the first surface's quads are the records before firstEnd, which take the first surface's
+// colours as they are passed; the records from there before ends[0] take right[0] and
+// wrong[0], and so on. The default is a store of one surface.
+inline constexpr int32_t kMaxMoreSurfaces = 15;
+struct TSurfaceColours {
+  int32_t firstEnd = INT32_MAX;
+  int32_t count = 0;
+  std::array<int32_t, kMaxMoreSurfaces> ends{};
+  std::array<TRGB, kMaxMoreSurfaces> right{}, wrong{};
+
+  struct TPair {
+    const TRGB& right;
+    const TRGB& wrong;
+  };
+  TPair Of(int32_t index, const TRGB& firstRight, const TRGB& firstWrong) const {
+    if (index < firstEnd) return {firstRight, firstWrong};
+    int32_t k = 0;
+    while (k + 1 < count && index >= ends[k]) ++k;
+    return {right[k], wrong[k]};
+  }
+};
+
 // Working storage of SortAndPaintQuads, allocated once by its owner, with room for every record
 // the store can hold: the pixels of each record's four corners, and by position in the painting
 // order an order entry, the sorted record, and the quad's colour, rows and corner pixels.
@@ -193,4 +217,5 @@ struct TQuadPaintStore {
 // the quads of a chunk band by band.
 void SortAndPaintQuads(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count,
                        const TRGB& rightColor, const TRGB& wrongColor, RunHost& host,
-                       const TBandRunner& bands, const TQuadPaintStore& store);
+                       const TBandRunner& bands, const TQuadPaintStore& store,
+                       const TSurfaceColours& more = {});

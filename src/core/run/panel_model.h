@@ -6,6 +6,27 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <vector>
+
+#include "base/types.h"
+#include "run/picture_defaults.h"
+
+// A surface of the scene after the first: the texts of its formulas, limits and segments, which
+// the first surface keeps in the panel's own boxes (kSurfaceBoxes), its two colours, its name
+// and whether it is drawn. Every text starts as its box's default.
+struct TSurfaceTexts {
+  TSurfaceTexts();
+  std::string Name;
+  bool Visible = true;
+  std::string EditRovX, EditRovY, EditRovZ;
+  std::string EditSegm;
+  std::string EditBoundR1, EditBoundR2, EditBoundS1, EditBoundS2;
+  TRGB RightColor = kDefaultRightColor;
+  TRGB WrongColor = kDefaultWrongColor;
+};
+
+// The most surfaces a scene holds, the first one included.
+inline constexpr size_t kMaxSurfaces = 16;
 
 struct TPanelModel {
   // Every box holds its default text.
@@ -14,6 +35,10 @@ struct TPanelModel {
   std::string EditRovX, EditRovY, EditRovZ;  // the formulas x(r,s), y(r,s), z(r,s)
   // The definitions the formulas and the boxes read, one a line ("a = 1.5"); none by default.
   std::string Definitions;
+  // The first surface's name and whether it is drawn, and the surfaces after it.
+  std::string SurfaceName;
+  bool SurfaceVisible = true;
+  std::vector<TSurfaceTexts> MoreSurfaces;
   std::string EditAlfaView, EditBetaView, EditD;
   std::string EditAlfaLight, EditBetaLight;
   std::string EditSegm;
@@ -63,3 +88,20 @@ constexpr size_t EditBoxIndex(std::string TPanelModel::*field) {
   while (index < kEditBoxes.size() && kEditBoxes[index].field != field) ++index;
   return index;
 }
+
+// The boxes that each surface has its own text of: the first surface's box in the panel, and
+// the same text of a surface after it.
+struct TSurfaceBox {
+  std::string TPanelModel::*panelField;
+  std::string TSurfaceTexts::*surfaceField;
+};
+inline constexpr std::array<TSurfaceBox, 8> kSurfaceBoxes{{
+    {&TPanelModel::EditRovX, &TSurfaceTexts::EditRovX},
+    {&TPanelModel::EditRovY, &TSurfaceTexts::EditRovY},
+    {&TPanelModel::EditRovZ, &TSurfaceTexts::EditRovZ},
+    {&TPanelModel::EditSegm, &TSurfaceTexts::EditSegm},
+    {&TPanelModel::EditBoundR1, &TSurfaceTexts::EditBoundR1},
+    {&TPanelModel::EditBoundR2, &TSurfaceTexts::EditBoundR2},
+    {&TPanelModel::EditBoundS1, &TSurfaceTexts::EditBoundS1},
+    {&TPanelModel::EditBoundS2, &TSurfaceTexts::EditBoundS2},
+}};

@@ -36,6 +36,18 @@ TFormulaVariables VariablesOf(const TDraw3D& d) {
           .Z = &d.VarZ};
 }
 
+// How errors name a surface of a scene of several: "surface 2 (plane)", or "surface 2".
+std::string SurfaceLabel(size_t number, const std::string& name) {
+  std::string label = "surface " + std::to_string(number);
+  if (!name.empty()) label.append(" (").append(name).append(")");
+  return label;
+}
+
+std::string TooManyQuadsMessage(int64_t needed) {
+  return "the surfaces need " + std::to_string(needed) + " quads in all, more than the " +
+         std::to_string(kQuadStoreSize) + " that one picture holds";
+}
+
 // Marks a run as in progress for as long as it lasts, however it ends.
 class TRunInProgress {
  public:
@@ -69,7 +81,8 @@ void TPlotter::Plocha(const TPanelModel& panel, RunHost& host) {
   if (running_) return;
   TRunInProgress inProgress(running_);
   try {
-    if (!PrepareRun(panel, host) || !SampleSurface(host)) return;
+    if (!PrepareRun(panel, host) || !SampleSurface(host) || !SampleMoreSurfaces(panel, host))
+      return;
     CastShadowAndFloor(host);
     PaintSurface(host);
     FinishPicture(host);
@@ -82,7 +95,8 @@ bool TPlotter::SampleWithoutPicture(const TPanelModel& panel, RunHost& host) {
   if (running_) return false;
   TRunInProgress inProgress(running_);
   try {
-    return PrepareSurface(ReadParameters(panel), host) && SampleSurface(host);
+    return PrepareSurface(ReadParameters(panel), host) && SampleSurface(host) &&
+           SampleMoreSurfaces(panel, host);
   } catch (const FloatingPointFault& fault) {
     // The picture window is not set up here, so its limits raise nothing.
     host.showErrorDetails(BoxFaultError(fault, panel, kValueBoxes, nullptr));
@@ -197,6 +211,10 @@ TPlotter::TFormulaTexts TPlotter::ReadParameters(const TPanelModel& panel) {
   d.AlfaLight = read(&TPanelModel::EditAlfaLight);
   d.BetaLight = read(&TPanelModel::EditBetaLight);
   SegmentCount = static_cast<int32_t>(read(&TPanelModel::EditSegm));
+  surfaceVisible_ = panel.SurfaceVisible;
+  surfaceLabel_.clear();
+  moreColours_ = {};
+  if (!panel.MoreSurfaces.empty()) surfaceLabel_ = SurfaceLabel(1, panel.SurfaceName);
   return formulas;
 }
 
@@ -217,6 +235,11 @@ bool TPlotter::PrepareSurface(const TFormulaTexts& formulas, RunHost& host) {
   TDraw3D& d = Draw3D;
   d.Camera.SetView(d.AlfaView, d.BetaView, d.CenterDist);
   SetLight();
+  if (!surfaceVisible_) {
+    if (!definitions_.fault) return true;
+    host.showErrorDetails(DefinitionError(*definitions_.fault));
+    return false;
+  }
   // Checked before the steps are divided out, so that 0 segments is not a division by zero.
   if (SegmentCount < 1) return ReportError(kBadSegmentCount, host, &TPanelModel::EditSegm);
   SetSteps();
@@ -257,11 +280,11 @@ bool TPlotter::CompileFormulas(const TFormulaTexts& formulas, RunHost& host) {
     try {
       CompileExpression(texts[k], errorText_, *programs[k], encodedFormula_, &scope_);
     } catch (const FloatingPointFault& fault) {
-      host.showErrorDetails(CompileError(k, texts[k], fault.what(), &scope_));
+      host.showErrorDetails(OfSurface(CompileError(k, texts[k], fault.what(), &scope_)));
       return false;
     }
     if (!errorText_.empty()) {
-      host.showErrorDetails(CompileError(k, texts[k], errorText_, &scope_));
+      host.showErrorDetails(OfSurface(CompileError(k, texts[k], errorText_, &scope_)));
       return false;
     }
     definitionsRead_[k] = DefinitionsReadBy(encodedFormula_, scope_);
@@ -272,10 +295,20 @@ bool TPlotter::CompileFormulas(const TFormulaTexts& formulas, RunHost& host) {
 }
 
 bool TPlotter::SampleSurface(RunHost& host) {
+  if (!surfaceVisible_) {
+    QuadCount = 0;
+    return true;
+  }
+  return SampleGrid(QuadCount, host);
+}
+
+// The grid of the surface being read into Quads after the QuadCount records before it.
+bool TPlotter::SampleGrid(int32_t& sampled, RunHost& host) {
+  const int32_t before = &sampled == &QuadCount ? 0 : QuadCount;
   try {
-    if (SampleQuads(Draw3D, SegmentCount, {ProgramX, ProgramY, ProgramZ, variables_}, Quads.data(),
-                    upperEdgeR_.data(), kQuadStoreSize, QuadCount, errorText_, sampling_, Pool,
-                    &host)) {
+    if (SampleQuads(Draw3D, SegmentCount, {ProgramX, ProgramY, ProgramZ, variables_},
+                    Quads.data() + before, upperEdgeR_.data(), kQuadStoreSize - before, sampled,
+                    errorText_, sampling_, Pool, &host)) {
       return true;
     }
   } catch (const FloatingPointFault& fault) {
@@ -286,11 +319,61 @@ bool TPlotter::SampleSurface(RunHost& host) {
   return false;
 }
 
+bool TPlotter::SampleMoreSurfaces(const TPanelModel& panel, RunHost& host) {
+  moreColours_ = {};
+  if (panel.MoreSurfaces.empty()) return true;
+  moreColours_.firstEnd = QuadCount;
+  for (size_t k = 0; k < panel.MoreSurfaces.size(); ++k) {
+    const TSurfaceTexts& surface = panel.MoreSurfaces[k];
+    if (!surface.Visible) continue;
+    surfaceLabel_ = SurfaceLabel(k + 2, surface.Name);
+    if (!SampleOneMoreSurface(surface, host)) return false;
+    const int32_t n = moreColours_.count++;
+    moreColours_.ends[n] = QuadCount;
+    moreColours_.right[n] = surface.RightColor;
+    moreColours_.wrong[n] = surface.WrongColor;
+  }
+  surfaceLabel_.clear();
+  return true;
+}
+
+// A surface after the first, read and sampled as the first is, its quads after the others.
+bool TPlotter::SampleOneMoreSurface(const TSurfaceTexts& surface, RunHost& host) {
+  TDraw3D& d = Draw3D;
+  const auto read = [this](const std::string& text, std::string TPanelModel::*box) {
+    return TakeBoxValue(
+        ReadBox(text, *BoxKindOf(box), encodedFormula_, errorText_, boxProgram_, &scope_));
+  };
+  d.RMin = read(surface.EditBoundR1, &TPanelModel::EditBoundR1);
+  d.RMax = read(surface.EditBoundR2, &TPanelModel::EditBoundR2);
+  d.SMin = read(surface.EditBoundS1, &TPanelModel::EditBoundS1);
+  d.SMax = read(surface.EditBoundS2, &TPanelModel::EditBoundS2);
+  SegmentCount = static_cast<int32_t>(read(surface.EditSegm, &TPanelModel::EditSegm));
+  if (SegmentCount < 1) return ReportError(kBadSegmentCount, host, &TPanelModel::EditSegm);
+  SetSteps();
+  const std::string_view gridProblem = CheckGrid(d, SegmentCount, kQuadStoreSize);
+  if (!gridProblem.empty()) return ReportError(gridProblem, host);
+  const int64_t needed = int64_t{QuadCount} + int64_t{SegmentCount} * SegmentCount;
+  if (needed > kQuadStoreSize) return ReportError(TooManyQuadsMessage(needed), host);
+  if (!CompileFormulas({surface.EditRovX, surface.EditRovY, surface.EditRovZ}, host)) return false;
+  int32_t sampled = 0;
+  const bool done = SampleGrid(sampled, host);
+  QuadCount += sampled;
+  return done;
+}
+
+TRunError TPlotter::OfSurface(TRunError error) const {
+  if (surfaceLabel_.empty()) return error;
+  error.formula = error.formula.empty() ? surfaceLabel_ : surfaceLabel_ + ", " + error.formula;
+  return error;
+}
+
 // The sampling leaves R and S at the corner where it stopped.
 void TPlotter::ReportEvaluationError(std::string_view message, RunHost& host) {
-  host.showErrorDetails(EyeDistanceError(EvaluationError(message, Programs(), variables_, Draw3D.R,
-                                                         Draw3D.S, &scope_, definitionsRead_),
-                                         Draw3D.CenterDist));
+  host.showErrorDetails(
+      OfSurface(EyeDistanceError(EvaluationError(message, Programs(), variables_, Draw3D.R,
+                                                 Draw3D.S, &scope_, definitionsRead_),
+                                 Draw3D.CenterDist)));
 }
 
 std::array<const TPostfixProgram*, 3> TPlotter::Programs() const {
@@ -304,7 +387,9 @@ void TPlotter::CastShadowAndFloor(RunHost& host) {
   // The pixel-sized steps follow the width: the top-limit rule keeps the pixels square, so with
   // the same limits the picture is the default one enlarged by the ratio of the widths.
   const TPixelScale scale{pictureSize_.Antialias * pictureSize_.ClientWidth, kClientWidth};
-  ShadowAndFloor(Draw3D, Quads.data(), QuadCount, LightPoint, shadeMap, RightColor, WrongColor,
+  const TRGB& floorRight = FloorColors ? (*FloorColors)[0] : RightColor;
+  const TRGB& floorWrong = FloorColors ? (*FloorColors)[1] : WrongColor;
+  ShadowAndFloor(Draw3D, Quads.data(), QuadCount, LightPoint, shadeMap, floorRight, floorWrong,
                  host, Pool, {cornerPixels_.data(), rowSpans_.data()}, scale);
 }
 
@@ -312,7 +397,8 @@ void TPlotter::PaintSurface(RunHost& host) {
   if (paintMode_.IsPlain()) {
     SortAndPaintQuads(Draw3D, Quads.data(), QuadCount, RightColor, WrongColor, host, Pool,
                       {cornerPixels_.data(), paintOrder_.data(), sortedQuads_.data(),
-                       quadColours_.data(), rowSpans_.data(), orderedPixels_.data()});
+                       quadColours_.data(), rowSpans_.data(), orderedPixels_.data()},
+                      moreColours_);
   } else {
     SortAndPaintInterpolated(Draw3D, Quads.data(), QuadCount, RightColor, WrongColor, paintMode_,
                              host, Pool,
@@ -323,7 +409,8 @@ void TPlotter::PaintSurface(RunHost& host) {
                               rowSpans_.data(),
                               cornerNormals_.data(),
                               {normalPoints_.data(), normalTable_.data(), kQuadStoreSize},
-                              &depth_});
+                              &depth_},
+                             moreColours_);
   }
   // The sorted records become the store, as if they had been sorted in place.
   Quads.swap(sortedQuads_);
@@ -343,6 +430,6 @@ void TPlotter::AveragePicture() {
 bool TPlotter::ReportError(std::string_view text, RunHost& host, std::string TPanelModel::*box) {
   TRunError error = PlainRunError(std::string(text));
   if (box != nullptr) error.box = BoxName(box);
-  host.showErrorDetails(error);
+  host.showErrorDetails(OfSurface(std::move(error)));
   return false;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/reserved_store.h"
 #include "base/run_host.h"
 #include "base/types.h"
 #include "expr/definitions.h"
@@ -20,7 +21,6 @@
 #include "run/panel_model.h"
 #include "run/picture_defaults.h"
 #include "run/picture_size.h"
-#include "base/reserved_store.h"
 #include "run/sampling.h"
 #include "run/thread_pool.h"
 
@@ -45,6 +45,8 @@ class TPlotter {
   TRGB WrongColor = kDefaultWrongColor;
   int32_t SegmentCount = 0;
   TVector3 LightPoint;  // the point 30 units from the origin towards the light, set by each run
+  // The floor's two tile colours; none: the first surface's RightColor and WrongColor.
+  std::optional<std::array<TRGB, 2>> FloorColors;
 
   // The rendering run on the panel's texts. A call that arrives while a run is in progress
   // (through the host's event dispatch) is ignored. Formula errors, a grid that the store cannot
@@ -105,6 +107,9 @@ class TPlotter {
   // Samples the grid into Quads; false when an evaluation error or an arithmetic fault of the
   // sampling has been shown, with the formula and the point at fault.
   bool SampleSurface(RunHost& host);
+  // Samples each visible surface after the first into Quads after those before it, in its own
+  // colours; errors are shown as for the first, with the surface named. True without any.
+  bool SampleMoreSurfaces(const TPanelModel& panel, RunHost& host);
   // The shadow and floor pass over the stored quads.
   void CastShadowAndFloor(RunHost& host);
   // Sorts the stored quads by distance and paints them, farthest first.
@@ -116,6 +121,10 @@ class TPlotter {
   void SetLight();
   void SetSteps();
   void ReadScope(const TPanelModel& panel);
+  bool SampleGrid(int32_t& sampled, RunHost& host);
+  bool SampleOneMoreSurface(const TSurfaceTexts& surface, RunHost& host);
+  // The error with the surface it comes from named, in a scene of several surfaces.
+  TRunError OfSurface(TRunError error) const;
   bool CompileFormulas(const TFormulaTexts& formulas, RunHost& host);
   // An error that is no formula's, with the box to correct when the run knows it.
   bool ReportError(std::string_view text, RunHost& host, std::string TPanelModel::*box = nullptr);
@@ -126,6 +135,10 @@ class TPlotter {
 
   bool running_ = false;
   TPaintMode paintMode_;
+  // "surface 2 (plane)" while a surface of a scene of several is read and sampled; else empty.
+  std::string surfaceLabel_;
+  bool surfaceVisible_ = true;   // whether the first surface is drawn
+  TSurfaceColours moreColours_;  // the colours of the surfaces after the first
   // The interpolating painting's stores, taken when a mode first needs them.
   TDepthBuffer depth_;
   TReservedStore<TDepthVertex> depthVertices_{0};
