@@ -30,6 +30,7 @@ constexpr std::string_view kAntialiasOption = "--antialias";
 constexpr std::string_view kDefineOption = "--define";
 constexpr std::string_view kDepthOption = "--depth";
 constexpr std::string_view kAddSurfaceOption = "--add-surface";
+constexpr std::string_view kHideOption = "--hide";
 constexpr std::string_view kNameOption = "--name";
 constexpr std::string_view kFloorColorsOption = "--floor-colors";
 constexpr std::string_view kShadingOption = "--shading";
@@ -132,6 +133,7 @@ std::string ApplyScene(std::string_view path, TRenderOptions& options) {
   options.ClientHeight = scene.ClientHeight;
   options.Antialias = scene.Antialias;
   options.Paint = scene.Paint;
+  options.FloorColors = scene.FloorColors;
   options.ScenePath = std::string(path);
   return {};
 }
@@ -462,6 +464,12 @@ TParsedOptions ParseRenderOptions(const std::vector<std::string_view>& arguments
       options.Panel.MoreSurfaces.emplace_back();
       continue;
     }
+    if (name == kHideOption) {
+      TPanelModel& panel = options.Panel;
+      (panel.MoreSurfaces.empty() ? panel.SurfaceVisible : panel.MoreSurfaces.back().Visible) =
+          false;
+      continue;
+    }
     std::optional<std::string_view> value;
     if (const size_t equals = name.find('='); name.starts_with("--") && equals != name.npos) {
       value = name.substr(equals + 1);
@@ -508,13 +516,6 @@ TParsedOptions ParseRenderOptions(const std::vector<std::string_view>& arguments
   if (std::string conflict = OutputConflict(options); !conflict.empty()) {
     return {std::nullopt, std::move(conflict)};
   }
-  // A scene file holds one surface and its colours: refused rather than written without the rest.
-  if (!options.SaveScenePath.empty() &&
-      (!options.Panel.MoreSurfaces.empty() || options.FloorColors)) {
-    return {std::nullopt, OptionError(kSaveSceneOption,
-                                      "a scene file holds one surface, with the floor in its "
-                                      "colours: it cannot keep --add-surface or --floor-colors")};
-  }
   return {std::move(options), {}};
 }
 
@@ -527,6 +528,7 @@ TScene SceneOfOptions(const TRenderOptions& options, const TPanelModel& panel) {
   scene.ClientHeight = options.ClientHeight;
   scene.Antialias = options.Antialias;
   scene.Paint = options.Paint;
+  scene.FloorColors = options.FloorColors;
   return scene;
 }
 
@@ -600,6 +602,7 @@ std::vector<TOptionInfo> RenderOptionTable() {
        "",
        true},
       {{}, kNameOption, "NAME", "the surface's name, which its errors give", "", true},
+      {{}, kHideOption, {}, "leave the surface out of the picture", "", true},
       {{},
        kFloorColorsOption,
        "C,C",

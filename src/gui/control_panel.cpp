@@ -434,7 +434,16 @@ TPanelModel TControl_Panel::ReadPanel() const {
     panel.*kEditBoxes[i].field = editBoxes_[i]->text().toStdString();
   }
   panel.Definitions = DefinitionsText();
+  panel.SurfaceName = otherSurfaces_.SurfaceName;
+  panel.SurfaceVisible = otherSurfaces_.SurfaceVisible;
+  panel.MoreSurfaces = otherSurfaces_.MoreSurfaces;
   return panel;
+}
+
+void TControl_Panel::SetOtherSurfaces(const TPanelModel& scene) {
+  otherSurfaces_.SurfaceName = scene.SurfaceName;
+  otherSurfaces_.SurfaceVisible = scene.SurfaceVisible;
+  otherSurfaces_.MoreSurfaces = scene.MoreSurfaces;
 }
 
 // The text as typed: the lines joined by line feeds, and no character replaced by another.

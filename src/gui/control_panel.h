@@ -115,8 +115,12 @@ class TControl_Panel : public QWidget {
   // to a box. Ignored while a run is in progress.
   void PlochaWhileSteering();
 
-  // The texts of every edit box.
+  // The texts of every edit box, with the first surface's name and the surfaces after it as the
+  // last scene opened gave them.
   TPanelModel ReadPanel() const;
+  // Keeps a scene's first surface's name and visibility and its surfaces after the first, which
+  // the panel draws and saves with its own but has no boxes for.
+  void SetOtherSurfaces(const TPanelModel& scene);
 
  signals:
   // A run has ended, however it ended.
@@ -154,6 +158,7 @@ class TControl_Panel : public QWidget {
   void FocusBoxAtFault(const TRunError& error);
   void FocusDefinitionAtFault(const TRunError& error);
 
+  TPanelModel otherSurfaces_;  // only the surfaces' fields are read
   std::unique_ptr<TPlotter> plotter_;
   std::unique_ptr<TViewWindow> viewWindow_;
   TViewSteering* steering_ = nullptr;                      // a child of the panel

@@ -122,6 +122,7 @@ TScene TSceneMenu::CurrentScene() const {
   scene.Panel = panel_.ReadPanel();
   scene.RightColor = panel_.Plotter().RightColor;
   scene.WrongColor = panel_.Plotter().WrongColor;
+  scene.FloorColors = panel_.Plotter().FloorColors;
   readPicture_(scene);
   return scene;
 }
@@ -138,6 +139,8 @@ void TSceneMenu::ApplyScene(const TScene& scene) {
   panel_.rightSwatch->Paint(ToQColor(scene.RightColor));
   panel_.Plotter().WrongColor = scene.WrongColor;
   panel_.wrongSwatch->Paint(ToQColor(scene.WrongColor));
+  panel_.Plotter().FloorColors = scene.FloorColors;
+  panel_.SetOtherSurfaces(scene.Panel);
   applyPicture_(scene);
   panel_.SetY2();
 }

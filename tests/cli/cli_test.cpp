@@ -181,9 +181,6 @@ INSTANTIATE_TEST_SUITE_P(
         UsageErrorCase{"BoxOfASecondSurface",
                        {"--add-surface", "--segm", "a*2"},
                        "--segm: 'a*2' is not a whole number"},
-        UsageErrorCase{"SceneOfTwoSurfaces",
-                       {"--add-surface", "--save-scene", "two.toml"},
-                       "option '--save-scene': a scene file holds one surface"},
         UsageErrorCase{"UnknownDepth",
                        {"--depth", "z-buffer"},
                        "option '--depth': cannot read the mode 'z-buffer' (use painter or exact)"},
@@ -486,43 +483,49 @@ TEST_F(CliTest, SeveralSurfacesArePaintedTogether) {
     EXPECT_EQ(twice.out, "1800 quads sampled\n");
     EXPECT_EQ(ReadWholeFile(PathOf("one.png")), ReadWholeFile(PathOf("twice.png"))) << depth;
   }
+  const std::vector<std::string> plane = {"--segm",
+                                          "30",
+                                          "--add-surface",
+                                          "--x",
+                                          "r",
+                                          "--y",
+                                          "s",
+                                          "--z",
+                                          "0.3*r",
+                                          "--r1",
+                                          "-6",
+                                          "--r2",
+                                          "6",
+                                          "--s1",
+                                          "-6",
+                                          "--s2",
+                                          "6",
+                                          "--segm",
+                                          "12",
+                                          "--right-color",
+                                          "#e08080",
+                                          "--floor-colors",
+                                          "#c8c8ff,#ffffc8",
+                                          "--depth",
+                                          "exact"};
+  const auto with = [&plane](std::vector<std::string> more) {
+    more.insert(more.begin(), plane.begin(), plane.end());
+    return more;
+  };
   std::string first;
   for (const char* threads : {"1", "3", "8"}) {
     const std::string path = PathOf(std::string("plane-") + threads + ".png");
-    const TCliResult result = Run({"--segm",
-                                   "30",
-                                   "--add-surface",
-                                   "--x",
-                                   "r",
-                                   "--y",
-                                   "s",
-                                   "--z",
-                                   "0.3*r",
-                                   "--r1",
-                                   "-6",
-                                   "--r2",
-                                   "6",
-                                   "--s1",
-                                   "-6",
-                                   "--s2",
-                                   "6",
-                                   "--segm",
-                                   "12",
-                                   "--right-color",
-                                   "#e08080",
-                                   "--floor-colors",
-                                   "#c8c8ff,#ffffc8",
-                                   "--depth",
-                                   "exact",
-                                   "--threads",
-                                   threads,
-                                   "-o",
-                                   path});
+    const TCliResult result = Run(with({"--threads", threads, "-o", path}));
     ASSERT_EQ(result.exitCode, 0) << result.err;
     if (first.empty()) first = ReadWholeFile(path);
     EXPECT_EQ(ReadWholeFile(path), first) << threads;
   }
   EXPECT_NE(first, ReadWholeFile(PathOf("one.png")));
+  // Saved as a scene, the surfaces and the floor draw the same picture again.
+  const TCliResult saved = Run(with({"--save-scene", PathOf("plane.toml")}));
+  ASSERT_EQ(saved.exitCode, 0) << saved.err;
+  ASSERT_EQ(Run({"--scene", PathOf("plane.toml"), "-o", PathOf("scene.png")}).exitCode, 0);
+  EXPECT_EQ(ReadWholeFile(PathOf("scene.png")), first);
 }
 
 // The limits --fit prints, given as options, draw the same picture again; the fitted picture is

@@ -84,6 +84,14 @@ struct TSceneReading {
   TFormulaScope Definitions;  // the scene's, which the boxes may read
 };
 
+// The keys of a scene of several surfaces: each surface after the first is a table of the
+// array `surface`, with the first surface's keys of its own boxes and colours, and `name` and
+// `visible`, which the first surface has at the top level.
+constexpr std::string_view kSurfacesKey = "surface";
+constexpr std::string_view kNameKey = "name";
+constexpr std::string_view kVisibleKey = "visible";
+constexpr std::string_view kFloorColorsKey = "floor-colors";
+
 // The key of the definitions, a list of texts, one definition each.
 constexpr std::string_view kDefinitionsKey = "definitions";
 constexpr std::string_view kDefinitionsMeaning =
@@ -149,6 +157,94 @@ std::string ReadColor(const TColorKey& entry, const toml::node& value, TScene& s
   return {};
 }
 
+std::string ReadName(const toml::node& value, std::string& name) {
+  const auto* string = value.as_string();
+  if (string == nullptr) return KeyError(value, kNameKey, "must be a string in quotes");
+  name = string->get();
+  return {};
+}
+
+std::string ReadVisible(const toml::node& value, bool& visible) {
+  const auto* flag = value.as_boolean();
+  if (flag == nullptr) return KeyError(value, kVisibleKey, "must be true or false");
+  visible = flag->get();
+  return {};
+}
+
+// The box that each surface has of a key; none for another key.
+const TSurfaceBox* SurfaceBoxOfKey(std::string_view key) {
+  for (const TSurfaceBox& box : kSurfaceBoxes)
+    if (key == SceneKey(kEditBoxes[EditBoxIndex(box.panelField)])) return &box;
+  return nullptr;
+}
+
+// One key of a surface's table.
+std::string ReadSurfaceEntry(const toml::key& key, const toml::node& value, TSurfaceTexts& surface,
+                             TSceneReading& reading) {
+  const std::string_view name = key.str();
+  if (const TSurfaceBox* box = SurfaceBoxOfKey(name)) {
+    const auto* string = value.as_string();
+    if (string == nullptr) return KeyError(value, name, "must be a string in quotes");
+    std::string& text = surface.*box->surfaceField;
+    text = string->get();
+    const std::optional<TBoxKind> kind = BoxKindOf(box->panelField);
+    if (kind && reading.ValueFault.empty()) {
+      const std::string fault = MalformedValueText(text, *kind, &reading.Definitions);
+      if (!fault.empty())
+        reading.ValueFault = LineText(value.source()) + ": key " + Quoted(name) + ": " + fault;
+    }
+    return {};
+  }
+  if (name == kNameKey) return ReadName(value, surface.Name);
+  if (name == kVisibleKey) return ReadVisible(value, surface.Visible);
+  for (const TColorKey& entry : kColorKeys) {
+    if (name != entry.key) continue;
+    const std::optional<TRGB> color = ColorOf(value);
+    if (!color)
+      return KeyError(value, entry.key,
+                      "must be [red, green, blue], each a whole number from 0 to 255");
+    (name == kColorKeys[0].key ? surface.RightColor : surface.WrongColor) = *color;
+    return {};
+  }
+  return LineText(key.source()) + ": unknown key " + Quoted(name) + " of a surface";
+}
+
+std::string ReadSurfaces(const toml::node& value, TSceneReading& reading) {
+  const auto* tables = value.as_array();
+  if (tables == nullptr || !tables->is_array_of_tables())
+    return KeyError(value, kSurfacesKey, "must be tables [[surface]]");
+  std::vector<TSurfaceTexts>& surfaces = reading.Scene.Panel.MoreSurfaces;
+  for (const toml::node& node : *tables) {
+    if (surfaces.size() + 1 >= kMaxSurfaces)
+      return LineText(node.source()) + ": a scene holds at most " + std::to_string(kMaxSurfaces) +
+             " surfaces";
+    TSurfaceTexts& surface = surfaces.emplace_back();
+    for (const auto& [key, entry] : *node.as_table()) {
+      std::string error = ReadSurfaceEntry(key, entry, surface, reading);
+      if (!error.empty()) return error;
+    }
+  }
+  return {};
+}
+
+// The first surface's name and whether it is drawn, and the floor's colours.
+std::string ReadSceneSurfaceEntry(std::string_view name, const toml::node& value,
+                                  TSceneReading& reading) {
+  TPanelModel& panel = reading.Scene.Panel;
+  if (name == kNameKey) return ReadName(value, panel.SurfaceName);
+  if (name == kVisibleKey) return ReadVisible(value, panel.SurfaceVisible);
+  const auto* pair = value.as_array();
+  std::optional<TRGB> first, second;
+  if (pair != nullptr && pair->size() == 2) {
+    first = ColorOf(*pair->get(0));
+    second = ColorOf(*pair->get(1));
+  }
+  if (!first || !second)
+    return KeyError(value, name, "must be two colours [[red, green, blue], [red, green, blue]]");
+  reading.Scene.FloorColors = std::array<TRGB, 2>{*first, *second};
+  return {};
+}
+
 // The TOML library's message with its line. A key given twice is named as the file writes it:
 // the library's own message may garble a quoted key.
 std::string ParseErrorText(const toml::parse_error& error, const TTomlStructure& structure) {
@@ -211,6 +307,9 @@ std::string ReadEntry(const toml::key& key, const toml::node& value, TSceneReadi
   for (const TNumberKey& entry : kNumberKeys) {
     if (name == entry.key) return ReadNumber(entry, value, scene);
   }
+  if (name == kSurfacesKey) return ReadSurfaces(value, reading);
+  if (name == kNameKey || name == kVisibleKey || name == kFloorColorsKey)
+    return ReadSceneSurfaceEntry(name, value, reading);
   if (name == kDepthKey.key) return ReadMode(kDepthKey, value, scene);
   if (name == kShadingKey.key) return ReadMode(kShadingKey, value, scene);
   return LineText(key.source()) + ": unknown key " + Quoted(name);
@@ -339,6 +438,85 @@ std::string ModeOption(const TModeKey<TMode, N>& entry, const TScene& scene) {
   return OptionWords(std::string("--") + entry.key, NameOfMode(entry.names, mode));
 }
 
+std::vector<const std::string*> SurfaceTextsOf(const TSurfaceTexts& surface) {
+  std::vector<const std::string*> texts{&surface.Name};
+  for (const TSurfaceBox& box : kSurfaceBoxes) texts.push_back(&(surface.*box.surfaceField));
+  return texts;
+}
+
+bool SameSurfaces(const std::vector<TSurfaceTexts>& a, const std::vector<TSurfaceTexts>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const std::vector<const std::string*> left = SurfaceTextsOf(a[i]), right = SurfaceTextsOf(b[i]);
+    for (size_t k = 0; k < left.size(); ++k)
+      if (*left[k] != *right[k]) return false;
+    if (a[i].Visible != b[i].Visible || a[i].RightColor != b[i].RightColor ||
+        a[i].WrongColor != b[i].WrongColor)
+      return false;
+  }
+  return true;
+}
+
+std::string ColourPairText(const std::array<TRGB, 2>& colours) {
+  return "[" + ValueText(ColorArray(colours[0])) + ", " + ValueText(ColorArray(colours[1])) + "]";
+}
+
+// The first surface's name, whether it is drawn and the floor's colours where they are not the
+// defaults, then a table for each surface after the first: nothing for a scene of one surface
+// and the first surface's colours on the floor, which is written as it always was.
+std::string SurfacesText(const TScene& scene) {
+  const TPanelModel& panel = scene.Panel;
+  std::string text;
+  if (!panel.SurfaceName.empty())
+    text += EntryLine(kNameKey, SceneString(panel.SurfaceName), "the first surface's name");
+  if (!panel.SurfaceVisible) text += EntryLine(kVisibleKey, "false", "the first surface is hidden");
+  if (scene.FloorColors)
+    text += EntryLine(kFloorColorsKey, ColourPairText(*scene.FloorColors), "the floor's tiles");
+  for (const TSurfaceTexts& surface : panel.MoreSurfaces) {
+    text += "\n[[" + std::string(kSurfacesKey) + "]]  # a surface after the first\n";
+    if (!surface.Name.empty()) text += EntryLine(kNameKey, SceneString(surface.Name), "its name");
+    if (!surface.Visible) text += EntryLine(kVisibleKey, "false", "hidden");
+    for (const TSurfaceBox& box : kSurfaceBoxes) {
+      const TEditBoxInfo& info = kEditBoxes[EditBoxIndex(box.panelField)];
+      text += EntryLine(SceneKey(info), SceneString(surface.*box.surfaceField), info.meaning);
+    }
+    text += EntryLine(kColorKeys[0].key, ValueText(ColorArray(surface.RightColor)),
+                      "side the normals point to");
+    text +=
+        EntryLine(kColorKeys[1].key, ValueText(ColorArray(surface.WrongColor)), "the other side");
+  }
+  return text;
+}
+
+// The options of the surfaces after the first, with what differs from the defaults, and the
+// floor's colours.
+std::string SurfaceOptions(const TScene& scene) {
+  const TPanelModel& panel = scene.Panel;
+  std::string line;
+  if (!panel.SurfaceName.empty()) line += OptionWords("--name", panel.SurfaceName);
+  if (!panel.SurfaceVisible) line += " --hide";
+  const TSurfaceTexts defaults;
+  for (const TSurfaceTexts& surface : panel.MoreSurfaces) {
+    line += " --add-surface";
+    if (!surface.Name.empty()) line += OptionWords("--name", surface.Name);
+    if (!surface.Visible) line += " --hide";
+    for (const TSurfaceBox& box : kSurfaceBoxes) {
+      const std::string& text = surface.*box.surfaceField;
+      if (text != defaults.*box.surfaceField)
+        line += OptionWords(kEditBoxes[EditBoxIndex(box.panelField)].option, text);
+    }
+    if (surface.RightColor != defaults.RightColor)
+      line += OptionWords("--right-color", ColorOptionValue(surface.RightColor));
+    if (surface.WrongColor != defaults.WrongColor)
+      line += OptionWords("--wrong-color", ColorOptionValue(surface.WrongColor));
+  }
+  if (scene.FloorColors) {
+    line += OptionWords("--floor-colors", ColorOptionValue((*scene.FloorColors)[0]) + "," +
+                                              ColorOptionValue((*scene.FloorColors)[1]));
+  }
+  return line;
+}
+
 // A scene is read only from a regular file, so a FIFO or a device never holds up the program.
 TFileText ReadSceneFile(const std::string& path) {
   return ReadRegularFile(path, kMaxSceneBytes);
@@ -352,7 +530,10 @@ bool operator==(const TScene& a, const TScene& b) {
   }
   return a.Panel.Definitions == b.Panel.Definitions && a.RightColor == b.RightColor &&
          a.WrongColor == b.WrongColor && a.ClientWidth == b.ClientWidth &&
-         a.ClientHeight == b.ClientHeight && a.Antialias == b.Antialias && a.Paint == b.Paint;
+         a.ClientHeight == b.ClientHeight && a.Antialias == b.Antialias && a.Paint == b.Paint &&
+         a.FloorColors == b.FloorColors && a.Panel.SurfaceName == b.Panel.SurfaceName &&
+         a.Panel.SurfaceVisible == b.Panel.SurfaceVisible &&
+         SameSurfaces(a.Panel.MoreSurfaces, b.Panel.MoreSurfaces);
 }
 
 std::string SceneKey(const TEditBoxInfo& box) {
@@ -420,7 +601,7 @@ std::string SceneToText(const TScene& scene) {
     text +=
         EntryLine(entry.key, ValueText(toml::value<int64_t>(scene.*entry.field)), entry.meaning);
   }
-  return text + ModeEntry(kDepthKey, scene) + ModeEntry(kShadingKey, scene);
+  return text + ModeEntry(kDepthKey, scene) + ModeEntry(kShadingKey, scene) + SurfacesText(scene);
 }
 
 TSceneResult LoadScene(const std::string& path) {
@@ -441,6 +622,11 @@ std::optional<std::string> SaveScene(const std::string& path, const TScene& scen
   }
   if (!IsUtf8(scene.Panel.Definitions))
     return CannotWriteText(path, "the text of key " + Quoted(kDefinitionsKey) + " is not UTF-8");
+  for (const TSurfaceTexts& surface : scene.Panel.MoreSurfaces)
+    for (const std::string* text : SurfaceTextsOf(surface))
+      if (!IsUtf8(*text)) return CannotWriteText(path, "a text of a surface is not UTF-8");
+  if (!IsUtf8(scene.Panel.SurfaceName))
+    return CannotWriteText(path, "the text of key " + Quoted(kNameKey) + " is not UTF-8");
   const std::string text = SceneToText(scene);
   return WriteFileSafely(path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
 }
@@ -468,6 +654,6 @@ std::string SceneToCommandLine(const TScene& scene) {
   if (scene.Antialias != defaults.Antialias) {
     line += OptionWords("--antialias", std::to_string(scene.Antialias));
   }
-  line += ModeOption(kDepthKey, scene) + ModeOption(kShadingKey, scene);
+  line += ModeOption(kDepthKey, scene) + ModeOption(kShadingKey, scene) + SurfaceOptions(scene);
   return line;
 }

@@ -9,6 +9,7 @@
 // with its line; the program has no parser of its own.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,6 +29,8 @@ struct TScene {
   int32_t ClientWidth = kClientWidth, ClientHeight = kClientHeight;
   int32_t Antialias = 1;
   TPaintMode Paint;  // painter's order and flat shading unless the scene says otherwise
+  // The floor's two tile colours; none: the first surface's.
+  std::optional<std::array<TRGB, 2>> FloorColors;
 };
 
 bool operator==(const TScene& a, const TScene& b);

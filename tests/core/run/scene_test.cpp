@@ -155,6 +155,15 @@ INSTANTIATE_TEST_SUITE_P(
                       "line 1: key 'depth' must be painter or exact, in quotes"},
         TRefusedScene{"ShadingAsANumber", "shading = 1\n",
                       "line 1: key 'shading' must be flat or smooth, in quotes"},
+        TRefusedScene{"SurfaceAsAText", "surface = 'plane'\n",
+                      "line 1: key 'surface' must be tables [[surface]]"},
+        TRefusedScene{"UnknownKeyOfASurface", "[[surface]]\nalfa-view = '3'\n",
+                      "line 2: unknown key 'alfa-view' of a surface"},
+        TRefusedScene{"SurfaceShownAsAText", "[[surface]]\nvisible = 'no'\n",
+                      "line 2: key 'visible' must be true or false"},
+        TRefusedScene{"FloorOfOneColour", "floor-colors = [1, 2, 3]\n",
+                      "line 1: key 'floor-colors' must be two colours [[red, green, blue], [red, "
+                      "green, blue]]"},
         TRefusedScene{"KeyTwice", "x = 'r'\nx = 's'\n", "line 2: key 'x' is given more than once"},
         TRefusedScene{"QuotedKeyTwice", "segm = '1'\n\"segm\" = '2'\n",
                       "line 2: key '\"segm\"' is given more than once"},
@@ -400,6 +409,35 @@ TEST(SceneText, HoldsThePaintingModesThatAreNotTheDefault) {
   scene.Paint.depth = TDepthMode::PainterOrder;
   EXPECT_THAT(SceneToText(scene), testing::Not(HasSubstr("depth")));
   EXPECT_THAT(SceneToText(TScene{}), testing::Not(HasSubstr("shading")));
+}
+
+// Several surfaces read back as they were, and copy as options; one surface is written as it
+// always was.
+TEST(SceneText, HoldsSeveralSurfaces) {
+  TScene scene = UnusualScene();
+  scene.Panel.SurfaceName = "torus";
+  scene.Panel.SurfaceVisible = false;
+  scene.FloorColors = std::array<TRGB, 2>{TRGB{1, 2, 3}, TRGB{4, 5, 6}};
+  TSurfaceTexts plane;
+  plane.Name = "it's a plane";
+  plane.EditRovZ = "0.3*r\n";
+  plane.EditSegm = "12";
+  plane.RightColor = {224, 128, 128};
+  TSurfaceTexts hidden;
+  hidden.Visible = false;
+  scene.Panel.MoreSurfaces = {plane, hidden};
+  const std::string text = SceneToText(scene);
+  const TSceneResult parsed = ParseScene(text);
+  ASSERT_TRUE(parsed.Scene) << parsed.Error << "\n" << text;
+  EXPECT_TRUE(*parsed.Scene == scene) << text;
+  EXPECT_THAT(SceneToCommandLine(scene),
+              HasSubstr(" --name torus --hide --add-surface --name 'it'\\''s a plane' --z "
+                        "'0.3*r\n' --segm 12 --right-color 224,128,128 --add-surface --hide "
+                        "--floor-colors 1,2,3,4,5,6"));
+  TScene one;
+  EXPECT_THAT(SceneToText(one), testing::Not(HasSubstr("surface")));
+  one.Panel.MoreSurfaces = {hidden};
+  EXPECT_FALSE(one == TScene{});
 }
 
 // The boxes read the scene's definitions wherever the key stands in the file.
