@@ -146,6 +146,28 @@ TEST_P(MeshFileTest, IndependentReadersFindTheCoresTrianglesFacingOneWay) {
   EXPECT_EQ(Figure(check, "Facets reversed"), 0) << check;
 }
 
+// A mesh of several surfaces: an OBJ object of each visible surface, by its name, which a
+// reader finds as a mesh of its own; STL and PLY hold the triangles of all of them.
+TEST_F(MeshFileTest, EveryVisibleSurfaceIsAnObjectOfTheObjFile) {
+  std::vector<std::string> arguments = kSurface;
+  arguments.insert(arguments.end(), {"--name", "first", "--add-surface", "--name", "a plane", "--z",
+                                     "0", "--segm", "2", "--add-surface", "--hide"});
+  const std::string obj = (folder / "surfaces.obj").string();
+  std::vector<std::string> objArguments = arguments;
+  objArguments.insert(objArguments.end(), {"--mesh", obj});
+  ASSERT_EQ(Run(objArguments).exitCode, 0);
+  const std::string info = Output("assimp info '" + obj + "'");
+  EXPECT_EQ(Figure(info, "Meshes"), 2) << info;
+  EXPECT_NE(info.find("first (mesh 0)"), info.npos) << info;
+  EXPECT_NE(info.find("a_plane (mesh 1)"), info.npos) << info;
+  const long faces = Figure(info, "Faces");
+  EXPECT_EQ(faces, static_cast<long>(CoreMesh().Triangles.size()) + 8) << info;
+  const std::string stl = (folder / "surfaces.stl").string();
+  arguments.insert(arguments.end(), {"--mesh", stl});
+  ASSERT_EQ(Run(arguments).exitCode, 0);
+  EXPECT_EQ(Figure(Output("assimp info '" + stl + "'"), "Faces"), faces);
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, MeshFileTest,
                          testing::Values(MeshFileCase{"Obj", "obj"}, MeshFileCase{"Stl", "stl"},
                                          MeshFileCase{"Ply", "ply"}),

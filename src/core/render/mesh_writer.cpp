@@ -169,6 +169,18 @@ void ObjLine(TBytes& out, std::string_view tag, std::initializer_list<double> va
   out.Text("\n");
 }
 
+// The line that begins an object, its name one word, as readers take only the first: blanks
+// and control characters become "_". Out of line: GCC 12 warns of the vector's insert where it
+// is inlined beside the empty name it cannot rule out.
+[[gnu::noinline]] void ObjObjectLine(TBytes& out, std::string_view name) {
+  std::string word(name);
+  for (char& c : word)
+    if (static_cast<unsigned char>(c) <= ' ' || c == '\x7f') c = '_';
+  out.Text("o ");
+  out.Text(word);
+  out.Text("\n");
+}
+
 // OBJ counts from 1; a corner is vertex/parameter/normal, the normal sharing the vertex's index.
 void ObjFace(TBytes& out, const TMeshTriangle& triangle, bool withParameters) {
   out.Text("f");
@@ -191,8 +203,11 @@ std::vector<uint8_t> EncodeObj(const TMesh& mesh) {
   for (const TVector3& p : mesh.Positions) ObjLine(out, "v", {p.x, p.y, p.z});
   for (const TParameterPoint& p : mesh.Parameters) ObjLine(out, "vt", {p.r, p.s});
   for (const TVector3& n : mesh.Normals) ObjLine(out, "vn", {n.x, n.y, n.z});
-  for (const TMeshTriangle& triangle : mesh.Triangles) {
-    ObjFace(out, triangle, !mesh.Parameters.empty());
+  size_t object = 0;
+  for (size_t t = 0; t < mesh.Triangles.size(); ++t) {
+    for (; object < mesh.Objects.size() && mesh.Objects[object].FirstTriangle <= t; ++object)
+      ObjObjectLine(out, mesh.Objects[object].Name);
+    ObjFace(out, mesh.Triangles[t], !mesh.Parameters.empty());
   }
   return bytes;
 }
@@ -249,16 +264,26 @@ std::vector<uint8_t> EncodePly(const TMesh& mesh) {
   return bytes;
 }
 
+int32_t PartStart(const std::vector<TMeshPart>& parts, size_t part) {
+  return part == 0 ? 0 : parts[part - 1].EndQuad;
+}
+
 }  // namespace
 
-TMesh BuildMesh(const TSurfaceQuad* quads, int32_t count, const TSurfaceQuad* parameters) {
+TMesh BuildMesh(const TSurfaceQuad* quads, int32_t count, const TSurfaceQuad* parameters,
+                const std::vector<TMeshPart>& parts) {
   TMesh mesh;
+  size_t part = 0;
   // A grid has about one vertex per quad.
   TIndexByBits<TVector3, 3> vertices(mesh.Positions, static_cast<size_t>(count) + 1);
   TIndexByBits<TParameterPoint, 2> parameterPoints(mesh.Parameters,
                                                    parameters ? static_cast<size_t>(count) + 1 : 0);
   mesh.Triangles.reserve(2 * static_cast<size_t>(count));
   for (int32_t q = 0; q < count; ++q) {
+    // The parts that begin here; one without quads is no object.
+    for (; part < parts.size() && q >= PartStart(parts, part); ++part)
+      if (parts[part].EndQuad > PartStart(parts, part))
+        mesh.Objects.push_back({parts[part].Name, mesh.Triangles.size()});
     const TVector3* corner = quads[q].V;
     for (const auto& corners : kQuadTriangles) {
       if (IsDegenerate(corner[corners[0]], corner[corners[1]], corner[corners[2]])) continue;

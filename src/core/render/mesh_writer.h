@@ -55,6 +55,19 @@ struct TMesh {
   std::vector<TVector3> Normals;  // one per position, of unit length
   std::vector<TParameterPoint> Parameters;
   std::vector<TMeshTriangle> Triangles;
+  // The surfaces of a mesh of several, each from its first triangle on (an OBJ object each);
+  // none for a mesh of one surface.
+  struct TObject {
+    std::string Name;
+    size_t FirstTriangle = 0;
+  };
+  std::vector<TObject> Objects;
+};
+
+// A surface of a store of several: its name and the end of its quads.
+struct TMeshPart {
+  std::string Name;
+  int32_t EndQuad = 0;
 };
 
 // The mesh of quads[0 .. count - 1], a sampled grid: each quad gives the triangles (0, 1, 2) and
@@ -66,7 +79,8 @@ struct TMesh {
 // parameters, when given, are the records of the same grid sampled with x = r, y = s, so that
 // each corner's x and y are the parameters it was sampled at; (r, s) pairs the same bit for bit
 // are one entry of Parameters.
-TMesh BuildMesh(const TSurfaceQuad* quads, int32_t count, const TSurfaceQuad* parameters);
+TMesh BuildMesh(const TSurfaceQuad* quads, int32_t count, const TSurfaceQuad* parameters,
+                const std::vector<TMeshPart>& parts = {});
 
 // OBJ: text with the shortest digits that read back to each double; v, vt (r, s, when the mesh
 // has parameters), vn and f lines. STL: binary, every coordinate rounded to single precision,

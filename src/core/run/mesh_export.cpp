@@ -43,9 +43,26 @@ std::optional<std::vector<TSurfaceQuad>> SampleCornerParameters(TPlotter& plotte
   return corners;
 }
 
+// The visible surfaces of a panel of several, by name, where their quads end; none for one.
+std::vector<TMeshPart> MeshParts(const TPlotter& plotter, const TPanelModel& panel) {
+  std::vector<TMeshPart> parts;
+  if (panel.MoreSurfaces.empty()) return parts;
+  const auto nameOf = [](const std::string& name, size_t number) {
+    return name.empty() ? "surface" + std::to_string(number) : name;
+  };
+  const TSurfaceColours& ranges = plotter.SurfaceRanges();
+  if (panel.SurfaceVisible) parts.push_back({nameOf(panel.SurfaceName, 1), ranges.firstEnd});
+  int32_t range = 0;
+  for (size_t k = 0; k < panel.MoreSurfaces.size(); ++k) {
+    if (!panel.MoreSurfaces[k].Visible) continue;
+    parts.push_back({nameOf(panel.MoreSurfaces[k].Name, k + 2), ranges.ends[range++]});
+  }
+  return parts;
+}
+
 std::optional<TMesh> SampleMesh(TPlotter& plotter, const TPanelModel& panel, RunHost& host) {
   if (!plotter.SampleWithoutPicture(panel, host)) return std::nullopt;
   const std::optional<std::vector<TSurfaceQuad>> parameters = SampleCornerParameters(plotter);
   return BuildMesh(plotter.Quads.data(), plotter.QuadCount,
-                   parameters ? parameters->data() : nullptr);
+                   parameters ? parameters->data() : nullptr, MeshParts(plotter, panel));
 }

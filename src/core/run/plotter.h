@@ -75,6 +75,8 @@ class TPlotter {
   // NotEnoughMemoryMessage.
   [[nodiscard]] std::optional<std::string> SetPaintMode(TPaintMode mode);
   TPaintMode PaintMode() const { return paintMode_; }
+  // Where the quads of each surface after the first end in Quads, as the last run sampled them.
+  const TSurfaceColours& SurfaceRanges() const { return moreColours_; }
   // The picture shown and saved: the canvas, or where it is drawn finer, its blocks averaged
   // down at the end of each run (white from the start of a run until then).
   const TCanvas& Picture() const { return pictureSize_.Antialias > 1 ? picture_ : Draw3D.Canvas; }
