@@ -871,9 +871,14 @@ void TControl_Panel::ShowRunError(const TRunError& error) {
   FocusBoxAtFault(error);
 }
 
-// The top limit's box is written only by SetY2 and takes no focus.
+// The top limit's box is written only by SetY2 and takes no focus. A surface's box is shown
+// with the surface selected, in the surfaces' section.
 void TControl_Panel::FocusBoxAtFault(const TRunError& error) {
   if (error.box == kDefinitionsBoxName) return FocusDefinitionAtFault(error);
+  if (error.surface > 0 && error.surface <= surfaces_.size() && !error.box.empty()) {
+    ShowSurfaces(true);
+    SelectSurface(error.surface - 1);
+  }
   for (size_t i = 0; i < kEditBoxes.size(); ++i) {
     QLineEdit* box = editBoxes_[i];
     if (error.box != kEditBoxes[i].name || !box->isEnabled()) continue;

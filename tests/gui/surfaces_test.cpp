@@ -49,6 +49,7 @@ class SurfacesTests : public QObject {
   void theKeyboardReachesTheListAndChecksItsEntries();
   void aHiddenSurfaceIsDrawnAsTheCommandLineHidesIt();
   void removingKeepsTheOthersAndTheFirstSurfacesColours();
+  void anErrorOfAnotherSurfaceSelectsItAndItsBox();
   void anOpenedSceneFillsTheList();
 
  private:
@@ -294,6 +295,32 @@ void SurfacesTests::removingKeepsTheOthersAndTheFirstSurfacesColours() {
   read = panel_->ReadPanel();
   QVERIFY(read.MoreSurfaces.empty());
   QCOMPARE(read.EditRovZ, TPanelModel().EditRovZ);
+}
+
+// The error box shown, the surface at fault is selected with the focus in its box; an error of
+// the first surface, while another one is shown, selects the first.
+void SurfacesTests::anErrorOfAnotherSurfaceSelectsItAndItsBox() {
+  panel_->addSurfaceButton->click();
+  panel_->addSurfaceButton->click();
+  Box(&TPanelModel::EditRovZ)->setText(QStringLiteral("2*sin(s)+"));
+  List()->setCurrentRow(0);
+  panel_->startButton->click();
+  QCOMPARE(shown_.size(), 1);
+  QVERIFY(panel_->SurfacesShown());
+  QCOMPARE(panel_->SelectedSurface(), size_t{2});
+  QCOMPARE(List()->currentRow(), 2);
+  QTRY_COMPARE(Focused(), static_cast<QWidget*>(Box(&TPanelModel::EditRovZ)));
+  QCOMPARE(Box(&TPanelModel::EditRovZ)->text(), QStringLiteral("2*sin(s)+"));
+
+  Box(&TPanelModel::EditRovZ)->setText(QStringLiteral("2*sin(s)+1"));
+  List()->setCurrentRow(0);
+  Box(&TPanelModel::EditSegm)->setText(QStringLiteral("0"));
+  List()->setCurrentRow(1);
+  panel_->startButton->click();
+  QCOMPARE(shown_.size(), 2);
+  QCOMPARE(panel_->SelectedSurface(), size_t{0});
+  QTRY_COMPARE(Focused(), static_cast<QWidget*>(Box(&TPanelModel::EditSegm)));
+  QCOMPARE(Box(&TPanelModel::EditSegm)->text(), QStringLiteral("0"));
 }
 
 // Opening a scene puts its surfaces in the list with the first selected and opens the section,
