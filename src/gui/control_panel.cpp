@@ -438,8 +438,7 @@ void TControl_Panel::CreateSurfacesSection() {
   surfacesList->setAccessibleName(QStringLiteral("Surfaces"));
   surfacesList->setSelectionMode(QAbstractItemView::SingleSelection);
   surfacesList->setToolTip(
-      QStringLiteral("The boxes edit the selected surface; Space shows or "
-                     "hides it"));
+      QStringLiteral("The boxes edit the selected surface; Space shows or hides it"));
   connect(surfacesList, &QListWidget::currentRowChanged, this, [this](int row) {
     if (!showingSurface_ && row >= 0) SelectSurface(static_cast<size_t>(row));
   });
