@@ -5,9 +5,12 @@
 #include <QFocusEvent>
 #include <QFont>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -20,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <utility>
 
 #include "base/fp_fault.h"
 #include "box_marking.h"
@@ -141,6 +145,25 @@ constexpr TBounds kDefinitionsBoxBounds{98, 281, 267, 66};
 constexpr int kDefinitionsSectionHeight =
     kDefinitionsBoxBounds.top + kDefinitionsBoxBounds.height - kFormBottom;
 
+// The surfaces' button stands in the room between the distance's box and the definitions'
+// button, outside the focus order: Alt+S opens and closes the section.
+constexpr TButtonInfo kSurfacesButton{
+    "Surfaces_Button", "&Surfaces", {143, 157, 52, 21}, kFocusStops};
+
+// The surfaces' section lies below the form, or below the definitions while they are open; its
+// controls are placed from the section's top.
+constexpr int kSurfacesSectionHeight = 76;
+constexpr int kSurfacesSectionGap = kDefinitionsLabelBounds.top - kFormBottom;
+constexpr TBounds kSurfacesLabelBounds{7, 0, 86, 20};
+constexpr TBounds kSurfacesListBounds{98, 0, 130, 70};
+constexpr TBounds kAddSurfaceBounds{234, 0, 62, 21};
+constexpr TBounds kDuplicateSurfaceBounds{303, 0, 62, 21};
+constexpr TBounds kRemoveSurfaceBounds{234, 25, 62, 21};
+constexpr TBounds kSurfaceNameLabelBounds{234, 49, 32, 21};
+constexpr TBounds kSurfaceNameBoxBounds{268, 49, 97, 21};
+static_assert(kSurfacesListBounds.height + kSurfacesSectionGap == kSurfacesSectionHeight,
+              "the section ends with its list");
+
 // Each place in the focus order is taken by exactly one control.
 constexpr bool FocusOrderIsComplete() {
   std::array<int, kFocusStops> taken{};
@@ -193,6 +216,34 @@ void NarrowToFit(const std::array<QLabel*, 17>& labels) {
 void Place(QWidget* widget, const TBounds& bounds) {
   widget->setGeometry(bounds.left, bounds.top, bounds.width, bounds.height);
 }
+
+void PlaceFrom(QWidget* widget, const TBounds& bounds, int top) {
+  widget->setGeometry(bounds.left, top + bounds.top, bounds.width, bounds.height);
+}
+
+// A box of one line of text: Return does not break it, and a pasted text comes in as one line.
+class TOneLineBox : public QPlainTextEdit {
+ public:
+  explicit TOneLineBox(QWidget* parent) : QPlainTextEdit(parent) {
+    setTabChangesFocus(true);
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    document()->setDocumentMargin(1);
+  }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+      event->ignore();
+      return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+  }
+  void insertFromMimeData(const QMimeData* source) override {
+    if (source->hasText()) insertPlainText(source->text().simplified());
+  }
+};
 
 QPushButton* MakeButton(QWidget* parent, const TButtonInfo& info) {
   QPushButton* button = new QPushButton(QString::fromLatin1(info.caption), parent);
@@ -260,6 +311,7 @@ TControl_Panel::TControl_Panel(QWidget* parent)
   CreateEditBoxes();
   CreateButtonsAndSwatches();
   CreateDefinitionsSection();
+  CreateSurfacesSection();
   SetFocusOrder();
   SetDraw3D();
   InstallKeyboard(*this);
@@ -376,6 +428,198 @@ void TControl_Panel::CreateDefinitionsSection() {
   definitionsLabel->hide();
 }
 
+void TControl_Panel::CreateSurfacesSection() {
+  surfacesLabel = new QLabel(QStringLiteral("Surfaces"), this);
+  surfacesLabel->setObjectName(QStringLiteral("SurfacesLabel"));
+  surfacesLabel->setFont(labels.front()->font());
+
+  surfacesList = new QListWidget(this);
+  surfacesList->setObjectName(QStringLiteral("SurfacesList"));
+  surfacesList->setAccessibleName(QStringLiteral("Surfaces"));
+  surfacesList->setSelectionMode(QAbstractItemView::SingleSelection);
+  surfacesList->setToolTip(
+      QStringLiteral("The boxes edit the selected surface; Space shows or hides it"));
+  connect(surfacesList, &QListWidget::currentRowChanged, this, [this](int row) {
+    if (!showingSurface_ && row >= 0) SelectSurface(static_cast<size_t>(row));
+  });
+  connect(surfacesList, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+    if (showingSurface_) return;
+    const int row = surfacesList->row(item);
+    if (row >= 0 && static_cast<size_t>(row) < surfaces_.size()) {
+      surfaces_[static_cast<size_t>(row)].Visible = item->checkState() == Qt::Checked;
+    }
+  });
+
+  const auto makeButton = [this](const char* name, const char* caption) {
+    QPushButton* button = new QPushButton(QString::fromLatin1(caption), this);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAutoDefault(false);
+    return button;
+  };
+  addSurfaceButton = makeButton("Surface_Add", "Add");
+  duplicateSurfaceButton = makeButton("Surface_Duplicate", "Duplicate");
+  removeSurfaceButton = makeButton("Surface_Remove", "Remove");
+  connect(addSurfaceButton, &QPushButton::clicked, this, &TControl_Panel::AddSurface);
+  connect(duplicateSurfaceButton, &QPushButton::clicked, this, &TControl_Panel::DuplicateSurface);
+  connect(removeSurfaceButton, &QPushButton::clicked, this, &TControl_Panel::RemoveSurface);
+
+  surfaceNameLabel = new QLabel(QStringLiteral("Name"), this);
+  surfaceNameLabel->setObjectName(QStringLiteral("SurfaceNameLabel"));
+  surfaceNameBox = new TOneLineBox(this);
+  surfaceNameBox->setObjectName(QStringLiteral("SurfaceName"));
+  surfaceNameBox->setAccessibleName(QStringLiteral("Surface name"));
+  surfaceNameLabel->setBuddy(surfaceNameBox);
+  connect(surfaceNameBox, &QPlainTextEdit::textChanged, this, [this] {
+    if (showingSurface_) return;
+    surfaces_[selected_].Name = surfaceNameBox->toPlainText().toStdString();
+    if (QListWidgetItem* item = surfacesList->item(static_cast<int>(selected_))) {
+      const bool wasShowing = std::exchange(showingSurface_, true);
+      item->setText(SurfaceCaption(selected_));
+      showingSurface_ = wasShowing;
+    }
+  });
+
+  surfacesButton = MakeButton(this, kSurfacesButton);
+  surfacesButton->setCheckable(true);
+  surfacesButton->setFocusPolicy(Qt::NoFocus);
+  surfacesButton->setToolTip(
+      QStringLiteral("The surfaces of the scene: which the boxes edit, "
+                     "which are drawn"));
+  // Opened by the user, the section takes the keyboard.
+  connect(surfacesButton, &QPushButton::clicked, this, [this](bool open) {
+    ShowSurfaces(open);
+    if (open) surfacesList->setFocus(Qt::OtherFocusReason);
+  });
+
+  for (QWidget* widget : SurfacesSectionWidgets()) widget->hide();
+  PlaceSurfacesSection();
+  FillSurfacesList();
+}
+
+std::array<QWidget*, 7> TControl_Panel::SurfacesSectionWidgets() const {
+  return {surfacesLabel,       surfacesList,     addSurfaceButton, duplicateSurfaceButton,
+          removeSurfaceButton, surfaceNameLabel, surfaceNameBox};
+}
+
+void TControl_Panel::PlaceSurfacesSection() {
+  const int top =
+      kFormBottom + kSurfacesSectionGap + (definitionsShown_ ? kDefinitionsSectionHeight : 0);
+  PlaceFrom(surfacesLabel, kSurfacesLabelBounds, top);
+  PlaceFrom(surfacesList, kSurfacesListBounds, top);
+  PlaceFrom(addSurfaceButton, kAddSurfaceBounds, top);
+  PlaceFrom(duplicateSurfaceButton, kDuplicateSurfaceBounds, top);
+  PlaceFrom(removeSurfaceButton, kRemoveSurfaceBounds, top);
+  PlaceFrom(surfaceNameLabel, kSurfaceNameLabelBounds, top);
+  PlaceFrom(surfaceNameBox, kSurfaceNameBoxBounds, top);
+}
+
+void TControl_Panel::ShowSurfaces(bool shown) {
+  surfacesButton->setChecked(shown);
+  if (shown == surfacesShown_) return;
+  surfacesShown_ = shown;
+  for (QWidget* widget : SurfacesSectionWidgets()) widget->setVisible(shown);
+  resize(width(), height() + (shown ? kSurfacesSectionHeight : -kSurfacesSectionHeight));
+}
+
+// An unnamed surface goes by its place in the scene.
+QString TControl_Panel::SurfaceCaption(size_t index) const {
+  const std::string& name = surfaces_[index].Name;
+  return name.empty() ? QStringLiteral("surface %1").arg(index + 1) : QString::fromStdString(name);
+}
+
+void TControl_Panel::FillSurfacesList() {
+  const bool wasShowing = std::exchange(showingSurface_, true);
+  // The entries are kept and changed rather than made anew, as this may run while the list
+  // tells of a change of its current entry.
+  const int count = static_cast<int>(surfaces_.size());
+  while (surfacesList->count() > count) delete surfacesList->takeItem(surfacesList->count() - 1);
+  while (surfacesList->count() < count) {
+    QListWidgetItem* item = new QListWidgetItem(surfacesList);
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+  }
+  for (int i = 0; i < count; ++i) {
+    QListWidgetItem* item = surfacesList->item(i);
+    const size_t index = static_cast<size_t>(i);
+    item->setText(SurfaceCaption(index));
+    item->setCheckState(surfaces_[index].Visible ? Qt::Checked : Qt::Unchecked);
+  }
+  surfacesList->setCurrentRow(static_cast<int>(selected_));
+  surfaceNameBox->setPlainText(QString::fromStdString(surfaces_[selected_].Name));
+  showingSurface_ = wasShowing;
+  EnableSurfaceButtons();
+}
+
+void TControl_Panel::EnableSurfaceButtons() {
+  const bool room = surfaces_.size() < kMaxSurfaces;
+  addSurfaceButton->setEnabled(room);
+  duplicateSurfaceButton->setEnabled(room);
+  removeSurfaceButton->setEnabled(surfaces_.size() > 1);
+}
+
+TRGB& TControl_Panel::RightColorOf(size_t index) {
+  return index == 0 ? plotter_->RightColor : surfaces_[index].RightColor;
+}
+
+TRGB& TControl_Panel::WrongColorOf(size_t index) {
+  return index == 0 ? plotter_->WrongColor : surfaces_[index].WrongColor;
+}
+
+// The colours need no keeping: the colour buttons change the selected surface's own.
+void TControl_Panel::StoreShownSurface() {
+  for (const TSurfaceBox& box : kSurfaceBoxes) {
+    surfaces_[selected_].*box.surfaceField = EditBox(box.panelField)->text().toStdString();
+  }
+}
+
+void TControl_Panel::ShowSurface(size_t index) {
+  selected_ = index;
+  for (const TSurfaceBox& box : kSurfaceBoxes) {
+    QLineEdit* edit = EditBox(box.panelField);
+    edit->setText(QString::fromStdString(surfaces_[index].*box.surfaceField));
+    edit->setCursorPosition(0);
+  }
+  rightSwatch->Paint(ToQColor(RightColorOf(index)));
+  wrongSwatch->Paint(ToQColor(WrongColorOf(index)));
+  FillSurfacesList();
+}
+
+void TControl_Panel::SelectSurface(size_t index) {
+  if (index >= surfaces_.size() || index == selected_) return;
+  StoreShownSurface();
+  ShowSurface(index);
+}
+
+void TControl_Panel::AddSurface() {
+  if (surfaces_.size() >= kMaxSurfaces) return;
+  StoreShownSurface();
+  surfaces_.emplace_back();
+  ShowSurface(surfaces_.size() - 1);
+}
+
+// The copy takes every text, the colours and whether it is drawn, but goes by its own place
+// until it is named.
+void TControl_Panel::DuplicateSurface() {
+  if (surfaces_.size() >= kMaxSurfaces) return;
+  StoreShownSurface();
+  TSurfaceTexts copy = surfaces_[selected_];
+  copy.Name.clear();
+  copy.RightColor = RightColorOf(selected_);
+  copy.WrongColor = WrongColorOf(selected_);
+  surfaces_.push_back(copy);
+  ShowSurface(surfaces_.size() - 1);
+}
+
+// Removing the first surface makes the next one first, its colours the plotter's.
+void TControl_Panel::RemoveSurface() {
+  if (surfaces_.size() <= 1) return;
+  if (selected_ == 0) {
+    plotter_->RightColor = surfaces_[1].RightColor;
+    plotter_->WrongColor = surfaces_[1].WrongColor;
+  }
+  surfaces_.erase(surfaces_.begin() + static_cast<std::ptrdiff_t>(selected_));
+  ShowSurface(std::min(selected_, surfaces_.size() - 1));
+}
+
 void TControl_Panel::SetFocusOrder() {
   std::array<QWidget*, kFocusStops> order{};
   for (size_t i = 0; i < kEditBoxes.size(); ++i) order[kEditBoxPlaces[i].tabOrder] = editBoxes_[i];
@@ -386,6 +630,12 @@ void TControl_Panel::SetFocusOrder() {
   for (size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
   // The definitions follow the formulas; while the section is closed, Tab passes them by.
   QWidget::setTabOrder(EditBox(&TPanelModel::EditRovZ), definitionsBox);
+  // The surfaces' controls follow the definitions in the order they are placed.
+  QWidget::setTabOrder(definitionsBox, surfacesList);
+  QWidget::setTabOrder(surfacesList, addSurfaceButton);
+  QWidget::setTabOrder(addSurfaceButton, duplicateSurfaceButton);
+  QWidget::setTabOrder(duplicateSurfaceButton, removeSurfaceButton);
+  QWidget::setTabOrder(removeSurfaceButton, surfaceNameBox);
   startButton->setFocus();
 }
 
@@ -434,16 +684,33 @@ TPanelModel TControl_Panel::ReadPanel() const {
     panel.*kEditBoxes[i].field = editBoxes_[i]->text().toStdString();
   }
   panel.Definitions = DefinitionsText();
-  panel.SurfaceName = otherSurfaces_.SurfaceName;
-  panel.SurfaceVisible = otherSurfaces_.SurfaceVisible;
-  panel.MoreSurfaces = otherSurfaces_.MoreSurfaces;
+  std::vector<TSurfaceTexts> surfaces = surfaces_;
+  for (const TSurfaceBox& box : kSurfaceBoxes) {
+    surfaces[selected_].*box.surfaceField = panel.*box.panelField;
+  }
+  for (const TSurfaceBox& box : kSurfaceBoxes) {
+    panel.*box.panelField = surfaces.front().*box.surfaceField;
+  }
+  panel.SurfaceName = surfaces.front().Name;
+  panel.SurfaceVisible = surfaces.front().Visible;
+  panel.MoreSurfaces.assign(surfaces.begin() + 1, surfaces.end());
   return panel;
 }
 
 void TControl_Panel::SetOtherSurfaces(const TPanelModel& scene) {
-  otherSurfaces_.SurfaceName = scene.SurfaceName;
-  otherSurfaces_.SurfaceVisible = scene.SurfaceVisible;
-  otherSurfaces_.MoreSurfaces = scene.MoreSurfaces;
+  surfaces_.assign(1, TSurfaceTexts());
+  surfaces_.front().Name = scene.SurfaceName;
+  surfaces_.front().Visible = scene.SurfaceVisible;
+  for (const TSurfaceBox& box : kSurfaceBoxes) {
+    surfaces_.front().*box.surfaceField = scene.*box.panelField;
+  }
+  surfaces_.insert(surfaces_.end(), scene.MoreSurfaces.begin(), scene.MoreSurfaces.end());
+  if (surfaces_.size() > kMaxSurfaces) surfaces_.resize(kMaxSurfaces);
+  selected_ = 0;
+  rightSwatch->Paint(ToQColor(plotter_->RightColor));
+  wrongSwatch->Paint(ToQColor(plotter_->WrongColor));
+  FillSurfacesList();
+  if (surfaces_.size() > 1) ShowSurfaces(true);
 }
 
 // The text as typed: the lines joined by line feeds, and no character replaced by another.
@@ -465,6 +732,7 @@ void TControl_Panel::ShowDefinitions(bool shown) {
   definitionsShown_ = shown;
   definitionsBox->setVisible(shown);
   definitionsLabel->setVisible(shown);
+  PlaceSurfacesSection();
   resize(width(), height() + (shown ? kDefinitionsSectionHeight : -kDefinitionsSectionHeight));
 }
 
@@ -535,14 +803,14 @@ std::optional<QColor> TControl_Panel::PickColor() {
 void TControl_Panel::SetRightColor() {
   const std::optional<QColor> chosen = PickColor();
   if (!chosen) return;
-  plotter_->RightColor = ToRGB(*chosen);
+  RightColorOf(selected_) = ToRGB(*chosen);
   rightSwatch->Paint(*chosen);
 }
 
 void TControl_Panel::SetWrongColor() {
   const std::optional<QColor> chosen = PickColor();
   if (!chosen) return;
-  plotter_->WrongColor = ToRGB(*chosen);
+  WrongColorOf(selected_) = ToRGB(*chosen);
   wrongSwatch->Paint(*chosen);
 }
 
@@ -602,9 +870,14 @@ void TControl_Panel::ShowRunError(const TRunError& error) {
   FocusBoxAtFault(error);
 }
 
-// The top limit's box is written only by SetY2 and takes no focus.
+// The top limit's box is written only by SetY2 and takes no focus. A surface's box is shown
+// with the surface selected, in the surfaces' section.
 void TControl_Panel::FocusBoxAtFault(const TRunError& error) {
   if (error.box == kDefinitionsBoxName) return FocusDefinitionAtFault(error);
+  if (error.surface > 0 && error.surface <= surfaces_.size() && !error.box.empty()) {
+    ShowSurfaces(true);
+    SelectSurface(error.surface - 1);
+  }
   for (size_t i = 0; i < kEditBoxes.size(); ++i) {
     QLineEdit* box = editBoxes_[i];
     if (error.box != kEditBoxes[i].name || !box->isEnabled()) continue;
@@ -687,7 +960,8 @@ void TControl_Panel::FitOuterSize() {
 }
 
 QSize TControl_Panel::OuterSize() const {
-  return kPanelOuterSize + QSize(0, definitionsShown_ ? kDefinitionsSectionHeight : 0);
+  return kPanelOuterSize + QSize(0, (definitionsShown_ ? kDefinitionsSectionHeight : 0) +
+                                        (surfacesShown_ ? kSurfacesSectionHeight : 0));
 }
 
 void TControl_Panel::showEvent(QShowEvent* event) {

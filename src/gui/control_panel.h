@@ -1,6 +1,7 @@
 // The control panel, the program's main window: every input of the program as the text of an
 // edit box, the colour buttons with their swatches, the progress gauge, Fit, Start and Exit;
-// and the definitions the formulas read, in a section below the form that opens on demand.
+// the definitions the formulas read, and the list of the scene's surfaces, in sections below the
+// form that open on demand.
 #pragma once
 
 #include <QColor>
@@ -11,12 +12,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "expr/scope.h"
 #include "run/panel_model.h"
 
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -82,6 +85,31 @@ class TControl_Panel : public QWidget {
   // Puts the text in the box; the section opens when the text holds a definition.
   void SetDefinitions(const QString& text);
 
+  // The scene's surfaces, in a section below the form (and below the definitions while they are
+  // open): the list (SurfacesList), each surface by its name with a check box for whether it is
+  // drawn; Add, Duplicate and Remove (Surface_Add, Surface_Duplicate, Surface_Remove); the
+  // selected surface's name (SurfaceName). The formula, limit, segment and colour boxes edit the
+  // surface selected in the list. The button (Surfaces_Button), outside the focus order like
+  // Definitions, opens and closes the section.
+  QListWidget* surfacesList;
+  QPlainTextEdit* surfaceNameBox;  // one line; a QLineEdit would count among the form's boxes
+  QPushButton *addSurfaceButton, *duplicateSurfaceButton, *removeSurfaceButton;
+  QLabel *surfacesLabel, *surfaceNameLabel;
+  QPushButton* surfacesButton;
+  bool SurfacesShown() const { return surfacesShown_; }
+  void ShowSurfaces(bool shown);
+  size_t SurfaceCount() const { return surfaces_.size(); }
+  size_t SelectedSurface() const { return selected_; }
+  // Keeps the shown surface's boxes and colours and shows the surface's.
+  void SelectSurface(size_t index);
+  // A surface of default texts and colours, or a copy of the selected one, after the last; it is
+  // selected. Nothing when the scene holds kMaxSurfaces.
+  void AddSurface();
+  void DuplicateSurface();
+  // Removes the selected surface unless it is the only one; the one after it, else the one
+  // before, is selected.
+  void RemoveSurface();
+
   TPlotter& Plotter() { return *plotter_; }
   TViewWindow& ViewWindow() { return *viewWindow_; }
   TViewSteering& Steering() { return *steering_; }
@@ -115,11 +143,11 @@ class TControl_Panel : public QWidget {
   // to a box. Ignored while a run is in progress.
   void PlochaWhileSteering();
 
-  // The texts of every edit box, with the first surface's name and the surfaces after it as the
-  // last scene opened gave them.
+  // The texts of every edit box, with the first surface in the surface boxes and the others in
+  // MoreSurfaces, whichever surface the boxes show.
   TPanelModel ReadPanel() const;
-  // Keeps a scene's first surface's name and visibility and its surfaces after the first, which
-  // the panel draws and saves with its own but has no boxes for.
+  // After the boxes and the colours got a scene's first surface: the list holds the scene's
+  // surfaces and the first is selected; the section opens when there are several.
   void SetOtherSurfaces(const TPanelModel& scene);
 
  signals:
@@ -137,6 +165,16 @@ class TControl_Panel : public QWidget {
   void CreateEditBoxes();
   void CreateButtonsAndSwatches();
   void CreateDefinitionsSection();
+  void CreateSurfacesSection();
+  void PlaceSurfacesSection();
+  std::array<QWidget*, 7> SurfacesSectionWidgets() const;
+  void FillSurfacesList();
+  QString SurfaceCaption(size_t index) const;
+  void StoreShownSurface();
+  void ShowSurface(size_t index);
+  TRGB& RightColorOf(size_t index);
+  TRGB& WrongColorOf(size_t index);
+  void EnableSurfaceButtons();
   void SetFocusOrder();
   std::string DefinitionsText() const;
   void OnDefinitionsChanged();
@@ -158,7 +196,13 @@ class TControl_Panel : public QWidget {
   void FocusBoxAtFault(const TRunError& error);
   void FocusDefinitionAtFault(const TRunError& error);
 
-  TPanelModel otherSurfaces_;  // only the surfaces' fields are read
+  // Every surface of the scene, the first one first. The boxes show the selected one, whose texts
+  // here are those it had when it was last selected; the first surface's colours are the
+  // plotter's.
+  std::vector<TSurfaceTexts> surfaces_{1};
+  size_t selected_ = 0;
+  bool surfacesShown_ = false;
+  bool showingSurface_ = false;  // while a surface's texts are put in the boxes and the list
   std::unique_ptr<TPlotter> plotter_;
   std::unique_ptr<TViewWindow> viewWindow_;
   TViewSteering* steering_ = nullptr;                      // a child of the panel

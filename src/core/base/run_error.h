@@ -2,6 +2,7 @@
 // program has always shown it, and beside it which formula or box, where, and what it means.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,9 @@ struct TRunError {
   std::string hint;      // what to type instead, for a common slip
   std::string boxCause;  // for a fault that comes from a box, what in it: "picture window: ..."
   std::string box;       // the object name of the edit box to correct, "EditRovZ"; empty if none
+  // In a scene of several surfaces, the surface whose texts were read when the error came, 1 for
+  // the first; 0 in a scene of one surface.
+  size_t surface = 0;
 };
 
 // The message alone, for every error that the run has nothing more to tell of.

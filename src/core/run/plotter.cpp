@@ -213,8 +213,12 @@ TPlotter::TFormulaTexts TPlotter::ReadParameters(const TPanelModel& panel) {
   SegmentCount = static_cast<int32_t>(read(&TPanelModel::EditSegm));
   surfaceVisible_ = panel.SurfaceVisible;
   surfaceLabel_.clear();
+  surfaceNumber_ = 0;
   moreColours_ = {};
-  if (!panel.MoreSurfaces.empty()) surfaceLabel_ = SurfaceLabel(1, panel.SurfaceName);
+  if (!panel.MoreSurfaces.empty()) {
+    surfaceLabel_ = SurfaceLabel(1, panel.SurfaceName);
+    surfaceNumber_ = 1;
+  }
   return formulas;
 }
 
@@ -327,6 +331,7 @@ bool TPlotter::SampleMoreSurfaces(const TPanelModel& panel, RunHost& host) {
     const TSurfaceTexts& surface = panel.MoreSurfaces[k];
     if (!surface.Visible) continue;
     surfaceLabel_ = SurfaceLabel(k + 2, surface.Name);
+    surfaceNumber_ = k + 2;
     if (!SampleOneMoreSurface(surface, host)) return false;
     const int32_t n = moreColours_.count++;
     moreColours_.ends[n] = QuadCount;
@@ -334,6 +339,7 @@ bool TPlotter::SampleMoreSurfaces(const TPanelModel& panel, RunHost& host) {
     moreColours_.wrong[n] = surface.WrongColor;
   }
   surfaceLabel_.clear();
+  surfaceNumber_ = 0;
   return true;
 }
 
@@ -365,6 +371,7 @@ bool TPlotter::SampleOneMoreSurface(const TSurfaceTexts& surface, RunHost& host)
 TRunError TPlotter::OfSurface(TRunError error) const {
   if (surfaceLabel_.empty()) return error;
   error.formula = error.formula.empty() ? surfaceLabel_ : surfaceLabel_ + ", " + error.formula;
+  error.surface = surfaceNumber_;
   return error;
 }
 

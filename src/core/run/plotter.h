@@ -139,6 +139,7 @@ class TPlotter {
   TPaintMode paintMode_;
   // "surface 2 (plane)" while a surface of a scene of several is read and sampled; else empty.
   std::string surfaceLabel_;
+  size_t surfaceNumber_ = 0;     // the surface surfaceLabel_ names, 1 for the first; 0 for none
   bool surfaceVisible_ = true;   // whether the first surface is drawn
   TSurfaceColours moreColours_;  // the colours of the surfaces after the first
   // The interpolating painting's stores, taken when a mode first needs them.
