@@ -103,6 +103,10 @@ int Render(const TRenderOptions& options) {
     PrintError(*error);
     return kExitRunError;
   }
+  if (const auto error = plotter.SetGridLines(options.GridLines)) {
+    PrintError(*error);
+    return kExitRunError;
+  }
   TPanelModel panel = options.Panel;
   if (options.RightColor) plotter.RightColor = *options.RightColor;
   if (options.WrongColor) plotter.WrongColor = *options.WrongColor;

@@ -34,6 +34,10 @@ constexpr std::string_view kHideOption = "--hide";
 constexpr std::string_view kNameOption = "--name";
 constexpr std::string_view kFloorColorsOption = "--floor-colors";
 constexpr std::string_view kShadingOption = "--shading";
+constexpr std::string_view kGridLinesOption = "--grid-lines";
+constexpr std::string_view kGridColorOption = "--grid-color";
+// The value of --grid-lines that draws none, beside 0.
+constexpr std::string_view kNoGridLines = "off";
 
 // The limits --fit chooses, which no option may give as well.
 constexpr std::array<std::string TPanelModel::*, 3> kFittedLimits{
@@ -115,7 +119,7 @@ bool TakesValue(std::string_view name) {
          name == kMeshOption || name == kSceneOption || name == kSaveSceneOption ||
          name == kSizeOption || name == kAntialiasOption || name == kDefineOption ||
          name == kDepthOption || name == kShadingOption || name == kNameOption ||
-         name == kFloorColorsOption;
+         name == kFloorColorsOption || name == kGridLinesOption || name == kGridColorOption;
 }
 
 // A scene gives every value it holds, so it overrides the options before it, and the options
@@ -134,6 +138,7 @@ std::string ApplyScene(std::string_view path, TRenderOptions& options) {
   options.Antialias = scene.Antialias;
   options.Paint = scene.Paint;
   options.FloorColors = scene.FloorColors;
+  options.GridLines = scene.GridLines;
   options.ScenePath = std::string(path);
   return {};
 }
@@ -240,6 +245,21 @@ std::optional<std::array<TRGB, 2>> ParseColorPair(std::string_view text) {
   return std::array<TRGB, 2>{*first, *second};
 }
 
+// "off" or a whole number from 0 to the most: every how many rows and columns a line is drawn.
+std::string ApplyGridLines(std::string_view value, TRenderOptions& options) {
+  const std::optional<unsigned> every =
+      value == kNoGridLines
+          ? 0u
+          : ParseBoundedNumber(value, 0, static_cast<unsigned>(kMostGridLineSpacing));
+  if (!every) {
+    return OptionError(kGridLinesOption, "cannot read the spacing '" + std::string(value) +
+                                             "' (use off or a whole number from 0 to " +
+                                             std::to_string(kMostGridLineSpacing) + ")");
+  }
+  options.GridLines.every = static_cast<int32_t>(*every);
+  return {};
+}
+
 // Stores one option's value; the error text when the value cannot be read.
 std::string ApplyOption(std::string_view name, std::string_view value, TRenderOptions& options) {
   if (name == kSceneOption) return ApplyScene(value, options);
@@ -268,11 +288,15 @@ std::string ApplyOption(std::string_view name, std::string_view value, TRenderOp
     definitions.append(value);
     return {};
   }
-  if (name == kRightColorOption || name == kWrongColorOption) {
+  if (name == kRightColorOption || name == kWrongColorOption || name == kGridColorOption) {
     const std::optional<TRGB> color = ParseColor(value);
     if (!color) {
       return OptionError(name, "cannot read the colour '" + std::string(value) +
                                    "' (use #rrggbb or R,G,B, each channel 0 to 255)");
+    }
+    if (name == kGridColorOption) {
+      options.GridLines.colour = color;
+      return {};
     }
     if (!options.Panel.MoreSurfaces.empty()) {
       TSurfaceTexts& surface = options.Panel.MoreSurfaces.back();
@@ -282,6 +306,7 @@ std::string ApplyOption(std::string_view name, std::string_view value, TRenderOp
     (name == kRightColorOption ? options.RightColor : options.WrongColor) = color;
     return {};
   }
+  if (name == kGridLinesOption) return ApplyGridLines(value, options);
   if (name == kSizeOption) return ApplySize(value, options);
   if (name == kDepthOption) return ApplyMode(name, value, kDepthModeNames, options.Paint.depth);
   if (name == kShadingOption) return ApplyMode(name, value, kShadingNames, options.Paint.shading);
@@ -529,6 +554,7 @@ TScene SceneOfOptions(const TRenderOptions& options, const TPanelModel& panel) {
   scene.Antialias = options.Antialias;
   scene.Paint = options.Paint;
   scene.FloorColors = options.FloorColors;
+  scene.GridLines = options.GridLines;
   return scene;
 }
 
@@ -621,6 +647,20 @@ std::vector<TOptionInfo> RenderOptionTable() {
        "MODE",
        "flat (one brightness per quad) or smooth (the brightness\nof each point's normal)",
        "flat",
+       true},
+      {{},
+       kGridLinesOption,
+       "N",
+       "draw the lines of constant r and of constant s through\nevery N-th row and column of the "
+       "grid and its border,\n1 to " +
+           std::to_string(kMostGridLineSpacing) + " (0 or off: none)",
+       std::string(kNoGridLines),
+       true},
+      {{},
+       kGridColorOption,
+       "COLOUR",
+       "the colour of those lines",
+       "each quad's own, half as bright",
        true},
       {{},
        kDefineOption,

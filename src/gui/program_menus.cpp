@@ -4,6 +4,7 @@
 
 #include "antialias_menu.h"
 #include "control_panel.h"
+#include "grid_lines_menu.h"
 #include "mesh_menu.h"
 #include "paint_mode_menu.h"
 #include "picture_size_follower.h"
@@ -26,10 +27,24 @@ void UsePaintMode(TControl_Panel& panel, TPaintMode mode) {
   if (panel.Plotter().QuadCount > 0) panel.Plocha();
 }
 
-// A scene carries the picture's size, antialiasing and painting mode: they are read from the
-// view window and given back to it, which draws again at the new size once it has settled.
+// The parameter lines for the next run, their colour kept; a picture on show is drawn again with
+// them. Memory that cannot be had keeps the lines in use, and says so. Returns the spacing in use.
+int32_t UseGridLines(TControl_Panel& panel, int32_t every) {
+  TGridLines lines = panel.Plotter().GridLines();
+  lines.every = every;
+  if (const auto error = panel.Plotter().SetGridLines(lines)) {
+    panel.ViewWindow().ShowStatus(QString::fromStdString(*error));
+    return panel.Plotter().GridLines().every;
+  }
+  if (panel.Plotter().QuadCount > 0) panel.Plocha();
+  return every;
+}
+
+// A scene carries the picture's size, antialiasing, painting mode and parameter lines: they are
+// read from the view window and given back to it, which draws again at the new size once it has
+// settled.
 void ConnectPictureSettings(TControl_Panel& panel, TSceneMenu& scenes,
-                            const TPaintModeMenus& paintMenus) {
+                            const TPaintModeMenus& paintMenus, QMenu& gridLinesMenu) {
   scenes.SetPictureAccess(
       [&panel](TScene& scene) {
         const QSize area = panel.ViewWindow().CanvasAreaSize();
@@ -37,10 +52,13 @@ void ConnectPictureSettings(TControl_Panel& panel, TSceneMenu& scenes,
         scene.ClientHeight = area.height();
         scene.Antialias = panel.PictureSize().Antialias();
         scene.Paint = panel.Plotter().PaintMode();
+        scene.GridLines = panel.Plotter().GridLines();
       },
-      [&panel, paintMenus](const TScene& scene) {
+      [&panel, paintMenus, &gridLinesMenu](const TScene& scene) {
         if (!panel.Plotter().SetPaintMode(scene.Paint))
           CheckPaintModeEntries(paintMenus, scene.Paint);
+        if (!panel.Plotter().SetGridLines(scene.GridLines))
+          CheckGridLinesEntry(gridLinesMenu, scene.GridLines.every);
         panel.ViewWindow().ResizeCanvasArea(QSize(scene.ClientWidth, scene.ClientHeight));
         panel.PictureSize().SetAntialias(scene.Antialias);
       });
@@ -56,12 +74,15 @@ TSceneMenu* InstallProgramMenus(TControl_Panel& panel) {
   const TPaintModeMenus paintMenus = AddPaintModeMenus(
       menu, [&panel] { return panel.Plotter().PaintMode(); },
       [&panel](TPaintMode mode) { UsePaintMode(panel, mode); });
+  QMenu* gridLines =
+      AddGridLinesMenu(menu, panel.Plotter().GridLines().every,
+                       [&panel](int32_t every) { return UseGridLines(panel, every); });
   menu.addSeparator();
   QMenu* gallery = new QMenu(QStringLiteral("Gallery"), &menu);
   gallery->setObjectName(QStringLiteral("GalleryMenu"));
   TSceneMenu* scenes = AddSceneActions(panel, menu, *gallery);
   menu.addMenu(gallery);
-  ConnectPictureSettings(panel, *scenes, paintMenus);
+  ConnectPictureSettings(panel, *scenes, paintMenus, *gridLines);
   menu.addSeparator();
   QMenu* antialias =
       AddAntialiasMenu(menu, panel.PictureSize().Antialias(),

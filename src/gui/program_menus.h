@@ -1,5 +1,6 @@
 // The view window's right-click menu beyond the picture and the view: the mesh export, the
-// scene commands with the gallery, and the antialias setting.
+// painting modes and the parameter lines, the scene commands with the gallery, and the antialias
+// setting.
 #pragma once
 
 class TControl_Panel;

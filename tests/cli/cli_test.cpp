@@ -186,7 +186,17 @@ INSTANTIATE_TEST_SUITE_P(
                        "option '--depth': cannot read the mode 'z-buffer' (use painter or exact)"},
         UsageErrorCase{"UnknownShading",
                        {"--shading=Smooth"},
-                       "option '--shading': cannot read the mode 'Smooth' (use flat or smooth)"}),
+                       "option '--shading': cannot read the mode 'Smooth' (use flat or smooth)"},
+        UsageErrorCase{"GridLinesNotANumber",
+                       {"--grid-lines", "abc"},
+                       "option '--grid-lines': cannot read the spacing 'abc' (use off or a whole "
+                       "number from 0 to 447)"},
+        UsageErrorCase{"GridLinesBeyondTheLargestGrid", {"--grid-lines=448"}, "'--grid-lines'"},
+        UsageErrorCase{"GridLinesNegative", {"--grid-lines", "-1"}, "'--grid-lines'"},
+        UsageErrorCase{"GridLinesWithoutAValue", {"--grid-lines"}, "'--grid-lines': needs a value"},
+        UsageErrorCase{"BadGridColour",
+                       {"--grid-color", "bad"},
+                       "option '--grid-color': cannot read the colour 'bad'"}),
     [](const testing::TestParamInfo<UsageErrorCase>& info) {
       return std::string(info.param.name);
     });
@@ -526,6 +536,34 @@ TEST_F(CliTest, SeveralSurfacesArePaintedTogether) {
   ASSERT_EQ(saved.exitCode, 0) << saved.err;
   ASSERT_EQ(Run({"--scene", PathOf("plane.toml"), "-o", PathOf("scene.png")}).exitCode, 0);
   EXPECT_EQ(ReadWholeFile(PathOf("scene.png")), first);
+}
+
+// Parameter lines, in painter's order and with exact depth, are the same pictures on every number
+// of threads; "off" and 0 draw none, and every spacing another picture.
+TEST_F(CliTest, ParameterLinesWriteTheSameFileOnEveryThreadCount) {
+  const auto draw = [&](const std::string& name, const char* depth,
+                        std::vector<std::string> arguments) {
+    const std::string path = PathOf(std::string(depth) + "-" + name + ".png");
+    arguments.insert(arguments.end(), {"--depth", depth, "--segm", "60", "-o", path});
+    const TCliResult result = Run(arguments);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    return ReadWholeFile(path);
+  };
+  for (const char* depth : {"painter", "exact"}) {
+    const std::string plain = draw("plain", depth, {});
+    EXPECT_EQ(draw("off", depth, {"--grid-lines", "off"}), plain) << depth;
+    EXPECT_EQ(draw("0", depth, {"--grid-lines", "0"}), plain) << depth;
+    std::string every5;
+    for (const char* threads : {"1", "3", "8"}) {
+      const std::string picture = draw(threads, depth, {"--grid-lines", "5", "--threads", threads});
+      if (every5.empty()) every5 = picture;
+      EXPECT_EQ(picture, every5) << depth << " on " << threads;
+    }
+    EXPECT_NE(every5, plain) << depth;
+    EXPECT_NE(draw("10", depth, {"--grid-lines", "10"}), every5) << depth;
+    EXPECT_NE(draw("black", depth, {"--grid-lines", "5", "--grid-color", "#000000"}), every5)
+        << depth;
+  }
 }
 
 // The limits --fit prints, given as options, draw the same picture again; the fitted picture is

@@ -40,13 +40,14 @@ void KeepGridSmall(TPanelModel& panel) {
     panel.EditSegm = std::to_string(1 + segments % kLargestSegmentCount);
 }
 
-// What penumbrix-render does after reading its options, with the plotter's colours set anew
-// each time: an option given once must not stay for the next input.
+// What penumbrix-render does after reading its options, with the plotter's colours, painting mode
+// and parameter lines set anew each time: an option given once must not stay for the next input.
 void Render(const TRenderOptions& options, TPlotter& plotter) {
   TPanelModel panel = options.Panel;
   KeepGridSmall(panel);
   plotter.RightColor = options.RightColor.value_or(kDefaultRightColor);
   plotter.WrongColor = options.WrongColor.value_or(kDefaultWrongColor);
+  if (plotter.SetPaintMode(options.Paint) || plotter.SetGridLines(options.GridLines)) return;
   try {
     plotter.SetY2(panel, kClientWidth, kClientHeight);
   } catch (const FloatingPointFault&) {

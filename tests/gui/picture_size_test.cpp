@@ -18,6 +18,7 @@
 #include "run/picture_memory.h"
 #include "run/plotter.h"
 #include "run/quiet_run_host.h"
+#include "scene_menu.h"
 #include "view_window.h"
 
 namespace {
@@ -29,10 +30,11 @@ QImage ImageOf(const TCanvas& canvas) {
 
 // The core's own picture of the panel's texts at the size, the top limit following its aspect.
 std::unique_ptr<TPlotter> RenderAtSize(TPanelModel panel, const TPictureSize& size,
-                                       TPaintMode mode = {}) {
+                                       TPaintMode mode = {}, const TGridLines& lines = {}) {
   auto plotter = std::make_unique<TPlotter>();
   if (const auto error = plotter->SetPictureSize(size)) qFatal("%s", error->c_str());
   if (const auto error = plotter->SetPaintMode(mode)) qFatal("%s", error->c_str());
+  if (const auto error = plotter->SetGridLines(lines)) qFatal("%s", error->c_str());
   plotter->SetY2(panel, size.ClientWidth, size.ClientHeight);
   TQuietRunHost host;
   plotter->Plocha(panel, host);
@@ -59,6 +61,8 @@ class PictureSizeTests : public QObject {
   void antialiasDrawsFinerAndShowsAndSavesTheAveragedPicture();
   void antialiasShowsTheRunAsItPaints();
   void thePaintingModesOfTheMenuDrawAgainInTheMode();
+  void theParameterLinesOfTheMenuDrawAgainWithThem();
+  void scenesCarryTheParameterLines();
   void aSizeThatCannotBeHadIsRefusedAndThePictureStays_data();
   void aSizeThatCannotBeHadIsRefusedAndThePictureStays();
 
@@ -278,6 +282,51 @@ void PictureSizeTests::thePaintingModesOfTheMenuDrawAgainInTheMode() {
   QCOMPARE(View().canvasView->CanvasImage(), ImageOf(expected->Picture()));
   QVERIFY(View().canvasView->CanvasImage() !=
           ImageOf(RenderAtSize(texts, {500, 350, 1})->Picture()));
+}
+
+// Choosing a spacing of parameter lines draws the picture on show again with them, as the core
+// draws it, and Off draws it without.
+void PictureSizeTests::theParameterLinesOfTheMenuDrawAgainWithThem() {
+  InstallProgramMenus(*panel_);
+  panel_->EditBox(&TPanelModel::EditSegm)->setText(QStringLiteral("40"));
+  panel_->startButton->click();
+  QTRY_VERIFY(!Plotter().IsRunning());
+  const TPanelModel texts = panel_->ReadPanel();
+  QAction* every5 = View().viewMenu->findChild<QAction*>(QStringLiteral("GridLines5"));
+  QAction* off = View().viewMenu->findChild<QAction*>(QStringLiteral("GridLines0"));
+  QVERIFY(every5 != nullptr && off != nullptr);
+  QVERIFY(off->isChecked());
+  every5->trigger();
+  QTRY_VERIFY(!Plotter().IsRunning());
+  QVERIFY(every5->isChecked() && !off->isChecked());
+  QCOMPARE(Plotter().GridLines(), (TGridLines{5, std::nullopt}));
+  const QImage plain = ImageOf(RenderAtSize(texts, {500, 350, 1})->Picture()).copy();
+  QCOMPARE(View().canvasView->CanvasImage(),
+           ImageOf(RenderAtSize(texts, {500, 350, 1}, {}, {5, std::nullopt})->Picture()).copy());
+  QVERIFY(View().canvasView->CanvasImage() != plain);
+  off->trigger();
+  QTRY_VERIFY(!Plotter().IsRunning());
+  QCOMPARE(View().canvasView->CanvasImage(), plain);
+}
+
+// A scene's lines and their colour go to the program and its menu, where a spacing without an
+// entry leaves none checked, and come back into the scenes it saves and copies.
+void PictureSizeTests::scenesCarryTheParameterLines() {
+  TSceneMenu& scenes = *InstallProgramMenus(*panel_);
+  const QList<QAction*> entries =
+      View().viewMenu->findChild<QMenu*>(QStringLiteral("GridLinesMenu"))->actions();
+  const TGridLines lines[] = {{5, TRGB{1, 2, 3}}, {7, std::nullopt}, {0, std::nullopt}};
+  for (const TGridLines& given : lines) {
+    TScene scene;
+    scene.GridLines = given;
+    scenes.ApplyScene(scene);
+    QCOMPARE(Plotter().GridLines(), given);
+    QCOMPARE(scenes.CurrentScene().GridLines, given);
+    for (QAction* entry : entries) {
+      const bool named = entry->objectName() == QStringLiteral("GridLines%1").arg(given.every);
+      QCOMPARE(entry->isChecked(), named);
+    }
+  }
 }
 
 // The error box tells the size refused; the picture, its size, factor and texts stay as they were.

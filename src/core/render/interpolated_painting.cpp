@@ -7,6 +7,7 @@
 #include "base/fp_fault.h"
 #include "render/bands.h"
 #include "render/draw3d.h"
+#include "render/line_raster.h"
 
 namespace {
 
@@ -97,10 +98,44 @@ struct TQuadSetUp {
   }
 };
 
+// The pixel a corner's position rounds to, where it fits 32 bits.
+bool TryPixelOf(const TDepthVertex& corner, TScreenPoint& pixel) {
+  constexpr double kReach = 2147483647.0;
+  if (!(std::fabs(corner.x) < kReach && std::fabs(corner.y) < kReach)) return false;
+  pixel = {static_cast<int32_t>(std::nearbyint(corner.x)),
+           static_cast<int32_t>(std::nearbyint(corner.y))};
+  return true;
+}
+
+// The marked edges of the quad at the position, in its rows: in the quad's line colour, with
+// smooth shading at the mean brightness of the edge's corners; depth-tested where a buffer is
+// given. An edge with a corner beyond the 32-bit range of pixels is left out.
+void DrawEdgesRows(TCanvas& canvas, const TInterpolatedPaintStore& store, TShading shading,
+                   const TGridLinePainting& lines, int32_t position, const TDepthBuffer* depth,
+                   int32_t rowBegin, int32_t rowEnd) {
+  const int32_t index = store.order[position].Index;
+  const TDepthVertex* v = store.vertices + 4 * index;
+  ForEachMarkedEdge(lines.edges[index], [&](int from, int to) {
+    TScreenPoint p1, p2;
+    if (!TryPixelOf(v[from], p1) || !TryPixelOf(v[to], p2)) return;
+    TRGB colour = store.colours[position];
+    if (shading == TShading::Smooth)
+      colour = ScaledByBrightness(colour,
+                                  static_cast<float>((v[from].brightness + v[to].brightness) / 2));
+    colour = GridLineColour(lines.lines, colour);
+    if (depth)
+      DrawLineDepthTestedRows(canvas, *depth, {p1, v[from].depth}, {p2, v[to].depth}, colour,
+                              rowBegin, rowEnd);
+    else
+      DrawLineClippedRows(canvas, p1, p2, colour, rowBegin, rowEnd);
+  });
+}
+
 // The quads at positions high down to low that meet the rows, each as two triangles (0, 1, 2)
-// and (2, 3, 0).
-void PaintRows(TCanvas& canvas, const TInterpolatedPaintStore& store, TShading shading, int32_t low,
-               int32_t high, int32_t rowBegin, int32_t rowEnd) {
+// and (2, 3, 0), each followed by its lines where they are given.
+void PaintRows(TCanvas& canvas, const TInterpolatedPaintStore& store, TShading shading,
+               const TGridLinePainting& lines, int32_t low, int32_t high, int32_t rowBegin,
+               int32_t rowEnd) {
   ForEachMeetingRows(store.rowSpans, low, high, rowBegin, rowEnd, [&](int32_t i) {
     const TDepthVertex* v = store.vertices + 4 * store.order[i].Index;
     const auto fill = [&](const auto& shade) {
@@ -111,18 +146,38 @@ void PaintRows(TCanvas& canvas, const TInterpolatedPaintStore& store, TShading s
       fill(TFlatShade{store.colours[i]});
     else
       fill(TBrightnessShade{store.colours[i]});
+    if (lines.On()) DrawEdgesRows(canvas, store, shading, lines, i, nullptr, rowBegin, rowEnd);
+  });
+}
+
+// task(rowBegin, rowEnd) for bands of the canvas's rows, on the runner's threads.
+template <typename TTask>
+void ForEachRowBand(const TCanvas& canvas, const TBandRunner& bands, const TTask& task) {
+  const int32_t bandRows = TriangleBandRows(bands, canvas.Height());
+  const int32_t rowBands = (canvas.Height() + bandRows - 1) / bandRows;
+  ForEachBandOf(bands, 0, rowBands, 1, [&](int32_t firstBand, int32_t endBand) {
+    for (int32_t band = firstBand; band < endBand; ++band)
+      task(band * bandRows, std::min(canvas.Height(), (band + 1) * bandRows));
   });
 }
 
 // The positions high down to low, painted by bands of rows.
 void PaintPositions(TCanvas& canvas, const TInterpolatedPaintStore& store, TShading shading,
-                    int32_t low, int32_t high, const TBandRunner& bands) {
-  const int32_t bandRows = TriangleBandRows(bands, canvas.Height());
-  const int32_t rowBands = (canvas.Height() + bandRows - 1) / bandRows;
-  ForEachBandOf(bands, 0, rowBands, 1, [&](int32_t firstBand, int32_t endBand) {
-    for (int32_t band = firstBand; band < endBand; ++band)
-      PaintRows(canvas, store, shading, low, high, band * bandRows,
-                std::min(canvas.Height(), (band + 1) * bandRows));
+                    const TGridLinePainting& lines, int32_t low, int32_t high,
+                    const TBandRunner& bands) {
+  ForEachRowBand(canvas, bands, [&](int32_t rowBegin, int32_t rowEnd) {
+    PaintRows(canvas, store, shading, lines, low, high, rowBegin, rowEnd);
+  });
+}
+
+// The lines of the positions high down to low, in that order, depth-tested, by bands of rows.
+void DrawTestedLines(TCanvas& canvas, const TInterpolatedPaintStore& store, TShading shading,
+                     const TGridLinePainting& lines, int32_t low, int32_t high,
+                     const TBandRunner& bands) {
+  ForEachRowBand(canvas, bands, [&](int32_t rowBegin, int32_t rowEnd) {
+    ForEachMeetingRows(store.rowSpans, low, high, rowBegin, rowEnd, [&](int32_t i) {
+      DrawEdgesRows(canvas, store, shading, lines, i, store.depth, rowBegin, rowEnd);
+    });
   });
 }
 
@@ -140,7 +195,8 @@ void SmoothNormalsOf(const TSurfaceQuad* quads, int32_t count, const TInterpolat
 void SortAndPaintInterpolated(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count,
                               const TRGB& rightColor, const TRGB& wrongColor, TPaintMode mode,
                               RunHost& host, const TBandRunner& bands,
-                              const TInterpolatedPaintStore& store, const TSurfaceColours& more) {
+                              const TInterpolatedPaintStore& store, const TSurfaceColours& more,
+                              const TGridLinePainting& lines) {
   if (count <= 0) return;
   ForEachBandOf(bands, 0, count, BandSizeFor(bands, 0, count, 4, kMinQuadsPerBand),
                 [&](int32_t begin, int32_t end) {
@@ -160,6 +216,13 @@ void SortAndPaintInterpolated(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_
   store.depth->Clear();
   const TQuadSetUp setUp{
       draw3d.Canvas.Height(), lighting, mode.shading, rightColor, wrongColor, more, store};
+  const bool linesAfterQuads = lines.On() && mode.depth == TDepthMode::Exact;
+  const TGridLinePainting linesWithQuads = linesAfterQuads ? TGridLinePainting{} : lines;
+  // With exact depth, the lines of the positions painted, low and above.
+  const auto drawLinesFrom = [&](int32_t low) {
+    if (linesAfterQuads && low < count)
+      DrawTestedLines(draw3d.Canvas, store, mode.shading, lines, low, count - 1, bands);
+  };
   TTimedChunks chunks;
   for (int32_t high = count - 1; high >= 0;) {
     const int32_t low = high + 1 - chunks.Next(high + 1);
@@ -177,14 +240,18 @@ void SortAndPaintInterpolated(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_
                   });
     const int32_t painted = std::max(low, fault.Position() + 1);
     if (painted <= high) {
-      PaintPositions(draw3d.Canvas, store, mode.shading, painted, high, bands);
+      PaintPositions(draw3d.Canvas, store, mode.shading, linesWithQuads, painted, high, bands);
       draw3d.SetWorkingColour(store.colours[painted]);
     }
     for (int32_t i = high; i >= painted; --i)
       if (i % 100 == 0) host.repaint();
     chunks.Done();
     host.answerUser();
-    if (fault.Position() >= 0) throw FloatingPointFault(fault.Kind());
+    if (fault.Position() >= 0) {
+      drawLinesFrom(painted);
+      throw FloatingPointFault(fault.Kind());
+    }
     high = low - 1;
   }
+  drawLinesFrom(0);
 }

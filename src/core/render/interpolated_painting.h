@@ -35,8 +35,17 @@ struct TInterpolatedPaintStore {
 // painting there: the quads before it in the order are painted and the fault is raised. A quad
 // with a corner that cannot be projected is not painted. The picture is the same for every
 // number of threads.
+//
+// Parameter lines are drawn along each painted quad's marked edges, clipped, in the quad's line
+// colour; with smooth shading an edge takes the mean brightness of its two corners. In painter's
+// order a quad's lines follow the quad at once, as SortAndPaintQuads draws them. With exact depth
+// they are drawn after every quad, in the painting order, each pixel depth-tested against what
+// the quads left (DrawLineDepthTestedRows): a line drawn right after its quad would lose half its
+// pixels to the neighbour across it, which is as near and painted later. A fault that ends the
+// painting leaves the lines of the quads painted before it.
 void SortAndPaintInterpolated(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count,
                               const TRGB& rightColor, const TRGB& wrongColor, TPaintMode mode,
                               RunHost& host, const TBandRunner& bands,
                               const TInterpolatedPaintStore& store,
-                              const TSurfaceColours& more = {});
+                              const TSurfaceColours& more = {},
+                              const TGridLinePainting& lines = {});

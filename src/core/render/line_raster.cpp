@@ -147,6 +147,27 @@ bool IsUsableDepth(double depth) {
   return std::isfinite(depth) && depth > 0.0;
 }
 
+// The pixels of the clipped line in the rows that pass(x, y, depth) lets through, given each
+// pixel's perspective-correct depth less the bias (kLineDepthBias).
+template <typename TPass>
+void DrawDepthTestedRows(TCanvas& canvas, TDepthPoint p1, TDepthPoint p2, TRGB colour,
+                         int32_t rowBegin, int32_t rowEnd, const TPass& pass) {
+  if (!IsUsableDepth(p1.depth) || !IsUsableDepth(p2.depth)) return;
+  const auto order = [](const TDepthPoint& p) { return std::tie(p.pixel.X, p.pixel.Y, p.depth); };
+  if (order(p2) < order(p1)) std::swap(p1, p2);
+  const TTrace trace = TraceFrom(p1.pixel, p2.pixel);
+
+  // The reciprocal depth after k steps is first + k * perStep.
+  const long double first = 1.0L / p1.depth;
+  const long double perStep =
+      trace.major == 0 ? 0.0L : (1.0L / p2.depth - first) / static_cast<long double>(trace.major);
+  constexpr long double kKept = 1.0L - kLineDepthBias;
+  TraceInside(trace, BandOf(canvas, rowBegin, rowEnd), [&](int32_t x, int32_t y, int64_t k) {
+    const long double depth = 1.0L / (first + static_cast<long double>(k) * perStep);
+    if (pass(x, y, depth * kKept)) canvas.PutPixel({x, y}, colour);
+  });
+}
+
 }  // namespace
 
 void DrawLineClipped(TCanvas& canvas, TScreenPoint p1, TScreenPoint p2, TRGB colour) {
@@ -169,24 +190,24 @@ void DrawLineDepthTested(TCanvas& canvas, std::span<const float> depthBuffer, TD
 
 void DrawLineDepthTestedRows(TCanvas& canvas, std::span<const float> depthBuffer, TDepthPoint p1,
                              TDepthPoint p2, TRGB colour, int32_t rowBegin, int32_t rowEnd) {
-  const int32_t width = canvas.Width();
-  if (depthBuffer.size() != static_cast<size_t>(width) * static_cast<size_t>(canvas.Height())) {
+  const size_t width = static_cast<size_t>(canvas.Width());
+  if (depthBuffer.size() != width * static_cast<size_t>(canvas.Height())) {
     throw std::invalid_argument("the depth buffer does not hold one value per canvas pixel");
   }
-  if (!IsUsableDepth(p1.depth) || !IsUsableDepth(p2.depth)) return;
-  const auto order = [](const TDepthPoint& p) { return std::tie(p.pixel.X, p.pixel.Y, p.depth); };
-  if (order(p2) < order(p1)) std::swap(p1, p2);
-  const TTrace trace = TraceFrom(p1.pixel, p2.pixel);
+  DrawDepthTestedRows(
+      canvas, p1, p2, colour, rowBegin, rowEnd, [&](int32_t x, int32_t y, long double keptDepth) {
+        return keptDepth <= depthBuffer[static_cast<size_t>(y) * width + static_cast<size_t>(x)];
+      });
+}
 
-  // The reciprocal depth after k steps is first + k * perStep.
-  const long double first = 1.0L / p1.depth;
-  const long double perStep =
-      trace.major == 0 ? 0.0L : (1.0L / p2.depth - first) / static_cast<long double>(trace.major);
-  constexpr long double kKept = 1.0L - kLineDepthBias;
-  TraceInside(trace, BandOf(canvas, rowBegin, rowEnd), [&](int32_t x, int32_t y, int64_t k) {
-    const long double depth = 1.0L / (first + static_cast<long double>(k) * perStep);
-    const float held =
-        depthBuffer[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
-    if (depth * kKept <= held) canvas.PutPixel({x, y}, colour);
-  });
+void DrawLineDepthTestedRows(TCanvas& canvas, const TDepthBuffer& depthBuffer, TDepthPoint p1,
+                             TDepthPoint p2, TRGB colour, int32_t rowBegin, int32_t rowEnd) {
+  if (depthBuffer.Width() != canvas.Width() || depthBuffer.Height() != canvas.Height()) {
+    throw std::invalid_argument("the depth buffer is not the size of the canvas");
+  }
+  // depth <= 1 / inverse, with the far value 0 passing and a NaN failing.
+  DrawDepthTestedRows(canvas, p1, p2, colour, rowBegin, rowEnd,
+                      [&](int32_t x, int32_t y, long double keptDepth) {
+                        return keptDepth * depthBuffer.Row(y)[x] <= 1.0L;
+                      });
 }

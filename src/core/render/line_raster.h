@@ -11,6 +11,7 @@
 
 #include "base/types.h"
 #include "render/canvas.h"
+#include "render/depth_raster.h"
 
 // The pixels of the segment on the canvas, the same in both directions.
 void DrawLineClipped(TCanvas& canvas, TScreenPoint p1, TScreenPoint p2, TRGB colour);
@@ -56,4 +57,11 @@ void DrawLineDepthTested(TCanvas& canvas, std::span<const float> depthBuffer, TD
 // The rows rowBegin .. rowEnd - 1 of what DrawLineDepthTested draws, as DrawLineClippedRows gives
 // those of DrawLineClipped; of the buffer, only the values of those rows are read.
 void DrawLineDepthTestedRows(TCanvas& canvas, std::span<const float> depthBuffer, TDepthPoint p1,
+                             TDepthPoint p2, TRGB colour, int32_t rowBegin, int32_t rowEnd);
+
+// The same rows against the depth-tested filler's buffer, which holds 1/depth (kFar where nothing
+// was drawn): a pixel is drawn where its depth, less the bias, is at most the depth the filler
+// left there, or where it left none. A buffer of another size than the canvas throws
+// std::invalid_argument.
+void DrawLineDepthTestedRows(TCanvas& canvas, const TDepthBuffer& depthBuffer, TDepthPoint p1,
                              TDepthPoint p2, TRGB colour, int32_t rowBegin, int32_t rowEnd);

@@ -132,16 +132,33 @@ void ColourPositions(const TQuadLighting& lighting, const TSurfaceQuad* quads,
   }
 }
 
+// What follows each quad in its rows: nothing, or its parameter lines. The painting is made for
+// one of the two, so that the painting without lines does not ask after them at every quad.
+struct TNoQuadLines {
+  void operator()(TCanvas&, const TScreenPoint*, int32_t, TRGB, int32_t, int32_t) const {}
+};
+struct TQuadLines {
+  const TGridLinePainting& lines;
+  void operator()(TCanvas& canvas, const TScreenPoint* pixels, int32_t index, TRGB colour,
+                  int32_t rowBegin, int32_t rowEnd) const {
+    DrawQuadEdgesRows(canvas, pixels, lines.edges[index], GridLineColour(lines.lines, colour),
+                      rowBegin, rowEnd);
+  }
+};
+
 // Positions from high down to low of the painting order, painted by bands of rows, while other
 // bands copy their records into place.
+template <typename TLines>
 void PaintPositions(TCanvas& canvas, const TSurfaceQuad* quads, const TQuadPaintStore& store,
-                    int32_t low, int32_t high, const TBandRunner& bands) {
+                    const TLines& quadLines, int32_t low, int32_t high, const TBandRunner& bands) {
   const int32_t bandRows = TriangleBandRows(bands, canvas.Height());
   const int32_t rowBands = (canvas.Height() + bandRows - 1) / bandRows;
   const int32_t copyBands = (high - low + kRecordsPerCopyBand) / kRecordsPerCopyBand;
   const auto paintRows = [&](int32_t rowBegin, int32_t rowEnd) {
     ForEachMeetingRows(store.rowSpans, low, high, rowBegin, rowEnd, [&](int32_t i) {
       FillQuadRows(canvas, store.orderedPixels + 4 * i, store.colours[i], rowBegin, rowEnd);
+      quadLines(canvas, store.orderedPixels + 4 * i, store.order[i].Index, store.colours[i],
+                rowBegin, rowEnd);
     });
   };
   const auto copyRecords = [&](int32_t begin, int32_t end) {
@@ -162,15 +179,19 @@ void PaintPositions(TCanvas& canvas, const TSurfaceQuad* quads, const TQuadPaint
 
 // On one thread each quad is coloured, painted and copied while its record is at hand, as the
 // painting has always gone.
+template <typename TLines>
 void PaintOneByOne(TDraw3D& draw3d, const TQuadLighting& lighting, const TSurfaceQuad* quads,
                    int32_t count, const TRGB& rightColor, const TRGB& wrongColor, RunHost& host,
-                   const TQuadPaintStore& store, const TSurfaceColours& more) {
+                   const TQuadPaintStore& store, const TSurfaceColours& more,
+                   const TLines& quadLines) {
   for (int32_t i = count - 1; i >= 0; --i) {
     if (i >= kPrefetchDistance) FetchAhead(quads, store, i - kPrefetchDistance);
     const int32_t index = store.order[i].Index;
     const TSurfaceColours::TPair colours = more.Of(index, rightColor, wrongColor);
-    PaintQuad(draw3d, QuadColour(quads[index], lighting, colours.right, colours.wrong),
-              &store.cornerPixels[4 * index]);
+    const TRGB colour = QuadColour(quads[index], lighting, colours.right, colours.wrong);
+    PaintQuad(draw3d, colour, &store.cornerPixels[4 * index]);
+    quadLines(draw3d.Canvas, &store.cornerPixels[4 * index], index, colour, 0,
+              draw3d.Canvas.Height());
     // Copied while it is at hand: moving the records into place afterwards would fetch each
     // one again.
     store.sorted[i] = quads[index];
@@ -183,12 +204,15 @@ void PaintOneByOne(TDraw3D& draw3d, const TQuadLighting& lighting, const TSurfac
 // every position that is a multiple of 100 and the working colour of the last quad painted. A
 // colour that faults ends the painting there, as painting quad by quad would: the quads before
 // it in the order are painted and copied, and the fault is raised.
+template <typename TLines>
 void PaintInOrder(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count, const TRGB& rightColor,
                   const TRGB& wrongColor, RunHost& host, const TBandRunner& bands,
-                  const TQuadPaintStore& store, const TSurfaceColours& more) {
+                  const TQuadPaintStore& store, const TSurfaceColours& more,
+                  const TLines& quadLines) {
   const TQuadLighting lighting = LightingOf(draw3d.Camera.Eye, draw3d.Light);
   if (bands.ThreadCount() == 1) {
-    PaintOneByOne(draw3d, lighting, quads, count, rightColor, wrongColor, host, store, more);
+    PaintOneByOne(draw3d, lighting, quads, count, rightColor, wrongColor, host, store, more,
+                  quadLines);
     return;
   }
   TTimedChunks chunks;
@@ -202,7 +226,7 @@ void PaintInOrder(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count, con
                   });
     const int32_t painted = std::max(low, fault.Position() + 1);
     if (painted <= high) {
-      PaintPositions(draw3d.Canvas, quads, store, painted, high, bands);
+      PaintPositions(draw3d.Canvas, quads, store, quadLines, painted, high, bands);
       draw3d.SetWorkingColour(store.colours[painted]);
     }
     for (int32_t i = high; i >= painted; --i) {
@@ -278,7 +302,7 @@ void PaintQuads(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count, const
 void SortAndPaintQuads(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count,
                        const TRGB& rightColor, const TRGB& wrongColor, RunHost& host,
                        const TBandRunner& bands, const TQuadPaintStore& store,
-                       const TSurfaceColours& more) {
+                       const TSurfaceColours& more, const TGridLinePainting& lines) {
   const int32_t rowLength = FirstRowLength(quads, count);
   const TCamera& camera = draw3d.Camera;
   const long double centralDividend = camera.CentralDividend();
@@ -291,5 +315,11 @@ void SortAndPaintQuads(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count
                   for (int32_t i = begin; i < end; ++i) store.order[i] = {quads[i].Dist2, i};
                 });
   SortQuadOrder(store.order, 0, count - 1, bands, {&host, nullptr});
-  PaintInOrder(draw3d, quads, count, rightColor, wrongColor, host, bands, store, more);
+  if (lines.On()) {
+    PaintInOrder(draw3d, quads, count, rightColor, wrongColor, host, bands, store, more,
+                 TQuadLines{lines});
+  } else {
+    PaintInOrder(draw3d, quads, count, rightColor, wrongColor, host, bands, store, more,
+                 TNoQuadLines{});
+  }
 }

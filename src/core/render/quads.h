@@ -11,6 +11,7 @@
 
 #include "base/band_runner.h"
 #include "base/types.h"
+#include "render/grid_lines.h"
 
 // Corners V[0]..V[3] at (r, s), (r, s + ds), (r + dr, s + ds), (r + dr, s); Dist2 is the
 // squared distance from the eye to corner 0, the sort key.
@@ -214,8 +215,10 @@ struct TQuadPaintStore {
 // store.sorted. The corners are projected once, where neighbouring quads share them, the keys
 // are sorted with their indices instead of whole records, and the work is shared out over the
 // runner's threads; the host is called on the calling thread only, and the screen may show
-// the quads of a chunk band by band.
+// the quads of a chunk band by band. With parameter lines, each quad's marked edges are drawn
+// right after the quad, clipped (DrawQuadEdgesRows), so that the quads painted later cover them
+// as they cover the quad.
 void SortAndPaintQuads(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count,
                        const TRGB& rightColor, const TRGB& wrongColor, RunHost& host,
                        const TBandRunner& bands, const TQuadPaintStore& store,
-                       const TSurfaceColours& more = {});
+                       const TSurfaceColours& more = {}, const TGridLinePainting& lines = {});

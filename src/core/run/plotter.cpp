@@ -163,6 +163,19 @@ std::optional<std::string> TPlotter::SetPaintMode(TPaintMode mode) {
   return std::nullopt;
 }
 
+std::optional<std::string> TPlotter::SetGridLines(const TGridLines& lines) {
+  if (lines.On() && gridEdges_.size() == 0) {
+    try {
+      TReservedStore<TQuadEdges> edges(kQuadStoreSize);
+      gridEdges_.swap(edges);
+    } catch (const std::bad_alloc&) {
+      return NotEnoughMemoryMessage(pictureSize_);
+    }
+  }
+  gridLines_ = lines;
+  return std::nullopt;
+}
+
 void TPlotter::SetY2(TPanelModel& panel, int32_t clientWidth, int32_t clientHeight) {
   TDraw3D& d = Draw3D;
   ReadScope(panel);
@@ -313,6 +326,10 @@ bool TPlotter::SampleGrid(int32_t& sampled, RunHost& host) {
     if (SampleQuads(Draw3D, SegmentCount, {ProgramX, ProgramY, ProgramZ, variables_},
                     Quads.data() + before, upperEdgeR_.data(), kQuadStoreSize - before, sampled,
                     errorText_, sampling_, Pool, &host)) {
+      // The grid's edges on the parameter lines, by its own rows and columns.
+      static_assert(kMostGridLineSpacing == kMaxSegmentCount);
+      if (gridLines_.On())
+        MarkGridLineEdges(gridEdges_.data() + before, SegmentCount, SegmentCount, gridLines_.every);
       return true;
     }
   } catch (const FloatingPointFault& fault) {
@@ -401,11 +418,13 @@ void TPlotter::CastShadowAndFloor(RunHost& host) {
 }
 
 void TPlotter::PaintSurface(RunHost& host) {
+  const TGridLinePainting lines =
+      gridLines_.On() ? TGridLinePainting{gridLines_, gridEdges_.data()} : TGridLinePainting{};
   if (paintMode_.IsPlain()) {
     SortAndPaintQuads(Draw3D, Quads.data(), QuadCount, RightColor, WrongColor, host, Pool,
                       {cornerPixels_.data(), paintOrder_.data(), sortedQuads_.data(),
                        quadColours_.data(), rowSpans_.data(), orderedPixels_.data()},
-                      moreColours_);
+                      moreColours_, lines);
   } else {
     SortAndPaintInterpolated(Draw3D, Quads.data(), QuadCount, RightColor, WrongColor, paintMode_,
                              host, Pool,
@@ -417,7 +436,7 @@ void TPlotter::PaintSurface(RunHost& host) {
                               cornerNormals_.data(),
                               {normalPoints_.data(), normalTable_.data(), kQuadStoreSize},
                               &depth_},
-                             moreColours_);
+                             moreColours_, lines);
   }
   // The sorted records become the store, as if they had been sorted in place.
   Quads.swap(sortedQuads_);

@@ -14,6 +14,7 @@
 #include "expr/expression.h"
 #include "render/depth_raster.h"
 #include "render/draw3d.h"
+#include "render/grid_lines.h"
 #include "render/paint_mode.h"
 #include "render/quads.h"
 #include "render/shadow_floor.h"
@@ -77,6 +78,11 @@ class TPlotter {
   TPaintMode PaintMode() const { return paintMode_; }
   // Where the quads of each surface after the first end in Quads, as the last run sampled them.
   const TSurfaceColours& SurfaceRanges() const { return moreColours_; }
+  // The parameter lines drawn over the surfaces (render/grid_lines.h), none by default: each
+  // grid's edges on them are marked as it is sampled. Lines take their store here, once; memory
+  // that cannot be had changes nothing and gives NotEnoughMemoryMessage.
+  [[nodiscard]] std::optional<std::string> SetGridLines(const TGridLines& lines);
+  const TGridLines& GridLines() const { return gridLines_; }
   // The picture shown and saved: the canvas, or where it is drawn finer, its blocks averaged
   // down at the end of each run (white from the start of a run until then).
   const TCanvas& Picture() const { return pictureSize_.Antialias > 1 ? picture_ : Draw3D.Canvas; }
@@ -148,6 +154,8 @@ class TPlotter {
   TReservedStore<TVector3> cornerNormals_{0};
   TReservedStore<TGridPointNormal> normalPoints_{0};
   TReservedStore<int32_t> normalTable_{0};
+  TGridLines gridLines_;
+  TReservedStore<TQuadEdges> gridEdges_{0};  // each record's edges on the lines, once taken
   TPictureSize pictureSize_;
   TCanvas picture_;  // the averaged picture; empty while the canvas is drawn at its own size
   TFormulaVariables variables_;                // bound to Draw3D's fields once

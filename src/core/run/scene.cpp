@@ -55,6 +55,13 @@ const TModeKey<TDepthMode, 2> kDepthKey{"depth", &TPaintMode::depth, kDepthModeN
 const TModeKey<TShading, 2> kShadingKey{"shading", &TPaintMode::shading, kShadingNames,
                                         "brightness per quad or per point: flat or smooth"};
 
+// The keys of the parameter lines, written only where they are not the default.
+constexpr const char* kGridLinesKey = "grid-lines";
+constexpr const char* kGridColorKey = "grid-color";
+constexpr const char* kGridLinesMeaning =
+    "lines of constant r and s through every N-th row and column, 0: none";
+constexpr const char* kGridColorMeaning = "colour of those lines";
+
 // The key of the one box without an option.
 constexpr std::string_view kTopLimitKey = "y2";
 
@@ -124,15 +131,20 @@ std::optional<int64_t> IntegerIn(const toml::node& value, int64_t low, int64_t h
   return number->get();
 }
 
-std::string ReadNumber(const TNumberKey& entry, const toml::node& value, TScene& scene) {
-  const std::optional<int64_t> number = IntegerIn(value, entry.low, entry.high);
-  if (!number) {
-    return KeyError(value, entry.key,
-                    "must be a whole number from " + std::to_string(entry.low) + " to " +
-                        std::to_string(entry.high));
+std::string ReadWholeNumber(const char* key, int32_t low, int32_t high, const toml::node& value,
+                            int32_t& number) {
+  const std::optional<int64_t> read = IntegerIn(value, low, high);
+  if (!read) {
+    return KeyError(
+        value, key,
+        "must be a whole number from " + std::to_string(low) + " to " + std::to_string(high));
   }
-  scene.*entry.field = static_cast<int32_t>(*number);
+  number = static_cast<int32_t>(*read);
   return {};
+}
+
+std::string ReadNumber(const TNumberKey& entry, const toml::node& value, TScene& scene) {
+  return ReadWholeNumber(entry.key, entry.low, entry.high, value, scene.*entry.field);
 }
 
 std::optional<TRGB> ColorOf(const toml::node& value) {
@@ -147,14 +159,16 @@ std::optional<TRGB> ColorOf(const toml::node& value) {
   return TRGB{rgb[0], rgb[1], rgb[2]};
 }
 
-std::string ReadColor(const TColorKey& entry, const toml::node& value, TScene& scene) {
-  const std::optional<TRGB> color = ColorOf(value);
-  if (!color) {
-    return KeyError(value, entry.key,
-                    "must be [red, green, blue], each a whole number from 0 to 255");
-  }
-  scene.*entry.field = *color;
+std::string ReadColorOf(const char* key, const toml::node& value, TRGB& color) {
+  const std::optional<TRGB> read = ColorOf(value);
+  if (!read)
+    return KeyError(value, key, "must be [red, green, blue], each a whole number from 0 to 255");
+  color = *read;
   return {};
+}
+
+std::string ReadColor(const TColorKey& entry, const toml::node& value, TScene& scene) {
+  return ReadColorOf(entry.key, value, scene.*entry.field);
 }
 
 std::string ReadName(const toml::node& value, std::string& name) {
@@ -198,13 +212,9 @@ std::string ReadSurfaceEntry(const toml::key& key, const toml::node& value, TSur
   if (name == kNameKey) return ReadName(value, surface.Name);
   if (name == kVisibleKey) return ReadVisible(value, surface.Visible);
   for (const TColorKey& entry : kColorKeys) {
-    if (name != entry.key) continue;
-    const std::optional<TRGB> color = ColorOf(value);
-    if (!color)
-      return KeyError(value, entry.key,
-                      "must be [red, green, blue], each a whole number from 0 to 255");
-    (name == kColorKeys[0].key ? surface.RightColor : surface.WrongColor) = *color;
-    return {};
+    if (name == entry.key)
+      return ReadColorOf(entry.key, value,
+                         name == kColorKeys[0].key ? surface.RightColor : surface.WrongColor);
   }
   return LineText(key.source()) + ": unknown key " + Quoted(name) + " of a surface";
 }
@@ -312,6 +322,10 @@ std::string ReadEntry(const toml::key& key, const toml::node& value, TSceneReadi
     return ReadSceneSurfaceEntry(name, value, reading);
   if (name == kDepthKey.key) return ReadMode(kDepthKey, value, scene);
   if (name == kShadingKey.key) return ReadMode(kShadingKey, value, scene);
+  if (name == kGridLinesKey)
+    return ReadWholeNumber(kGridLinesKey, 0, kMostGridLineSpacing, value, scene.GridLines.every);
+  if (name == kGridColorKey)
+    return ReadColorOf(kGridColorKey, value, scene.GridLines.colour.emplace());
   return LineText(key.source()) + ": unknown key " + Quoted(name);
 }
 
@@ -517,6 +531,27 @@ std::string SurfaceOptions(const TScene& scene) {
   return line;
 }
 
+// The parameter lines' keys, each written only where it is not the default: a scene without
+// lines is written as it always was.
+std::string GridLineEntries(const TGridLines& lines) {
+  std::string entries;
+  if (lines.every != 0)
+    entries +=
+        EntryLine(kGridLinesKey, ValueText(toml::value<int64_t>(lines.every)), kGridLinesMeaning);
+  if (lines.colour)
+    entries += EntryLine(kGridColorKey, ValueText(ColorArray(*lines.colour)), kGridColorMeaning);
+  return entries;
+}
+
+std::string GridLineOptions(const TGridLines& lines) {
+  std::string words;
+  if (lines.every != 0)
+    words += OptionWords(std::string("--") + kGridLinesKey, std::to_string(lines.every));
+  if (lines.colour)
+    words += OptionWords(std::string("--") + kGridColorKey, ColorOptionValue(*lines.colour));
+  return words;
+}
+
 // A scene is read only from a regular file, so a FIFO or a device never holds up the program.
 TFileText ReadSceneFile(const std::string& path) {
   return ReadRegularFile(path, kMaxSceneBytes);
@@ -533,7 +568,7 @@ bool operator==(const TScene& a, const TScene& b) {
          a.ClientHeight == b.ClientHeight && a.Antialias == b.Antialias && a.Paint == b.Paint &&
          a.FloorColors == b.FloorColors && a.Panel.SurfaceName == b.Panel.SurfaceName &&
          a.Panel.SurfaceVisible == b.Panel.SurfaceVisible &&
-         SameSurfaces(a.Panel.MoreSurfaces, b.Panel.MoreSurfaces);
+         SameSurfaces(a.Panel.MoreSurfaces, b.Panel.MoreSurfaces) && a.GridLines == b.GridLines;
 }
 
 std::string SceneKey(const TEditBoxInfo& box) {
@@ -601,7 +636,9 @@ std::string SceneToText(const TScene& scene) {
     text +=
         EntryLine(entry.key, ValueText(toml::value<int64_t>(scene.*entry.field)), entry.meaning);
   }
-  return text + ModeEntry(kDepthKey, scene) + ModeEntry(kShadingKey, scene) + SurfacesText(scene);
+  // The keys of the parameter lines stand at the top level, before the surfaces' tables.
+  return text + ModeEntry(kDepthKey, scene) + ModeEntry(kShadingKey, scene) +
+         GridLineEntries(scene.GridLines) + SurfacesText(scene);
 }
 
 TSceneResult LoadScene(const std::string& path) {
@@ -654,6 +691,7 @@ std::string SceneToCommandLine(const TScene& scene) {
   if (scene.Antialias != defaults.Antialias) {
     line += OptionWords("--antialias", std::to_string(scene.Antialias));
   }
-  line += ModeOption(kDepthKey, scene) + ModeOption(kShadingKey, scene) + SurfaceOptions(scene);
+  line += ModeOption(kDepthKey, scene) + ModeOption(kShadingKey, scene) +
+          GridLineOptions(scene.GridLines) + SurfaceOptions(scene);
   return line;
 }

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "base/types.h"
+#include "render/grid_lines.h"
 #include "render/paint_mode.h"
 #include "run/panel_model.h"
 #include "run/picture_defaults.h"
@@ -31,6 +32,7 @@ struct TScene {
   TPaintMode Paint;  // painter's order and flat shading unless the scene says otherwise
   // The floor's two tile colours; none: the first surface's.
   std::optional<std::array<TRGB, 2>> FloorColors;
+  TGridLines GridLines;  // no parameter lines unless the scene says otherwise
 };
 
 bool operator==(const TScene& a, const TScene& b);
@@ -72,5 +74,6 @@ std::optional<std::string> SaveScene(const std::string& path, const TScene& scen
 
 // The penumbrix-render command line, quoted for a POSIX shell, that draws the scene: the
 // options of the boxes that differ from their defaults (the top limit follows from the others),
-// of the colours, of the size and of the antialiasing where they are not the defaults.
+// of the colours, of the size, of the antialiasing, of the modes and of the parameter lines
+// where they are not the defaults.
 std::string SceneToCommandLine(const TScene& scene);

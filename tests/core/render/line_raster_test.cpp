@@ -381,21 +381,32 @@ struct TDepthCase {
 class ConstantDepthTest : public testing::TestWithParam<TDepthCase> {};
 
 // A line at depth 2 that crosses the canvas, over a buffer of one depth everywhere: drawn whole or
-// not at all.
+// not at all. The depth-tested filler's buffer of reciprocal depths, whose far value is 0, gives
+// the same.
 TEST_P(ConstantDepthTest, LineIsDrawnWhereItIsNotBehindTheBufferByMoreThanTheBias) {
   const TDepthCase& c = GetParam();
   TCanvas canvas = CanvasOfSize(61, 43);
   const std::vector<float> depthBuffer(61 * 43, c.bufferDepth);
+  TDepthBuffer inverseDepths;
+  inverseDepths.SetSize(61, 43);
+  for (int32_t y = 0; y < 43; ++y) std::fill_n(inverseDepths.Row(y), 61, 1.0f / c.bufferDepth);
   const TDepthPoint p1{{-300, 50}, 2.0}, p2{{400, -20}, 2.0};
   TCanvas clipped = canvas;
   DrawLineClipped(clipped, p1.pixel, p2.pixel, kInk);
   const TPixelSet expected = c.drawn ? PixelsOf(clipped, kInk) : TPixelSet{};
   ASSERT_FALSE(PixelsOf(clipped, kInk).empty());
   for (bool reversed : {false, true}) {
-    canvas.Fill(kWhite);
-    DrawLineDepthTested(canvas, depthBuffer, reversed ? p2 : p1, reversed ? p1 : p2, kInk);
-    EXPECT_EQ(PixelsOf(canvas, kInk), expected) << (reversed ? "reversed" : "");
-    EXPECT_EQ(PixelsOtherThan(canvas, kWhite).size(), expected.size());
+    for (bool inverse : {false, true}) {
+      canvas.Fill(kWhite);
+      const TDepthPoint from = reversed ? p2 : p1, to = reversed ? p1 : p2;
+      if (inverse)
+        DrawLineDepthTestedRows(canvas, inverseDepths, from, to, kInk, 0, 43);
+      else
+        DrawLineDepthTested(canvas, depthBuffer, from, to, kInk);
+      EXPECT_EQ(PixelsOf(canvas, kInk), expected)
+          << (reversed ? "reversed" : "") << (inverse ? " reciprocal depths" : "");
+      EXPECT_EQ(PixelsOtherThan(canvas, kWhite).size(), expected.size());
+    }
   }
 }
 
@@ -438,6 +449,11 @@ TEST(LineDepthTest, UnusableDepthsMisfitBuffersAndEmptyCanvasesDrawNothing) {
   const std::vector<float> misfit(199, kCleared);
   EXPECT_THROW(DrawLineDepthTested(canvas, misfit, {{0, 0}, 1.0}, {{19, 9}, 1.0}, kInk),
                std::invalid_argument);
+  TDepthBuffer misfitInverse;
+  misfitInverse.SetSize(20, 9);
+  EXPECT_THROW(
+      DrawLineDepthTestedRows(canvas, misfitInverse, {{0, 0}, 1.0}, {{19, 9}, 1.0}, kInk, 0, 10),
+      std::invalid_argument);
   EXPECT_TRUE(PixelsOtherThan(canvas, kWhite).empty());
 
   TCanvas empty = CanvasOfSize(0, 0);

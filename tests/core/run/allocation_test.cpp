@@ -38,6 +38,17 @@ TEST_F(RunTest, AWholeRunAllocatesNothing) {
   EXPECT_EQ(plotter->QuadCount, 16);
 }
 
+// Parameter lines take their store when they are set, in painter's order and with exact depth.
+TEST_F(RunTest, ARunWithParameterLinesAllocatesNothing) {
+  TQuietRunHost silent;
+  for (const TPaintMode mode : {TPaintMode{}, TPaintMode{TDepthMode::Exact}}) {
+    ASSERT_EQ(plotter->SetPaintMode(mode), std::nullopt);
+    ASSERT_EQ(plotter->SetGridLines({1, std::nullopt}), std::nullopt);
+    EXPECT_EQ(AllocationsDuring([&] { plotter->Plocha(panel, silent); }), 0);
+    EXPECT_EQ(silent.error(), "");
+  }
+}
+
 // The run's threads keep their own records, which oneTBB allocates through operator new the
 // first time each worker joins the pool: the pool has them join once when it is made.
 TEST(RunAllocations, AWholeRunOnAnyNumberOfThreadsAllocatesNothing) {

@@ -164,6 +164,15 @@ INSTANTIATE_TEST_SUITE_P(
         TRefusedScene{"FloorOfOneColour", "floor-colors = [1, 2, 3]\n",
                       "line 1: key 'floor-colors' must be two colours [[red, green, blue], [red, "
                       "green, blue]]"},
+        TRefusedScene{"GridLinesBeyondTheLargestGrid", "grid-lines = 448\n",
+                      "line 1: key 'grid-lines' must be a whole number from 0 to 447"},
+        TRefusedScene{"GridLinesAsText", "grid-lines = 'off'\n",
+                      "line 1: key 'grid-lines' must be a whole number from 0 to 447"},
+        TRefusedScene{"GridColorAsText", "grid-color = '#000000'\n",
+                      "line 1: key 'grid-color' must be [red, green, blue], each a whole number "
+                      "from 0 to 255"},
+        TRefusedScene{"GridLinesOfASurface", "[[surface]]\ngrid-lines = 5\n",
+                      "line 2: unknown key 'grid-lines' of a surface"},
         TRefusedScene{"KeyTwice", "x = 'r'\nx = 's'\n", "line 2: key 'x' is given more than once"},
         TRefusedScene{"QuotedKeyTwice", "segm = '1'\n\"segm\" = '2'\n",
                       "line 2: key '\"segm\"' is given more than once"},
@@ -394,21 +403,34 @@ TEST(SceneText, HoldsTheDefinitionsOneALine) {
   EXPECT_FALSE(*parsed.Scene == scene);
 }
 
-// The painting's modes are written only where they are not the default, read back, and copied
-// as options.
-TEST(SceneText, HoldsThePaintingModesThatAreNotTheDefault) {
+// The painting's modes and the parameter lines are written only where they are not the default,
+// read back, also before the tables of further surfaces, and copied as options; the lines' colour
+// is kept also while none are drawn.
+TEST(SceneText, HoldsThePaintingModesAndLinesThatAreNotTheDefault) {
   TScene scene;
   scene.Paint = {TDepthMode::Exact, TShading::Smooth};
+  scene.GridLines = {5, TRGB{10, 20, 30}};
+  scene.Panel.MoreSurfaces.emplace_back();
   const std::string text = SceneToText(scene);
   EXPECT_THAT(text, HasSubstr("\ndepth = 'exact'  "));
   EXPECT_THAT(text, HasSubstr("\nshading = 'smooth'  "));
+  EXPECT_THAT(text, HasSubstr("\ngrid-lines = 5  "));
+  EXPECT_THAT(text, HasSubstr("\ngrid-color = [ 10, 20, 30 ]  "));
   const TSceneResult parsed = ParseScene(text);
   ASSERT_TRUE(parsed.Scene) << parsed.Error;
   EXPECT_TRUE(*parsed.Scene == scene);
-  EXPECT_EQ(SceneToCommandLine(scene), "penumbrix-render --depth exact --shading smooth");
+  EXPECT_EQ(SceneToCommandLine(scene),
+            "penumbrix-render --depth exact --shading smooth --grid-lines 5 --grid-color "
+            "10,20,30 --add-surface");
   scene.Paint.depth = TDepthMode::PainterOrder;
+  scene.GridLines.every = 0;
   EXPECT_THAT(SceneToText(scene), testing::Not(HasSubstr("depth")));
+  EXPECT_THAT(SceneToText(scene), testing::Not(HasSubstr("grid-lines")));
+  EXPECT_TRUE(*ParseScene(SceneToText(scene)).Scene == scene);
+  EXPECT_EQ(SceneToCommandLine(scene),
+            "penumbrix-render --shading smooth --grid-color 10,20,30 --add-surface");
   EXPECT_THAT(SceneToText(TScene{}), testing::Not(HasSubstr("shading")));
+  EXPECT_THAT(SceneToText(TScene{}), testing::Not(HasSubstr("grid")));
 }
 
 // Several surfaces read back as they were, and copy as options; one surface is written as it

@@ -1,13 +1,14 @@
 // Whole runs on one thread and on several, compared to the byte: random formulas (also ones that
-// fail to evaluate or fault on the way), grids, views, picture windows, lights and colours, one
-// run after the other on the same program states, so that what a run leaves for the next counts
-// as well. Odd thread counts put the band edges where even ones do not.
+// fail to evaluate or fault on the way), grids, views, picture windows, lights, colours and
+// parameter lines, one run after the other on the same program states, so that what a run leaves
+// for the next counts as well. Odd thread counts put the band edges where even ones do not.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -158,10 +159,19 @@ TEST(ThreadCountTest, EveryThreadCountRunsAsOneThreadDoes) {
     RandomScene(random, panel, trial);
     const TRGB right{random.Byte(), random.Byte(), random.Byte()};
     const TRGB wrong{random.Byte(), random.Byte(), random.Byte()};
+    // Parameter lines on every other run, in the quads' colours or in one of their own, and with
+    // exact depth on every other of those, the runs that fault on the way included.
+    const TGridLines lines =
+        trial % 2 == 0
+            ? TGridLines{}
+            : TGridLines{1 + trial % 7, trial % 3 == 0 ? std::optional(wrong) : std::nullopt};
+    const TPaintMode mode = trial % 4 == 1 ? TPaintMode{TDepthMode::Exact} : TPaintMode{};
     std::vector<TRunResult> runs;
     for (const std::unique_ptr<TPlotter>& plotter : plotters) {
       plotter->RightColor = right;
       plotter->WrongColor = wrong;
+      ASSERT_EQ(plotter->SetGridLines(lines), std::nullopt);
+      ASSERT_EQ(plotter->SetPaintMode(mode), std::nullopt);
       runs.push_back(RunOn(*plotter, panel));
     }
     drawn += runs[0].quadCount > 0 && runs[0].events.back().kind == TRunEvent::Repaint;
