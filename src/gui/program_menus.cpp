@@ -2,6 +2,8 @@
 
 #include <QMenu>
 
+#include <memory>
+
 #include "antialias_menu.h"
 #include "control_panel.h"
 #include "grid_lines_menu.h"
@@ -19,12 +21,13 @@ namespace {
 // given back to it, which draws again at the new size once it has settled.
 // The painting's mode for the next run; a picture on show is drawn again in it. Memory that
 // cannot be had keeps the mode in use, and says so.
-void UsePaintMode(TControl_Panel& panel, TPaintMode mode) {
+bool UsePaintMode(TControl_Panel& panel, TPaintMode mode) {
   if (const auto error = panel.Plotter().SetPaintMode(mode)) {
     panel.ViewWindow().ShowStatus(QString::fromStdString(*error));
-    return;
+    return false;
   }
   if (panel.Plotter().QuadCount > 0) panel.Plocha();
+  return true;
 }
 
 // The parameter lines for the next run, their colour kept; a picture on show is drawn again with
@@ -71,9 +74,14 @@ TSceneMenu* InstallProgramMenus(TControl_Panel& panel) {
   menu.addSeparator();
   AddMeshExportAction(menu, panel.Plotter(), [&panel] { return panel.ReadPanel(); });
   menu.addSeparator();
-  const TPaintModeMenus paintMenus = AddPaintModeMenus(
+  // A mode whose memory cannot be had leaves the entries of the mode in use checked.
+  const auto shown = std::make_shared<TPaintModeMenus>();
+  *shown = AddPaintModeMenus(
       menu, [&panel] { return panel.Plotter().PaintMode(); },
-      [&panel](TPaintMode mode) { UsePaintMode(panel, mode); });
+      [&panel, shown](TPaintMode mode) {
+        if (!UsePaintMode(panel, mode)) CheckPaintModeEntries(*shown, panel.Plotter().PaintMode());
+      });
+  const TPaintModeMenus paintMenus = *shown;
   QMenu* gridLines =
       AddGridLinesMenu(menu, panel.Plotter().GridLines().every,
                        [&panel](int32_t every) { return UseGridLines(panel, every); });
