@@ -423,9 +423,9 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName<TDepthCase>);
 
 // From depth 1 at column -50 to depth 3 at column 150, against a buffer at depth 1.5: the
-// reciprocal depth falls linearly, from 1 to 1/3, and reaches 1/1.5 halfway, at step 100 of 200,
-// column 50, and the bias lets the line on to column 50.4. A depth interpolated linearly would stop
-// at column 0.
+// reciprocal depth falls linearly, from 1 to 1/3, and reaches 1/1.5 halfway along the 200
+// pixels, at column 50, and the bias lets the line on to column 50.4. A depth interpolated linearly
+// would stop at column 0.
 TEST(LineDepthTest, DepthIsInterpolatedAsForPerspectiveCorrectTriangles) {
   TCanvas canvas = CanvasOfSize(128, 8);
   const std::vector<float> depthBuffer(128 * 8, 1.5f);
