@@ -316,12 +316,12 @@ bool TPlotter::SampleSurface(RunHost& host) {
     QuadCount = 0;
     return true;
   }
-  return SampleGrid(QuadCount, host);
+  return SampleGrid(0, QuadCount, host);
 }
 
-// The grid of the surface being read into Quads after the QuadCount records before it.
-bool TPlotter::SampleGrid(int32_t& sampled, RunHost& host) {
-  const int32_t before = &sampled == &QuadCount ? 0 : QuadCount;
+// The grid of the surface being read into Quads after the `before` records of the surfaces
+// before it, counted in `sampled`.
+bool TPlotter::SampleGrid(int32_t before, int32_t& sampled, RunHost& host) {
   try {
     if (SampleQuads(Draw3D, SegmentCount, {ProgramX, ProgramY, ProgramZ, variables_},
                     Quads.data() + before, upperEdgeR_.data(), kQuadStoreSize - before, sampled,
@@ -380,7 +380,7 @@ bool TPlotter::SampleOneMoreSurface(const TSurfaceTexts& surface, RunHost& host)
   if (needed > kQuadStoreSize) return ReportError(TooManyQuadsMessage(needed), host);
   if (!CompileFormulas({surface.EditRovX, surface.EditRovY, surface.EditRovZ}, host)) return false;
   int32_t sampled = 0;
-  const bool done = SampleGrid(sampled, host);
+  const bool done = SampleGrid(QuadCount, sampled, host);
   QuadCount += sampled;
   return done;
 }

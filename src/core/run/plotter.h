@@ -129,7 +129,7 @@ class TPlotter {
   void SetLight();
   void SetSteps();
   void ReadScope(const TPanelModel& panel);
-  bool SampleGrid(int32_t& sampled, RunHost& host);
+  bool SampleGrid(int32_t before, int32_t& sampled, RunHost& host);
   bool SampleOneMoreSurface(const TSurfaceTexts& surface, RunHost& host);
   // The error with the surface it comes from named, in a scene of several surfaces.
   TRunError OfSurface(TRunError error) const;
