@@ -7,14 +7,12 @@
 //   EditRovX, EditRovY, EditRovZ (rovnice, Czech: equation)  the edit boxes of the formulas
 //                            x(r, s), y(r, s) and z(r, s)
 //   AlfaView, BetaView       the horizontal and vertical view angles, in degrees
-//   AlfaLight, BetaLight     the light's angles: degrees as the panel gives them, radians once
-//                            the run has derived the light direction from them
 //   E1x, E1y .. E3x, E3y     picture coordinates of the images of the world unit vectors along
 //                            x, y and z (in TCamera)
 //   ProjMode                 how DrawTriangle3D projects a point (in TCamera)
 //   R, S                     the current values of the surface parameters r and s
-//   VarT, VarK, VarN, VarX, VarY, VarZ  the values the formula variables T, K, N, X, Y, Z
-//                            read; only T is ever written, by the shadow pass
+//   VarK, VarN, VarX, VarY, VarZ  the values the formula variables K, N, X, Y, Z read; never
+//                            written (T is the run's carry-over, run/plotter.h)
 //   CurR, CurG, CurB         the working colour: the one the painting or the floor pass last
 //                            used
 #pragma once
@@ -38,15 +36,12 @@ class TDraw3D {
   uint8_t CurR = 0, CurG = 0, CurB = 0;  // the working colour
   double AlfaView = 0.0;
   double BetaView = 0.0;
-  double AlfaLight = 0.0;
-  double BetaLight = 0.0;
   TVector3 Light;                             // unit vector from the origin towards the light
   double CenterDist = 0.0;                    // distance of the eye from the origin
   double XMin = 0.0, XMax = 0.0;              // left and right edge of the picture window
   double YMin = 0.0, YMax = 0.0;              // bottom and top edge of the picture window
   double VarX = 0.0, VarY = 0.0, VarZ = 0.0;  // formula variables X, Y, Z (never set)
   double VarK = 0.0;                          // formula variable K (never set)
-  double VarT = 0.0;  // formula variable T; also the working variable of the shadow projection
   double R = 0.0;
   double RMin = 0.0, RMax = 0.0, RStep = 0.0;
   double S = 0.0;

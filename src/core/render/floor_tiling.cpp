@@ -324,10 +324,6 @@ void TileRows(TCanvas& canvas, const TCamera& camera, int32_t begin, int32_t end
 
 void TileFloor(TDraw3D& draw3d, const TRGB& rightColor, const TRGB& wrongColor, RunHost& host,
                const TBandRunner& bands) {
-  draw3d.RMin = kFloorLow;
-  draw3d.RMax = kFloorHigh;
-  draw3d.SMin = kFloorLow;
-  draw3d.SMax = kFloorHigh;
   TCanvas& canvas = draw3d.Canvas;
   const TCamera& camera = draw3d.Camera;
   const int32_t w = canvas.Width();
@@ -346,7 +342,8 @@ void TileFloor(TDraw3D& draw3d, const TRGB& rightColor, const TRGB& wrongColor, 
   });
   for (int32_t i = 0; i < h; ++i) SetProgress(host, 5, i, h, 95);
   if (w > 0 && h > 0) {
-    const bool right = FloorPixelIsRight(camera, w - 1, h - 1, draw3d.R, draw3d.S);
+    double r, s;
+    const bool right = FloorPixelIsRight(camera, w - 1, h - 1, r, s);
     draw3d.SetWorkingColour(colours[right]);
   }
 }

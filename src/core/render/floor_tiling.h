@@ -16,9 +16,8 @@ inline constexpr double kFloorLow = -10;
 inline constexpr double kFloorHigh = 10;
 
 // Colours every pixel of the view state's canvas by its tile, seen through its camera, and
-// leaves behind the floor extent in RMin, RMax, SMin, SMax, the floor point of the last pixel in
-// R and S and its colour as the working colour. Progress 95 to 99, on the calling thread; the
-// rows are tiled by bands on the runner's threads.
+// leaves the last pixel's colour as the working colour; nothing else of the view state changes.
+// Progress 95 to 99, on the calling thread; the rows are tiled by bands on the runner's threads.
 void TileFloor(TDraw3D& draw3d, const TRGB& rightColor, const TRGB& wrongColor, RunHost& host,
                const TBandRunner& bands);
 

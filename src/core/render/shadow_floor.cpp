@@ -572,19 +572,18 @@ int32_t BlurRadius(TPixelScale scale) {
   return static_cast<int32_t>(std::clamp<int64_t>(radius, 1, kMaxBlurRadius));
 }
 
-void ShadowAndFloor(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count, TVector3 lightPoint,
-                    const TShadeMap& shadeMap, const TRGB& rightColor, const TRGB& wrongColor,
-                    RunHost& host, const TBandRunner& bands, const TShadowStore& store,
-                    TPixelScale scale) {
+void ShadowAndFloor(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count, const TLight& light,
+                    double& varT, const TShadeMap& shadeMap, const TRGB& rightColor,
+                    const TRGB& wrongColor, RunHost& host, const TBandRunner& bands,
+                    const TShadowStore& store, TPixelScale scale) {
   TCanvas& canvas = draw3d.Canvas;
-  DrawShadowSilhouette(canvas, draw3d.Camera, quads, count, lightPoint, draw3d.VarT, host, bands,
-                       store);
-  FadeShadow(canvas, FindShadowBox(canvas, host, bands), draw3d.AlfaLight, host, bands);
+  DrawShadowSilhouette(canvas, draw3d.Camera, quads, count, light.Point, varT, host, bands, store);
+  FadeShadow(canvas, FindShadowBox(canvas, host, bands), light.Alfa, host, bands);
   BlurShadow(canvas, shadeMap, BlurRadius(scale), host, bands);
   TileFloor(draw3d, rightColor, wrongColor, host, bands);
   host.repaint();
   host.showProgress(false);
-  const long double theta = DegreesToRadians(draw3d.AlfaLight);
+  const long double theta = DegreesToRadians(light.Alfa);
   LightFloor(canvas, ProcessorSin(theta), ProcessorCos(theta), bands);
   if (const std::optional<TRGB> last =
           CompositeShade(canvas, shadeMap, ScaledPixels(scale, kRepaintColumns), host, bands)) {

@@ -10,6 +10,7 @@
 #include "render/camera.h"
 #include "render/canvas.h"
 #include "render/floor_tiling.h"
+#include "render/light.h"
 #include "render/quads.h"
 
 class TDraw3D;
@@ -62,16 +63,17 @@ struct TShadowStore {
 // The whole pass over quads[0 .. count - 1] on the view state's canvas, through its camera, with
 // shadeMap (which covers the canvas), its work split over the runner's threads with the same
 // result for every thread count, its pixel-sized steps those of the scale. Drives the host's
-// progress (35 to 99), hides it, repaints and dispatches events, always on the calling thread. It
-// leaves behind what the program keeps of it: VarT as the shadow projection of the last corner
-// leaves it, the floor's extent and the floor point of its last pixel in RMin .. SMax, R and S, and
-// the working colour. A shadow triangle with a corner that cannot be projected is left out, and a
-// floor pixel whose floor point is not finite or whose tile index does not fit 32 bits gets the
-// wrong colour: the pass never faults.
-void ShadowAndFloor(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count, TVector3 lightPoint,
-                    const TShadeMap& shadeMap, const TRGB& rightColor, const TRGB& wrongColor,
-                    RunHost& host, const TBandRunner& bands, const TShadowStore& store,
-                    TPixelScale scale = {});
+// progress (35 to 99), hides it, repaints and dispatches events, always on the calling thread.
+// The shadow is cast from the light's point and faded along its horizontal angle. Of the view
+// state it writes only the canvas and the working colour (the colour of the last pixel); varT
+// is left as the shadow projection of the last corner leaves it (untouched without quads). A
+// shadow triangle with a corner that cannot be projected is left out, and a floor pixel whose
+// floor point is not finite or whose tile index does not fit 32 bits gets the wrong colour: the
+// pass never faults.
+void ShadowAndFloor(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count, const TLight& light,
+                    double& varT, const TShadeMap& shadeMap, const TRGB& rightColor,
+                    const TRGB& wrongColor, RunHost& host, const TBandRunner& bands,
+                    const TShadowStore& store, TPixelScale scale = {});
 
 // Two steps of the pass on their own, for tests that start from a prepared canvas.
 // The box of the pixels that are not white (blue byte below 255), found as the pass does it: a
@@ -80,9 +82,9 @@ struct TShadowBox {
   int32_t MinX = 0, MaxX = 0, MinY = 0, MaxY = 0;
 };
 TShadowBox FindShadowBox(const TCanvas& canvas, RunHost& host, const TBandRunner& bands);
-// Fades the blue bytes of the silhouette across the box, along the light's angle (AlfaLight,
-// which the pass takes as degrees once more); a box whose size (width plus height, which the
-// way the box is found can make cancel) is 0 is faded as if its size were 1.
+// Fades the blue bytes of the silhouette across the box, along the light's angle (the light's
+// Alfa in radians, which the pass takes as degrees once more); a box whose size (width plus height,
+// which the way the box is found can make cancel) is 0 is faded as if its size were 1.
 void FadeShadow(TCanvas& canvas, const TShadowBox& box, double lightAngle, RunHost& host,
                 const TBandRunner& bands);
 // The shade: the mean of the blue bytes over the square of 2 radius + 1 pixels about each pixel

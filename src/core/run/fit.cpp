@@ -149,7 +149,7 @@ bool FitPictureWindow(TPlotter& plotter, TPanelModel& panel, int32_t clientWidth
                       int32_t clientHeight, RunHost& host) {
   if (!plotter.SampleWithoutPicture(panel, host)) return false;
   const std::optional<TPictureBox> box = SurfaceAndShadowBox(
-      plotter.Draw3D.Camera, plotter.Quads.data(), plotter.QuadCount, plotter.LightPoint);
+      plotter.Draw3D.Camera, plotter.Quads.data(), plotter.QuadCount, plotter.Light().Point);
   TPanelModel fitted = panel;
   try {
     if (box) {

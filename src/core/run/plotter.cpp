@@ -15,20 +15,17 @@
 
 namespace {
 
-// The light point lies this far from the origin, in the light direction.
-constexpr double kLightDist = 30.0;
-
 // Room for every message of the formula engine, so that reporting one allocates nothing.
 constexpr size_t kErrorTextCapacity = 128;
 
 // Room for the encoded text of any formula of the panel, so that compiling allocates nothing.
 constexpr size_t kFormulaCapacity = 1024;
 
-// The formula variables R, S, T, K, N, X, Y, Z read the view state's fields.
-TFormulaVariables VariablesOf(const TDraw3D& d) {
+// The formula variables R, S, K, N, X, Y, Z read the view state's fields, T the carry-over.
+TFormulaVariables VariablesOf(const TDraw3D& d, const TCarryOver& carryOver) {
   return {.R = &d.R,
           .S = &d.S,
-          .T = &d.VarT,
+          .T = &carryOver.T,
           .K = &d.VarK,
           .N = &d.VarN,
           .X = &d.VarX,
@@ -71,7 +68,7 @@ TPlotter::TPlotter(int32_t threadCount)
       paintOrder_(kQuadStoreSize),
       sortedQuads_(kQuadStoreSize) {
   Draw3D.Canvas.SetSize(kCanvasWidth, kCanvasHeight);
-  variables_ = VariablesOf(Draw3D);
+  variables_ = VariablesOf(Draw3D, carryOver_);
   errorText_.reserve(kErrorTextCapacity);
   encodedFormula_.reserve(kFormulaCapacity);
 }
@@ -221,8 +218,8 @@ TPlotter::TFormulaTexts TPlotter::ReadParameters(const TPanelModel& panel) {
   d.BetaView = read(&TPanelModel::EditBetaView);
   d.CenterDist = read(&TPanelModel::EditD);
   const TFormulaTexts formulas{panel.EditRovX, panel.EditRovY, panel.EditRovZ};
-  d.AlfaLight = read(&TPanelModel::EditAlfaLight);
-  d.BetaLight = read(&TPanelModel::EditBetaLight);
+  lightAlfa_ = read(&TPanelModel::EditAlfaLight);
+  lightBeta_ = read(&TPanelModel::EditBetaLight);
   SegmentCount = static_cast<int32_t>(read(&TPanelModel::EditSegm));
   surfaceVisible_ = panel.SurfaceVisible;
   surfaceLabel_.clear();
@@ -265,18 +262,9 @@ bool TPlotter::PrepareSurface(const TFormulaTexts& formulas, RunHost& host) {
   return CompileFormulas(formulas, host);
 }
 
-// The light angles are converted in place: from here to the next run they hold radians.
 void TPlotter::SetLight() {
-  TDraw3D& d = Draw3D;
-  d.AlfaLight = StoreDouble(DegreesToRadians(d.AlfaLight));
-  d.BetaLight = StoreDouble(DegreesToRadians(d.BetaLight));
-  const long double cosBeta = ProcessorCos(d.BetaLight);
-  d.Light.x = static_cast<double>(cosBeta * ProcessorCos(d.AlfaLight));
-  d.Light.y = static_cast<double>(cosBeta * ProcessorSin(d.AlfaLight));
-  d.Light.z = static_cast<double>(ProcessorSin(d.BetaLight));
-  LightPoint.x = static_cast<double>(kLightDist * static_cast<long double>(d.Light.x));
-  LightPoint.y = static_cast<double>(kLightDist * static_cast<long double>(d.Light.y));
-  LightPoint.z = static_cast<double>(kLightDist * static_cast<long double>(d.Light.z));
+  light_ = LightOfAngles(lightAlfa_, lightBeta_);
+  Draw3D.Light = light_.Direction;
 }
 
 void TPlotter::SetSteps() {
@@ -413,8 +401,8 @@ void TPlotter::CastShadowAndFloor(RunHost& host) {
   const TPixelScale scale{pictureSize_.Antialias * pictureSize_.ClientWidth, kClientWidth};
   const TRGB& floorRight = FloorColors ? (*FloorColors)[0] : RightColor;
   const TRGB& floorWrong = FloorColors ? (*FloorColors)[1] : WrongColor;
-  ShadowAndFloor(Draw3D, Quads.data(), QuadCount, LightPoint, shadeMap, floorRight, floorWrong,
-                 host, Pool, {cornerPixels_.data(), rowSpans_.data()}, scale);
+  ShadowAndFloor(Draw3D, Quads.data(), QuadCount, light_, carryOver_.T, shadeMap, floorRight,
+                 floorWrong, host, Pool, {cornerPixels_.data(), rowSpans_.data()}, scale);
 }
 
 void TPlotter::PaintSurface(RunHost& host) {

@@ -15,6 +15,7 @@
 #include "render/depth_raster.h"
 #include "render/draw3d.h"
 #include "render/grid_lines.h"
+#include "render/light.h"
 #include "render/paint_mode.h"
 #include "render/quads.h"
 #include "render/shadow_floor.h"
@@ -24,6 +25,13 @@
 #include "run/picture_size.h"
 #include "run/sampling.h"
 #include "run/thread_pool.h"
+
+// What one run leaves for the next that a user can observe: the value the formula variable T
+// reads, which the shadow pass leaves as the projection of the last corner left it. Nothing else
+// of a run reaches the next.
+struct TCarryOver {
+  double T = 0.0;
+};
 
 class TPlotter {
  public:
@@ -45,7 +53,6 @@ class TPlotter {
   TRGB RightColor = kDefaultRightColor;
   TRGB WrongColor = kDefaultWrongColor;
   int32_t SegmentCount = 0;
-  TVector3 LightPoint;  // the point 30 units from the origin towards the light, set by each run
   // The floor's two tile colours; none: the first surface's RightColor and WrongColor.
   std::optional<std::array<TRGB, 2>> FloorColors;
 
@@ -96,8 +103,14 @@ class TPlotter {
   // fault after the three limits are stored; EditY2 then keeps its text.
   void SetY2(TPanelModel& panel, int32_t clientWidth, int32_t clientHeight);
 
-  // What the formulas' variables read: R, S and the Var* fields of Draw3D.
+  // What the formulas' variables read: R, S and the Var* fields of Draw3D, and T the carry-over.
   const TFormulaVariables& FormulaVariables() const { return variables_; }
+  const TCarryOver& CarryOver() const { return carryOver_; }
+  // A new program starts from TCarryOver{}; a run from a given one draws as after a run that left
+  // it.
+  void SetCarryOver(const TCarryOver& carryOver) { carryOver_ = carryOver; }
+  // The light of the last run, derived from its angles.
+  const TLight& Light() const { return light_; }
 
   // --- The steps of the run, in the order Plocha takes them (public for the benchmark). ---
   // The formula texts as read from the panel; they point into the panel's strings.
@@ -142,6 +155,9 @@ class TPlotter {
   void SizeDepthBuffer();
 
   bool running_ = false;
+  TCarryOver carryOver_;
+  double lightAlfa_ = 0.0, lightBeta_ = 0.0;  // the light's angles as read, in degrees
+  TLight light_;
   TPaintMode paintMode_;
   // "surface 2 (plane)" while a surface of a scene of several is read and sampled; else empty.
   std::string surfaceLabel_;

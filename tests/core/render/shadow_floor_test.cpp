@@ -67,13 +67,13 @@ class ShadowFloorTest : public ::testing::Test {
     camera.ViewDir = {0, 0, 1};
     camera.E1x = 1;
     camera.E2y = 1;
-    draw3d.AlfaLight = static_cast<double>(DegreesToRadians(40));
+    light.Alfa = static_cast<double>(DegreesToRadians(40));
   }
 
   void Run(const std::vector<TSurfaceQuad>& quads = {}) {
     cornerPixels.resize(4 * quads.size());
     rowSpans.resize(quads.size());
-    ShadowAndFloor(draw3d, quads.data(), static_cast<int32_t>(quads.size()), kLightPoint,
+    ShadowAndFloor(draw3d, quads.data(), static_cast<int32_t>(quads.size()), light, varT,
                    {shadeMap.data(), kMapColumns, kMapRows}, kRight, kWrong, host, *bands,
                    {cornerPixels.data(), rowSpans.data()});
   }
@@ -94,7 +94,7 @@ class ShadowFloorTest : public ::testing::Test {
   void LookFromThePanelsView() {
     UseCanvas(draw3d, 128, 100, -12, 7, -7, 6.3);
     draw3d.Camera.SetView(10, 30, 25);
-    draw3d.AlfaLight = static_cast<double>(DegreesToRadians(40));
+    light.Alfa = static_cast<double>(DegreesToRadians(40));
   }
 
   // Casts the quads' shadow forwards and backwards (backwards no quad takes a corner from the
@@ -103,7 +103,7 @@ class ShadowFloorTest : public ::testing::Test {
   double ExpectTheSameShadowBackwards(std::vector<TSurfaceQuad> quads) {
     Run(quads);
     const std::vector<uint8_t> forward = shadeMap;
-    const double varT = draw3d.VarT;
+    const double forwardT = varT;
     std::reverse(quads.begin(), quads.end());
     host = TRecordingHost();
     Run(quads);
@@ -112,8 +112,8 @@ class ShadowFloorTest : public ::testing::Test {
     TVector3 image;
     double lastT = 0.0;
     EXPECT_TRUE(TryShadowPoint(draw3d.Camera, kLightPoint, quads.front().V[3], image, lastT));
-    EXPECT_EQ(varT, lastT);
-    return varT;
+    EXPECT_EQ(forwardT, lastT);
+    return forwardT;
   }
 
   // The shade at the image of the floor-level shadow of the point (x, y, 0) of the light below.
@@ -125,6 +125,8 @@ class ShadowFloorTest : public ::testing::Test {
   }
 
   const TVector3 kLightPoint{0, 0, 30};
+  TLight light{.Direction = {}, .Point = kLightPoint};  // its angle set by each view
+  double varT = 0.0;  // what the pass leaves of the last projection
   TDraw3D draw3d;
   TRecordingHost host;
   std::vector<uint8_t> shadeMap;
@@ -153,12 +155,20 @@ TEST_F(ShadowFloorTest, FloorIsTiledInBlocksMirroredAtMinusTen) {
   EXPECT_EQ(picture.at(2, 80), kRight);
   EXPECT_EQ(picture.at(2, 79), kRight);
   EXPECT_EQ(picture.at(2, 77), kWrong);
-  EXPECT_EQ(draw3d.RMin, kFloorLow);
-  EXPECT_EQ(draw3d.RMax, kFloorHigh);
-  EXPECT_EQ(draw3d.SMin, kFloorLow);
-  EXPECT_EQ(draw3d.SMax, kFloorHigh);
-  EXPECT_EQ(draw3d.R, 127 / 4.0 - 10);  // the floor point of the last pixel
-  EXPECT_EQ(draw3d.S, 10 - 99 / 4.0);
+}
+
+// The pass writes the canvas and the working colour, and nothing a later sampling reads.
+TEST_F(ShadowFloorTest, TheFloorLeavesTheGridAndTheParametersAsTheyWere) {
+  LookDown(128, 100);
+  draw3d.R = 1.5;
+  draw3d.S = -2.5;
+  draw3d.RMin = 2;
+  draw3d.RMax = 6.75;
+  draw3d.SMin = 0;
+  draw3d.SMax = 6.28;
+  Run();
+  EXPECT_EQ((std::array{draw3d.R, draw3d.S, draw3d.RMin, draw3d.RMax, draw3d.SMin, draw3d.SMax}),
+            (std::array{1.5, -2.5, 2.0, 6.75, 0.0, 6.28}));
 }
 
 TEST_F(ShadowFloorTest, AHorizontalPartOfTheZAxisShiftsTheFloor) {
@@ -210,7 +220,7 @@ TEST_F(ShadowFloorTest, WithoutShadowTheLitTilingSitsInABlackFrame) {
     std::fill(shadeMap.begin(), shadeMap.end(), 0);
     const int32_t kW = c.width, kH = c.height;
     LookDown(kW, kH);
-    draw3d.AlfaLight = c.lightAngle;
+    light.Alfa = c.lightAngle;
     const long double theta = DegreesToRadians(c.lightAngle);
     const TPicture tiles = TilingAtFirstRepaint();
     for (int32_t i = 0; i < kH; ++i) {
@@ -342,7 +352,7 @@ TEST_F(ShadowFloorTest, AQuadDarkensTheShadeUnderItsShadow) {
   EXPECT_GT(ShadeUnder(0, 1.5), ShadeUnder(0, -1.5)) << "darker towards the bottom rows";
   EXPECT_GE(ShadeUnder(0, -1.5), 76);
   // VarT keeps the picture-plane parameter of the last corner: -19 / (-4 - 19).
-  EXPECT_EQ(draw3d.VarT, static_cast<double>(19.0L / 23.0L));
+  EXPECT_EQ(varT, static_cast<double>(19.0L / 23.0L));
 }
 
 // One row of a grid: quad k spans s = k .. k + 1, its corners at heights that differ from corner
@@ -369,8 +379,8 @@ std::vector<TSurfaceQuad> GridRow(int count, int rows = 1) {
 
 TEST_F(ShadowFloorTest, SharedCornersCastTheSameShadowAndLeaveTheLastParameter) {
   LookFromThePanelsView();
-  const double varT = ExpectTheSameShadowBackwards(GridRow(3));
-  EXPECT_NE(varT, draw3d.VarT) << "the corners differ in their parameters";
+  const double forwardT = ExpectTheSameShadowBackwards(GridRow(3));
+  EXPECT_NE(forwardT, varT) << "the corners differ in their parameters";
 }
 
 TEST_F(ShadowFloorTest, CornersSharedWithTheRowBeforeCastTheSameShadow) {
@@ -544,7 +554,7 @@ double VarTOfProjectionsInOrder(const TCamera& camera, TVector3 light,
 struct TPassResult {
   std::vector<uint8_t> canvas;
   std::vector<uint8_t> shadeMap;
-  std::vector<double> fields;  // VarT, R, S and the floor's extent
+  double varT;
   TRGB workingColour;
   std::vector<TRunEvent> events;
   bool operator==(const TPassResult&) const = default;
@@ -602,23 +612,23 @@ TEST(ShadowAndFloorBands, EveryThreadCountGivesTheSamePassAsOneThread) {
       TDraw3D draw3d;
       UseCanvas(draw3d, 128 + trial % 5, 96 + trial % 3, -12, 7, -7, 6.3);
       draw3d.Camera.SetView(viewAlfa, viewBeta, viewDist);
-      draw3d.AlfaLight = lightAlfa;
-      draw3d.VarT = 0.25;
+      const TLight light{.Alfa = lightAlfa, .Direction = {}, .Point = lightPoint};
+      double varT = 0.25;
       std::vector<uint8_t> shadeMap(kMapColumns * kMapRows, 0);
       std::vector<TScreenPoint> pixels(4 * quads.size());
       std::vector<TRowSpan> spans(quads.size());
       TRecordingHost host;
-      ShadowAndFloor(draw3d, quads.data(), static_cast<int32_t>(quads.size()), lightPoint,
+      ShadowAndFloor(draw3d, quads.data(), static_cast<int32_t>(quads.size()), light, varT,
                      {shadeMap.data(), kMapColumns, kMapRows}, kRight, kWrong, host, bands,
                      {pixels.data(), spans.data()});
       const TCanvas& canvas = draw3d.Canvas;
       TPassResult result{
           {canvas.Bits(), canvas.Bits() + static_cast<size_t>(canvas.Stride()) * canvas.Height()},
           shadeMap,
-          {draw3d.VarT, draw3d.R, draw3d.S, draw3d.RMin, draw3d.RMax, draw3d.SMin, draw3d.SMax},
+          varT,
           draw3d.WorkingColour(),
           host.events};
-      EXPECT_EQ(draw3d.VarT, VarTOfProjectionsInOrder(draw3d.Camera, lightPoint, quads, 0.25))
+      EXPECT_EQ(varT, VarTOfProjectionsInOrder(draw3d.Camera, lightPoint, quads, 0.25))
           << "trial " << trial;
       return result;
     };

@@ -112,7 +112,7 @@ class BandedSamplingTest : public RunTest {
     TDraw3D& d = plotter->Draw3D;
     if (d.RMin == 0.0 && random() % 2 == 0) d.RMin = -0.0;
     if (d.SMin == 0.0 && random() % 2 == 0) d.SMin = -0.0;
-    d.VarT = std::uniform_real_distribution<double>(-2.0, 2.0)(random);
+    plotter->SetCarryOver({std::uniform_real_distribution<double>(-2.0, 2.0)(random)});
     return true;
   }
 
@@ -219,7 +219,7 @@ TEST_F(BandedSamplingTest, LongFormulasStoreWhatThePlainLoopStores) {
   const int32_t capacity = PrepareTwelveSegments(formulas[0], formulas[1], formulas[2]);
   // r runs from 0 to 2: y fails in the last rows, or nowhere.
   for (const double t : {1.5, 3.0}) {
-    plotter->Draw3D.VarT = t;
+    plotter->SetCarryOver({t});
     const TSampled plain = Plain(capacity);
     ASSERT_EQ(plain.sampled, t > 2) << t;
     for (const TBandRunner* runner :

@@ -69,7 +69,7 @@ class FitTest : public RunTest {
         double varT = 0.0;
         try {
           add(corner);
-          add(ShadowPoint(camera, plotter->LightPoint, corner, varT));
+          add(ShadowPoint(camera, plotter->Light().Point, corner, varT));
         } catch (const FloatingPointFault&) {
         }
       }
@@ -194,14 +194,14 @@ TEST_F(FitTest, TheNextRunDrawsWhatItWouldHaveDrawn) {
   const std::vector<uint8_t> canvasBefore(
       plotter->Draw3D.Canvas.Bits(),
       plotter->Draw3D.Canvas.Bits() + plotter->Draw3D.Canvas.Stride() * kCanvasHeight);
-  const double varTBefore = plotter->Draw3D.VarT;
+  const double varTBefore = plotter->CarryOver().T;
   ASSERT_NE(varTBefore, 0.0);
   host.events.clear();
 
   TPanelModel before = panel;
   ASSERT_TRUE(Fit());
   EXPECT_TRUE(host.events.empty()) << "no gauge, no view window, no repaint";
-  EXPECT_EQ(plotter->Draw3D.VarT, varTBefore);
+  EXPECT_EQ(plotter->CarryOver().T, varTBefore);
   EXPECT_TRUE(std::equal(canvasBefore.begin(), canvasBefore.end(), plotter->Draw3D.Canvas.Bits()));
   EXPECT_NE(panel.EditX1, before.EditX1);
   // Only the window's limits change.
@@ -218,7 +218,7 @@ TEST_F(FitTest, TheNextRunDrawsWhatItWouldHaveDrawn) {
       withoutFit.Draw3D.Canvas.Bits(),
       withoutFit.Draw3D.Canvas.Bits() + withoutFit.Draw3D.Canvas.Stride() * kCanvasHeight,
       plotter->Draw3D.Canvas.Bits()));
-  EXPECT_EQ(plotter->Draw3D.VarT, withoutFit.Draw3D.VarT);
+  EXPECT_EQ(plotter->CarryOver().T, withoutFit.CarryOver().T);
 }
 
 // An empty picture window, which a run refuses, is what Fit is for.

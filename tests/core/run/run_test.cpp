@@ -125,20 +125,24 @@ TEST_F(RunTest, ReadsTheTopLimitFromItsTextAndRoundsLimitsToFortyBits) {
   EXPECT_EQ(d.RMax, 6.75);
   EXPECT_NE(d.SMax, 6.28);
   EXPECT_NEAR(d.SMax, 6.279999999998836, 1e-15);
-  EXPECT_EQ(d.AlfaLight, 40.0);
   EXPECT_EQ(plotter->SegmentCount, 100);
 }
 
-TEST_F(RunTest, ConvertsTheLightAnglesInPlaceAndPutsTheLightPointThirtyUnitsOut) {
+TEST_F(RunTest, DerivesTheLightFromItsAnglesAndPutsTheLightPointThirtyUnitsOut) {
   ASSERT_TRUE(plotter->PrepareRun(panel, host));
-  const TDraw3D& d = plotter->Draw3D;
-  EXPECT_EQ(d.AlfaLight, static_cast<double>(DegreesToRadians(40.0L)));
-  EXPECT_EQ(d.BetaLight, static_cast<double>(DegreesToRadians(20.0L)));
-  EXPECT_NEAR(d.Light.x * d.Light.x + d.Light.y * d.Light.y + d.Light.z * d.Light.z, 1.0, 1e-15);
-  EXPECT_NEAR(d.Light.z, 0.3420201433256687, 1e-16);
-  EXPECT_EQ(plotter->LightPoint.x, 30.0 * d.Light.x);
-  EXPECT_EQ(plotter->LightPoint.y, 30.0 * d.Light.y);
-  EXPECT_EQ(plotter->LightPoint.z, 30.0 * d.Light.z);
+  const TLight& light = plotter->Light();
+  EXPECT_EQ(light.Alfa, static_cast<double>(DegreesToRadians(40.0L)));
+  EXPECT_EQ(light.Beta, static_cast<double>(DegreesToRadians(20.0L)));
+  const TVector3& d = light.Direction;
+  EXPECT_EQ(plotter->Draw3D.Light.z, d.z);
+  EXPECT_NEAR(d.x * d.x + d.y * d.y + d.z * d.z, 1.0, 1e-15);
+  EXPECT_NEAR(d.z, 0.3420201433256687, 1e-16);
+  EXPECT_EQ(light.Point.x, 30.0 * d.x);
+  EXPECT_EQ(light.Point.y, 30.0 * d.y);
+  EXPECT_EQ(light.Point.z, 30.0 * d.z);
+  // The angles as typed stay what a later run reads: a second run derives the same light.
+  ASSERT_TRUE(plotter->PrepareRun(panel, host));
+  EXPECT_EQ(plotter->Light().Alfa, light.Alfa);
 }
 
 TEST_F(RunTest, AFormulaErrorInZEndsTheRunBeforeSampling) {
@@ -198,7 +202,7 @@ TEST_F(RunTest, TReadsZeroInTheFirstRunAndTheLeftoverOfTheShadowPassAfterwards) 
   plotter->Plocha(panel, host);
   ASSERT_TRUE(host.Errors().empty());
   for (int32_t i = 0; i < plotter->QuadCount; ++i) ASSERT_EQ(plotter->Quads[i].V[0].z, 0.0);
-  const double leftover = plotter->Draw3D.VarT;
+  const double leftover = plotter->CarryOver().T;
   ASSERT_NE(leftover, 0.0);
   ASSERT_TRUE(plotter->PrepareRun(panel, host));
   ASSERT_TRUE(plotter->SampleSurface(host));

@@ -120,7 +120,8 @@ TRunResult RunOn(TPlotter& plotter, const TPanelModel& panel) {
           // Records past the count are working storage the run never wrote.
           {plotter.Quads.begin(), plotter.Quads.begin() + plotter.QuadCount},
           plotter.QuadCount,
-          {d.VarT, d.R, d.S, d.RMin, d.RMax, d.SMin, d.SMax, d.AlfaLight, d.BetaLight},
+          {plotter.CarryOver().T, d.R, d.S, d.RMin, d.RMax, d.SMin, d.SMax, plotter.Light().Alfa,
+           plotter.Light().Beta},
           d.WorkingColour(),
           host.events};
 }
@@ -143,7 +144,7 @@ void ExpectSameRun(const TRunResult& run, const TRunResult& one, const std::stri
   EXPECT_TRUE(run.shadeMap == one.shadeMap) << what << ": shade map";
   EXPECT_EQ(FirstDifferentRecord(run.quads, one.quads), -1) << what << ": quad store";
   EXPECT_EQ(run.quadCount, one.quadCount) << what;
-  EXPECT_EQ(run.fields, one.fields) << what << ": VarT, R, S, floor extent, light angles";
+  EXPECT_EQ(run.fields, one.fields) << what << ": T, R, S, the grid's limits, light angles";
   EXPECT_EQ(run.workingColour, one.workingColour) << what << ": working colour";
   EXPECT_EQ(run.events, one.events) << what << ": the host's calls and errors";
 }
