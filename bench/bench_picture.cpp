@@ -13,6 +13,7 @@
 #include "render/picture_writer.h"
 #include "run/plotter.h"
 #include "run/quiet_run_host.h"
+#include "scene_of.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ const TPlotter& PlotterWithSegments(int64_t segments) {
     panel.EditSegm = std::to_string(segments);
     plotter->SetY2(panel, kClientWidth, kClientHeight);
     TQuietRunHost host;
-    plotter->Plocha(panel, host);
+    plotter->Plocha(SceneOf(panel, *plotter), host);
   }
   return *plotter;
 }

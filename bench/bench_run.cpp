@@ -17,6 +17,7 @@
 #include "allocation_counter.h"
 #include "run/plotter.h"
 #include "run/quiet_run_host.h"
+#include "scene_of.h"
 
 namespace {
 
@@ -35,10 +36,10 @@ void BM_WholeRun(benchmark::State& state) {
   const TPanelModel panel = PanelWithSegments(state.range(0));
   const auto plotter = std::make_unique<TPlotter>(static_cast<int32_t>(state.range(1)));
   TQuietRunHost host;
-  plotter->Plocha(panel, host);
+  plotter->Plocha(SceneOf(panel, *plotter), host);
   const long allocationsBefore = AllocationCount();
   for (auto _ : state) {
-    plotter->Plocha(panel, host);
+    plotter->Plocha(SceneOf(panel, *plotter), host);
     benchmark::ClobberMemory();
   }
   state.counters["allocs/run"] =
@@ -109,9 +110,9 @@ void BM_WholeRunInMode(benchmark::State& state) {
                          mode & 2 ? TShading::Smooth : TShading::Flat};
   if (const auto error = plotter->SetPaintMode(paint)) state.SkipWithError(error->c_str());
   TQuietRunHost host;
-  plotter->Plocha(panel, host);
+  plotter->Plocha(SceneOf(panel, *plotter), host);
   for (auto _ : state) {
-    plotter->Plocha(panel, host);
+    plotter->Plocha(SceneOf(panel, *plotter), host);
     benchmark::ClobberMemory();
   }
   CheckRun(state, *plotter, host);

@@ -99,18 +99,7 @@ int Render(const TRenderOptions& options) {
     PrintError(*error);
     return kExitRunError;
   }
-  if (const auto error = plotter.SetPaintMode(options.Paint)) {
-    PrintError(*error);
-    return kExitRunError;
-  }
-  if (const auto error = plotter.SetGridLines(options.GridLines)) {
-    PrintError(*error);
-    return kExitRunError;
-  }
   TPanelModel panel = options.Panel;
-  if (options.RightColor) plotter.RightColor = *options.RightColor;
-  if (options.WrongColor) plotter.WrongColor = *options.WrongColor;
-  plotter.FloorColors = options.FloorColors;
   TRendererHost host;
   if (options.Fit) {
     if (!FitPictureWindow(plotter, panel, options.ClientWidth, options.ClientHeight, host)) {
@@ -129,7 +118,7 @@ int Render(const TRenderOptions& options) {
   const bool paints =
       !options.OutputPath.empty() || (options.MeshPath.empty() && options.SaveScenePath.empty());
   if (paints) {
-    plotter.Plocha(panel, host);
+    plotter.Plocha(SceneOfOptions(options, panel), host);
     if (!host.error().empty()) {
       PrintError(host.ErrorLine());
       return kExitRunError;

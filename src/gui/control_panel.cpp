@@ -557,11 +557,11 @@ void TControl_Panel::EnableSurfaceButtons() {
 }
 
 TRGB& TControl_Panel::RightColorOf(size_t index) {
-  return index == 0 ? plotter_->RightColor : surfaces_[index].RightColor;
+  return surfaces_[index].RightColor;
 }
 
 TRGB& TControl_Panel::WrongColorOf(size_t index) {
-  return index == 0 ? plotter_->WrongColor : surfaces_[index].WrongColor;
+  return surfaces_[index].WrongColor;
 }
 
 // The colours need no keeping: the colour buttons change the selected surface's own.
@@ -609,13 +609,9 @@ void TControl_Panel::DuplicateSurface() {
   ShowSurface(surfaces_.size() - 1);
 }
 
-// Removing the first surface makes the next one first, its colours the plotter's.
+// Removing the first surface makes the next one first, with its colours.
 void TControl_Panel::RemoveSurface() {
   if (surfaces_.size() <= 1) return;
-  if (selected_ == 0) {
-    plotter_->RightColor = surfaces_[1].RightColor;
-    plotter_->WrongColor = surfaces_[1].WrongColor;
-  }
   surfaces_.erase(surfaces_.begin() + static_cast<std::ptrdiff_t>(selected_));
   ShowSurface(std::min(selected_, surfaces_.size() - 1));
 }
@@ -697,8 +693,31 @@ TPanelModel TControl_Panel::ReadPanel() const {
   return panel;
 }
 
+void TControl_Panel::SetColors(TRGB right, TRGB wrong,
+                               const std::optional<std::array<TRGB, 2>>& floor) {
+  surfaces_.front().RightColor = right;
+  surfaces_.front().WrongColor = wrong;
+  floorColors_ = floor;
+  rightSwatch->Paint(ToQColor(RightColorOf(selected_)));
+  wrongSwatch->Paint(ToQColor(WrongColorOf(selected_)));
+}
+
+TScene TControl_Panel::SceneToDraw() const {
+  TScene scene;
+  scene.Panel = ReadPanel();
+  scene.RightColor = RightColor();
+  scene.WrongColor = WrongColor();
+  scene.FloorColors = floorColors_;
+  scene.Paint = plotter_->PaintMode();
+  scene.GridLines = plotter_->GridLines();
+  return scene;
+}
+
 void TControl_Panel::SetOtherSurfaces(const TPanelModel& scene) {
+  const TSurfaceTexts first = surfaces_.front();
   surfaces_.assign(1, TSurfaceTexts());
+  surfaces_.front().RightColor = first.RightColor;
+  surfaces_.front().WrongColor = first.WrongColor;
   surfaces_.front().Name = scene.SurfaceName;
   surfaces_.front().Visible = scene.SurfaceVisible;
   for (const TSurfaceBox& box : kSurfaceBoxes) {
@@ -707,8 +726,8 @@ void TControl_Panel::SetOtherSurfaces(const TPanelModel& scene) {
   surfaces_.insert(surfaces_.end(), scene.MoreSurfaces.begin(), scene.MoreSurfaces.end());
   if (surfaces_.size() > kMaxSurfaces) surfaces_.resize(kMaxSurfaces);
   selected_ = 0;
-  rightSwatch->Paint(ToQColor(plotter_->RightColor));
-  wrongSwatch->Paint(ToQColor(plotter_->WrongColor));
+  rightSwatch->Paint(ToQColor(RightColor()));
+  wrongSwatch->Paint(ToQColor(WrongColor()));
   FillSurfacesList();
   if (surfaces_.size() > 1) ShowSurfaces(true);
 }
@@ -770,10 +789,8 @@ void TControl_Panel::SetDraw3D() {
       [this](const QString& text) { presentError_(text); });
   viewWindow_->show();
 
-  plotter_->RightColor = kDefaultRightColor;
-  rightSwatch->Paint(ToQColor(plotter_->RightColor));
-  plotter_->WrongColor = kDefaultWrongColor;
-  wrongSwatch->Paint(ToQColor(plotter_->WrongColor));
+  rightSwatch->Paint(ToQColor(RightColor()));
+  wrongSwatch->Paint(ToQColor(WrongColor()));
 }
 
 void TControl_Panel::SetY2() {
@@ -804,6 +821,7 @@ void TControl_Panel::SetRightColor() {
   const std::optional<QColor> chosen = PickColor();
   if (!chosen) return;
   RightColorOf(selected_) = ToRGB(*chosen);
+  if (selected_ == 0) sceneInRun_.RightColor = ToRGB(*chosen);
   rightSwatch->Paint(*chosen);
 }
 
@@ -811,6 +829,7 @@ void TControl_Panel::SetWrongColor() {
   const std::optional<QColor> chosen = PickColor();
   if (!chosen) return;
   WrongColorOf(selected_) = ToRGB(*chosen);
+  if (selected_ == 0) sceneInRun_.WrongColor = ToRGB(*chosen);
   wrongSwatch->Paint(*chosen);
 }
 
@@ -911,8 +930,8 @@ void TControl_Panel::PlochaWhileSteering() {
 
 void TControl_Panel::RunOnPanel(TRunKind kind) {
   if (!ReadyToRun(kind)) return;
-  const TPanelModel panel = ReadPanel();
-  RunWithHost(kind, [this, &panel](RunHost& host) { plotter_->Plocha(panel, host); });
+  sceneInRun_ = SceneToDraw();
+  RunWithHost(kind, [this](RunHost& host) { plotter_->Plocha(sceneInRun_, host); });
 }
 
 // Fit then draws, so that the user sees what the new limits show.

@@ -16,6 +16,7 @@
 
 #include "expr/scope.h"
 #include "run/panel_model.h"
+#include "run/scene.h"
 
 class QLabel;
 class QLineEdit;
@@ -146,6 +147,16 @@ class TControl_Panel : public QWidget {
   // The texts of every edit box, with the first surface in the surface boxes and the others in
   // MoreSurfaces, whichever surface the boxes show.
   TPanelModel ReadPanel() const;
+  // The scene a run draws: the texts of ReadPanel, the surfaces' colours and the floor's, and the
+  // plotter's painting mode and parameter lines. Its size is the view window's to keep.
+  TScene SceneToDraw() const;
+  // The first surface's two colours, which the colour buttons set while it is selected, and the
+  // floor's (none: the first surface's).
+  TRGB RightColor() const { return surfaces_.front().RightColor; }
+  TRGB WrongColor() const { return surfaces_.front().WrongColor; }
+  const std::optional<std::array<TRGB, 2>>& FloorColors() const { return floorColors_; }
+  // A scene's colours for the first surface and the floor, with the swatches of the first.
+  void SetColors(TRGB right, TRGB wrong, const std::optional<std::array<TRGB, 2>>& floor);
   // After the boxes and the colours got a scene's first surface: the list holds the scene's
   // surfaces and the first is selected; the section opens when there are several.
   void SetOtherSurfaces(const TPanelModel& scene);
@@ -197,9 +208,12 @@ class TControl_Panel : public QWidget {
   void FocusDefinitionAtFault(const TRunError& error);
 
   // Every surface of the scene, the first one first. The boxes show the selected one, whose texts
-  // here are those it had when it was last selected; the first surface's colours are the
-  // plotter's.
+  // here are those it had when it was last selected; the colours are always its own.
   std::vector<TSurfaceTexts> surfaces_{1};
+  std::optional<std::array<TRGB, 2>> floorColors_;
+  // The scene of the run in progress, or of the last one: a colour of the first surface chosen
+  // while the run lets events through is painted with, as the run reads it from here.
+  TScene sceneInRun_;
   size_t selected_ = 0;
   bool surfacesShown_ = false;
   bool showingSurface_ = false;  // while a surface's texts are put in the boxes and the list

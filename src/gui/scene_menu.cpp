@@ -29,10 +29,6 @@ std::string FileBytes(const QString& fileName) {
   return QFile::encodeName(fileName).toStdString();
 }
 
-QColor ToQColor(const TRGB& color) {
-  return QColor(color.R, color.G, color.B);
-}
-
 }  // namespace
 
 TSceneMenu::TSceneMenu(TControl_Panel& panel)
@@ -118,11 +114,7 @@ void TSceneMenu::CopyAsCommand() {
 }
 
 TScene TSceneMenu::CurrentScene() const {
-  TScene scene;
-  scene.Panel = panel_.ReadPanel();
-  scene.RightColor = panel_.Plotter().RightColor;
-  scene.WrongColor = panel_.Plotter().WrongColor;
-  scene.FloorColors = panel_.Plotter().FloorColors;
+  TScene scene = panel_.SceneToDraw();
   readPicture_(scene);
   return scene;
 }
@@ -135,11 +127,7 @@ void TSceneMenu::ApplyScene(const TScene& scene) {
     edit->setText(QString::fromStdString(scene.Panel.*box.field));
     edit->setCursorPosition(0);
   }
-  panel_.Plotter().RightColor = scene.RightColor;
-  panel_.rightSwatch->Paint(ToQColor(scene.RightColor));
-  panel_.Plotter().WrongColor = scene.WrongColor;
-  panel_.wrongSwatch->Paint(ToQColor(scene.WrongColor));
-  panel_.Plotter().FloorColors = scene.FloorColors;
+  panel_.SetColors(scene.RightColor, scene.WrongColor, scene.FloorColors);
   panel_.SetOtherSurfaces(scene.Panel);
   applyPicture_(scene);
   panel_.SetY2();

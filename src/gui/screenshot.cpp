@@ -91,8 +91,8 @@ void WriteTextsAfterEveryRun(TControl_Panel& panel, const QString& fileName) {
       return std::string(option) + "=" + std::to_string(c.R) + "," + std::to_string(c.G) + "," +
              std::to_string(c.B) + "\n";
     };
-    options += colorOption("--right-color", panel.Plotter().RightColor);
-    options += colorOption("--wrong-color", panel.Plotter().WrongColor);
+    options += colorOption("--right-color", panel.RightColor());
+    options += colorOption("--wrong-color", panel.WrongColor());
     const std::optional<std::string> failure = WriteFileSafely(
         QFile::encodeName(fileName).toStdString(),
         std::span(reinterpret_cast<const uint8_t*>(options.data()), options.size()));

@@ -16,6 +16,7 @@
 #include "run/picture_defaults.h"
 #include "run/plotter.h"
 #include "run/quiet_run_host.h"
+#include "scene_of.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ void Render(const TRenderOptions& options, TPlotter& plotter) {
     return;  // the program stops here with the fault's message
   }
   TQuietRunHost host;
-  plotter.Plocha(panel, host);
+  plotter.Plocha(SceneOf(panel, plotter), host);
 }
 
 }  // namespace

@@ -5,11 +5,12 @@
 #include "recording_host.h"
 #include "run/fit.h"
 #include "run/quiet_run_host.h"
+#include "scene_of.h"
 
 std::unique_ptr<TPlotter> RenderReference(const TPanelModel& panel) {
   auto plotter = std::make_unique<TPlotter>();
   TSilentHost host;  // the run as the command-line renderer sees it
-  plotter->Plocha(panel, host);
+  plotter->Plocha(SceneOf(panel, *plotter), host);
   return plotter;
 }
 

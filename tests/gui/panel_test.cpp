@@ -232,8 +232,8 @@ void PanelTests::fonts() {
 }
 
 void PanelTests::swatchesAtStart() {
-  QCOMPARE(panel_->Plotter().RightColor, kDefaultRightColor);
-  QCOMPARE(panel_->Plotter().WrongColor, kDefaultWrongColor);
+  QCOMPARE(panel_->RightColor(), kDefaultRightColor);
+  QCOMPARE(panel_->WrongColor(), kDefaultWrongColor);
   const QImage right = panel_->rightSwatch->grab().toImage();
   const QImage wrong = panel_->wrongSwatch->grab().toImage();
   for (const QPoint corner : {QPoint(0, 0), QPoint(48, 20), QPoint(24, 10)}) {
@@ -327,26 +327,26 @@ void PanelTests::topLimitFaultIsShown() {
 }
 
 void PanelTests::colourDialog() {
-  TPlotter& plotter = panel_->Plotter();
+  const TControl_Panel& plotter = *panel_;
   // Cancelled: nothing changes; the dialog opened with black.
   panel_->rightColorButton->click();
-  QCOMPARE(plotter.RightColor, kDefaultRightColor);
+  QCOMPARE(plotter.RightColor(), kDefaultRightColor);
   QCOMPARE(panel_->rightSwatch->Color(), ToQColor(kDefaultRightColor));
 
   dialogAnswers_ = {QColor(10, 20, 30), QColor(40, 50, 60), std::nullopt};
   panel_->rightColorButton->click();
-  QCOMPARE(plotter.RightColor, (TRGB{10, 20, 30}));
+  QCOMPARE(plotter.RightColor(), (TRGB{10, 20, 30}));
   QCOMPARE(panel_->rightSwatch->Color(), QColor(10, 20, 30));
   QTRY_COMPARE(panel_->rightSwatch->grab().toImage().pixelColor(24, 10), QColor(10, 20, 30));
-  QCOMPARE(plotter.WrongColor, kDefaultWrongColor);
+  QCOMPARE(plotter.WrongColor(), kDefaultWrongColor);
 
   panel_->wrongColorButton->click();
-  QCOMPARE(plotter.WrongColor, (TRGB{40, 50, 60}));
+  QCOMPARE(plotter.WrongColor(), (TRGB{40, 50, 60}));
   QCOMPARE(panel_->wrongSwatch->Color(), QColor(40, 50, 60));
-  QCOMPARE(plotter.RightColor, (TRGB{10, 20, 30}));
+  QCOMPARE(plotter.RightColor(), (TRGB{10, 20, 30}));
 
   panel_->rightColorButton->click();  // cancelled again
-  QCOMPARE(plotter.RightColor, (TRGB{10, 20, 30}));
+  QCOMPARE(plotter.RightColor(), (TRGB{10, 20, 30}));
 
   // Each opening starts from the colour last chosen by either button.
   const std::vector<QColor> expected{Qt::black, Qt::black, QColor(10, 20, 30), QColor(40, 50, 60)};
@@ -373,12 +373,12 @@ void PanelTests::programsOwnColourDialog() {
   });
   answerer.start(10);
   panel_->rightColorButton->click();
-  QCOMPARE(panel_->Plotter().RightColor, kDefaultRightColor);
+  QCOMPARE(panel_->RightColor(), kDefaultRightColor);
   panel_->rightColorButton->click();
-  QCOMPARE(panel_->Plotter().RightColor, (TRGB{1, 2, 3}));
+  QCOMPARE(panel_->RightColor(), (TRGB{1, 2, 3}));
   QCOMPARE(panel_->rightSwatch->Color(), QColor(1, 2, 3));
   panel_->wrongColorButton->click();
-  QCOMPARE(panel_->Plotter().WrongColor, kDefaultWrongColor);
+  QCOMPARE(panel_->WrongColor(), kDefaultWrongColor);
   answerer.stop();
   const std::vector<QColor> expected{Qt::black, Qt::black, QColor(1, 2, 3)};
   QCOMPARE(openedWith, expected);

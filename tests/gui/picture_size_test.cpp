@@ -19,6 +19,7 @@
 #include "run/plotter.h"
 #include "run/quiet_run_host.h"
 #include "scene_menu.h"
+#include "scene_of.h"
 #include "view_window.h"
 
 namespace {
@@ -37,7 +38,7 @@ std::unique_ptr<TPlotter> RenderAtSize(TPanelModel panel, const TPictureSize& si
   if (const auto error = plotter->SetGridLines(lines)) qFatal("%s", error->c_str());
   plotter->SetY2(panel, size.ClientWidth, size.ClientHeight);
   TQuietRunHost host;
-  plotter->Plocha(panel, host);
+  plotter->Plocha(SceneOf(panel, *plotter), host);
   return plotter;
 }
 

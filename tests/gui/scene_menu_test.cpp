@@ -35,10 +35,8 @@ TScene SaddleScene() {
 std::unique_ptr<TPlotter> CoreRender(TScene& scene) {
   auto plotter = std::make_unique<TPlotter>();
   plotter->SetY2(scene.Panel, kClientWidth, kClientHeight);
-  plotter->RightColor = scene.RightColor;
-  plotter->WrongColor = scene.WrongColor;
   TQuietRunHost host;
-  plotter->Plocha(scene.Panel, host);
+  plotter->Plocha(scene, host);
   return plotter;
 }
 
@@ -213,7 +211,7 @@ void SceneMenuTests::aTextWithALineBreakOpensAgainAsItWasSaved() {
 // A name without a suffix gets .toml; the file holds the boxes and colours as they are.
 void SceneMenuTests::savingWritesWhatIsShown() {
   panel_->EditBox(&TPanelModel::EditRovZ)->setText(QStringLiteral("r*s'\""));
-  panel_->Plotter().WrongColor = {1, 2, 3};
+  panel_->SetColors(kDefaultRightColor, {1, 2, 3}, std::nullopt);
   chosenFile_ = folder_.filePath("mine");
   menu_->saveAction->trigger();
   QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join('\n')));

@@ -157,7 +157,7 @@ void SurfacesTests::theBoxesEditTheSelectedSurface() {
   QCOMPARE(Box(&TPanelModel::EditBoundS2)->text(), QString::fromStdString(defaults.EditBoundS2));
   QCOMPARE(Box(&TPanelModel::EditAlfaView)->text(), QStringLiteral("55"));
   QCOMPARE(panel_->rightSwatch->Color(), ToQColor(kDefaultRightColor));
-  QVERIFY(panel_->Plotter().RightColor == kDefaultRightColor);
+  QVERIFY(panel_->RightColor() == kDefaultRightColor);
   QCOMPARE(panel_->surfaceNameBox->toPlainText(), QString());
   checkRead(panel_->ReadPanel());
 
@@ -290,7 +290,7 @@ void SurfacesTests::removingKeepsTheOthersAndTheFirstSurfacesColours() {
   panel_->rightColorButton->click();
   List()->setCurrentRow(0);
   panel_->removeSurfaceButton->click();
-  QVERIFY(panel_->Plotter().RightColor == kPicked);
+  QVERIFY(panel_->RightColor() == kPicked);
   QCOMPARE(panel_->rightSwatch->Color(), ToQColor(kPicked));
   read = panel_->ReadPanel();
   QVERIFY(read.MoreSurfaces.empty());

@@ -45,6 +45,18 @@ std::string TooManyQuadsMessage(int64_t needed) {
          std::to_string(kQuadStoreSize) + " that one picture holds";
 }
 
+// The colours of a plotter that has drawn no scene yet.
+const TScene kDefaultScene;
+
+// The scene is the caller's: the run reads its colours only for as long as it lasts.
+struct TSceneInUse {
+  explicit TSceneInUse(const TScene*& source) : source(source) {}
+  ~TSceneInUse() { source = nullptr; }
+  TSceneInUse(const TSceneInUse&) = delete;
+  TSceneInUse& operator=(const TSceneInUse&) = delete;
+  const TScene*& source;
+};
+
 // Marks a run as in progress for as long as it lasts, however it ends.
 class TRunInProgress {
  public:
@@ -73,10 +85,13 @@ TPlotter::TPlotter(int32_t threadCount)
   encodedFormula_.reserve(kFormulaCapacity);
 }
 
-void TPlotter::Plocha(const TPanelModel& panel, RunHost& host) {
+void TPlotter::Plocha(const TScene& scene, RunHost& host) {
   // A Start clicked while the floor pass lets events through would nest a second run.
   if (running_) return;
   TRunInProgress inProgress(running_);
+  const TSceneInUse inUse(colourSource_);
+  if (!UseSceneSettings(scene, host)) return;
+  const TPanelModel& panel = scene.Panel;
   try {
     if (!PrepareRun(panel, host) || !SampleSurface(host) || !SampleMoreSurfaces(panel, host))
       return;
@@ -86,6 +101,22 @@ void TPlotter::Plocha(const TPanelModel& panel, RunHost& host) {
   } catch (const FloatingPointFault& fault) {
     host.showErrorDetails(BoxFaultError(fault, panel, kValueBoxes, &Draw3D));
   }
+}
+
+bool TPlotter::UseSceneSettings(const TScene& scene, RunHost& host) {
+  std::optional<std::string> refusal;
+  if (scene.Paint != paintMode_) refusal = SetPaintMode(scene.Paint);
+  if (!refusal && scene.GridLines != gridLines_) refusal = SetGridLines(scene.GridLines);
+  if (refusal) {
+    host.showErrorDetails(PlainRunError(*refusal));
+    return false;
+  }
+  colourSource_ = &scene;
+  return true;
+}
+
+const TScene& TPlotter::ColourSource() const {
+  return colourSource_ != nullptr ? *colourSource_ : kDefaultScene;
 }
 
 bool TPlotter::SampleWithoutPicture(const TPanelModel& panel, RunHost& host) {
@@ -399,8 +430,9 @@ void TPlotter::CastShadowAndFloor(RunHost& host) {
   // The pixel-sized steps follow the width: the top-limit rule keeps the pixels square, so with
   // the same limits the picture is the default one enlarged by the ratio of the widths.
   const TPixelScale scale{pictureSize_.Antialias * pictureSize_.ClientWidth, kClientWidth};
-  const TRGB& floorRight = FloorColors ? (*FloorColors)[0] : RightColor;
-  const TRGB& floorWrong = FloorColors ? (*FloorColors)[1] : WrongColor;
+  const TScene& scene = ColourSource();
+  const TRGB& floorRight = scene.FloorColors ? (*scene.FloorColors)[0] : scene.RightColor;
+  const TRGB& floorWrong = scene.FloorColors ? (*scene.FloorColors)[1] : scene.WrongColor;
   ShadowAndFloor(Draw3D, Quads.data(), QuadCount, light_, carryOver_.T, shadeMap, floorRight,
                  floorWrong, host, Pool, {cornerPixels_.data(), rowSpans_.data()}, scale);
 }
@@ -409,13 +441,14 @@ void TPlotter::PaintSurface(RunHost& host) {
   const TGridLinePainting lines =
       gridLines_.On() ? TGridLinePainting{gridLines_, gridEdges_.data()} : TGridLinePainting{};
   if (paintMode_.IsPlain()) {
-    SortAndPaintQuads(Draw3D, Quads.data(), QuadCount, RightColor, WrongColor, host, Pool,
+    SortAndPaintQuads(Draw3D, Quads.data(), QuadCount, ColourSource().RightColor,
+                      ColourSource().WrongColor, host, Pool,
                       {cornerPixels_.data(), paintOrder_.data(), sortedQuads_.data(),
                        quadColours_.data(), rowSpans_.data(), orderedPixels_.data()},
                       moreColours_, lines);
   } else {
-    SortAndPaintInterpolated(Draw3D, Quads.data(), QuadCount, RightColor, WrongColor, paintMode_,
-                             host, Pool,
+    SortAndPaintInterpolated(Draw3D, Quads.data(), QuadCount, ColourSource().RightColor,
+                             ColourSource().WrongColor, paintMode_, host, Pool,
                              {paintOrder_.data(),
                               sortedQuads_.data(),
                               depthVertices_.data(),

@@ -24,6 +24,7 @@
 #include "run/picture_defaults.h"
 #include "run/picture_size.h"
 #include "run/sampling.h"
+#include "run/scene.h"
 #include "run/thread_pool.h"
 
 // What one run leaves for the next that a user can observe: the value the formula variable T
@@ -50,18 +51,20 @@ class TPlotter {
   // kShadeMapMargin columns and rows more than the canvas, column after column. The blur writes
   // only the inner entries and the compositing reads the canvas's: the edges stay zero.
   TReservedStore<uint8_t> ShadeMap;
-  TRGB RightColor = kDefaultRightColor;
-  TRGB WrongColor = kDefaultWrongColor;
   int32_t SegmentCount = 0;
-  // The floor's two tile colours; none: the first surface's RightColor and WrongColor.
-  std::optional<std::array<TRGB, 2>> FloorColors;
-
-  // The rendering run on the panel's texts. A call that arrives while a run is in progress
-  // (through the host's event dispatch) is ignored. Formula errors, a grid that the store cannot
-  // hold or whose limits are equal, and arithmetic faults are shown through host.showErrorDetails,
-  // with the formula or box at fault where the run knows it, and end the run. Each letter that is
-  // always 0 in a formula is told through host.showWarning before the sampling.
-  void Plocha(const TPanelModel& panel, RunHost& host);
+  // The rendering run of a scene: its boxes' texts, its surfaces, their colours and the floor's,
+  // in its painting mode and with its parameter lines, which take their stores first where they
+  // differ from the last run's (a store that cannot be had is told as the run's error). The
+  // picture is drawn at the size SetPictureSize set, which the caller keeps to the scene's: a
+  // window decides when its picture follows its size. The first surface's colours and the
+  // floor's are read from the scene as they are painted, so that a colour the caller changes in
+  // it while the run lets events through is painted with. A call that arrives while a run is in
+  // progress (through the host's event dispatch) is ignored. Formula errors, a grid that the store
+  // cannot hold or whose limits are equal, and arithmetic faults are shown through
+  // host.showErrorDetails, with the formula or box at fault where the run knows it, and end the
+  // run. Each letter that is always 0 in a formula is told through host.showWarning before the
+  // sampling.
+  void Plocha(const TScene& scene, RunHost& host);
   bool IsRunning() const { return running_; }
 
   // The run's preparation and sampling without its picture: Quads hold the surface of the
@@ -113,6 +116,10 @@ class TPlotter {
   const TLight& Light() const { return light_; }
 
   // --- The steps of the run, in the order Plocha takes them (public for the benchmark). ---
+  // The scene's painting mode and parameter lines, and its colours for the steps below, which
+  // read them from the scene: it must outlive them. False when a store they need cannot be had,
+  // which has been shown.
+  bool UseSceneSettings(const TScene& scene, RunHost& host);
   // The formula texts as read from the panel; they point into the panel's strings.
   struct TFormulaTexts {
     std::string_view x, y, z;
@@ -156,6 +163,10 @@ class TPlotter {
 
   bool running_ = false;
   TCarryOver carryOver_;
+  // The scene whose colours the painting steps read: the one UseSceneSettings took, for as long
+  // as the run of it lasts; none: the default colours.
+  const TScene* colourSource_ = nullptr;
+  const TScene& ColourSource() const;
   double lightAlfa_ = 0.0, lightBeta_ = 0.0;  // the light's angles as read, in degrees
   TLight light_;
   TPaintMode paintMode_;

@@ -7,6 +7,7 @@
 
 #include "allocation_counter.h"
 #include "run_fixture.h"
+#include "scene_of.h"
 
 namespace {
 
@@ -32,9 +33,10 @@ TEST_F(RunTest, AWholeRunAllocatesNothing) {
   TQuietRunHost silent;
   TPanelModel small;
   SetText(small.EditSegm, "4");
-  EXPECT_EQ(AllocationsDuring([&] { plotter->Plocha(panel, silent); }), 0);
+  const TScene scene = SceneOf(panel, *plotter), smallScene = SceneOf(small, *plotter);
+  EXPECT_EQ(AllocationsDuring([&] { plotter->Plocha(scene, silent); }), 0);
   EXPECT_EQ(plotter->QuadCount, 10000);
-  EXPECT_EQ(AllocationsDuring([&] { plotter->Plocha(small, silent); }), 0);
+  EXPECT_EQ(AllocationsDuring([&] { plotter->Plocha(smallScene, silent); }), 0);
   EXPECT_EQ(plotter->QuadCount, 16);
 }
 
@@ -44,7 +46,8 @@ TEST_F(RunTest, ARunWithParameterLinesAllocatesNothing) {
   for (const TPaintMode mode : {TPaintMode{}, TPaintMode{TDepthMode::Exact}}) {
     ASSERT_EQ(plotter->SetPaintMode(mode), std::nullopt);
     ASSERT_EQ(plotter->SetGridLines({1, std::nullopt}), std::nullopt);
-    EXPECT_EQ(AllocationsDuring([&] { plotter->Plocha(panel, silent); }), 0);
+    const TScene scene = SceneOf(panel, *plotter);
+    EXPECT_EQ(AllocationsDuring([&] { plotter->Plocha(scene, silent); }), 0);
     EXPECT_EQ(silent.error(), "");
   }
 }
@@ -53,10 +56,10 @@ TEST_F(RunTest, ARunWithParameterLinesAllocatesNothing) {
 // first time each worker joins the pool: the pool has them join once when it is made.
 TEST(RunAllocations, AWholeRunOnAnyNumberOfThreadsAllocatesNothing) {
   TQuietRunHost silent;
-  const TPanelModel panel;
+  const TScene scene;
   for (const int32_t threads : {1, 2, 3, 8, 0}) {
     TPlotter plotter(threads);
-    EXPECT_EQ(AllocationsDuring([&] { plotter.Plocha(panel, silent); }), 0) << threads;
+    EXPECT_EQ(AllocationsDuring([&] { plotter.Plocha(scene, silent); }), 0) << threads;
     EXPECT_EQ(plotter.QuadCount, 10000);
   }
 }
@@ -71,9 +74,10 @@ TEST(RunAllocations, ARunAtAnotherSizeAllocatesNothingOnceTheStoresAreSized) {
       TPlotter plotter(threads);
       ASSERT_EQ(plotter.SetPictureSize(size), std::nullopt);
       plotter.SetY2(panel, size.ClientWidth, size.ClientHeight);
+      const TScene scene = SceneOf(panel, plotter);
       EXPECT_EQ(AllocationsDuring([&] {
                   EXPECT_EQ(plotter.SetPictureSize(size), std::nullopt);
-                  plotter.Plocha(panel, silent);
+                  plotter.Plocha(scene, silent);
                 }),
                 0)
           << size.ClientWidth << "x" << size.ClientHeight << " by " << size.Antialias << ", "

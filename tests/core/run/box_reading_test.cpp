@@ -16,6 +16,7 @@
 #include "panel_text.h"
 #include "run/plotter.h"
 #include "run/quiet_run_host.h"
+#include "scene_of.h"
 
 namespace {
 
@@ -160,7 +161,7 @@ struct FormulaPanels {
 std::vector<uint8_t> PictureOf(const TPanelModel& panel) {
   TPlotter plotter;
   TQuietRunHost host;
-  plotter.Plocha(panel, host);
+  plotter.Plocha(SceneOf(panel, plotter), host);
   EXPECT_EQ(host.error(), "");
   const TCanvas& canvas = plotter.Draw3D.Canvas;
   const uint8_t* bits = canvas.Bits();

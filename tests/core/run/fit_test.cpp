@@ -11,6 +11,7 @@
 #include "case_name.h"
 #include "render/shadow_floor.h"
 #include "run_fixture.h"
+#include "scene_of.h"
 
 namespace {
 
@@ -187,9 +188,9 @@ TEST_F(FitTest, TheNextRunDrawsWhatItWouldHaveDrawn) {
   // T is what the last shadow pass left: the fit must not move it.
   SetText(panel.EditRovZ, "2*sin(s)+T/100");
   SetText(panel.EditSegm, "30");
-  plotter->Plocha(panel, host);
+  plotter->Plocha(SceneOf(panel, *plotter), host);
   TPlotter withoutFit;
-  withoutFit.Plocha(panel, host);
+  withoutFit.Plocha(SceneOf(panel, withoutFit), host);
   ASSERT_TRUE(host.Errors().empty());
   const std::vector<uint8_t> canvasBefore(
       plotter->Draw3D.Canvas.Bits(),
@@ -211,8 +212,8 @@ TEST_F(FitTest, TheNextRunDrawsWhatItWouldHaveDrawn) {
   }
   for (const TEditBoxInfo& box : kEditBoxes) EXPECT_EQ(panel.*box.field, before.*box.field);
 
-  plotter->Plocha(panel, host);
-  withoutFit.Plocha(panel, host);
+  plotter->Plocha(SceneOf(panel, *plotter), host);
+  withoutFit.Plocha(SceneOf(panel, withoutFit), host);
   ASSERT_TRUE(host.Errors().empty());
   EXPECT_TRUE(std::equal(
       withoutFit.Draw3D.Canvas.Bits(),
@@ -226,7 +227,7 @@ TEST_F(FitTest, AnEmptyWindowIsFitted) {
   SetText(panel.EditX2, panel.EditX1);
   SetText(panel.EditSegm, "20");
   ASSERT_TRUE(Fit()) << host.Errors()[0];
-  plotter->Plocha(panel, host);
+  plotter->Plocha(SceneOf(panel, *plotter), host);
   EXPECT_TRUE(host.Errors().empty());
   EXPECT_FALSE(CanvasIsWhite());
 }
@@ -240,7 +241,7 @@ TEST_F(FitTest, ASurfaceWithoutExtentGetsTheSmallestWindow) {
   EXPECT_NEAR(window.y2 - window.y1, 2 * kTopStep, kTolerance);
   EXPECT_NEAR(window.y1 + window.y2, 0.0, kTolerance);
   EXPECT_NEAR(window.x1 + window.x2, 0.0, kTolerance);
-  plotter->Plocha(panel, host);
+  plotter->Plocha(SceneOf(panel, *plotter), host);
   EXPECT_TRUE(host.Errors().empty());
 }
 
@@ -266,7 +267,7 @@ TEST_P(FitErrorTest, ShowsTheRunsErrorAndChangesNothing) {
   SetText(panel.*GetParam().field, GetParam().text);
   TPlotter reference;
   TRecordingHost referenceHost;
-  reference.Plocha(panel, referenceHost);
+  reference.Plocha(SceneOf(panel, reference), referenceHost);
   ASSERT_EQ(referenceHost.Errors().size(), 1u);
 
   const TPanelModel before = panel;

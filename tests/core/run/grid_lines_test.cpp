@@ -11,6 +11,7 @@
 
 #include "case_name.h"
 #include "run_fixture.h"
+#include "scene_of.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ class GridLinesRunTest : public RunTest {
   void Draw(TPaintMode mode, const TGridLines& lines) {
     ASSERT_EQ(plotter->SetPaintMode(mode), std::nullopt);
     ASSERT_EQ(plotter->SetGridLines(lines), std::nullopt);
-    plotter->Plocha(panel, host);
+    plotter->Plocha(SceneOf(panel, *plotter), host);
     ASSERT_TRUE(host.Errors().empty());
   }
 

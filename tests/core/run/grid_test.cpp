@@ -9,6 +9,7 @@
 #include "render/draw3d.h"
 #include "run/sampling.h"
 #include "run_fixture.h"
+#include "scene_of.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ class GridGuardTest : public RunTest, public testing::WithParamInterface<GridGua
 TEST_P(GridGuardTest, NamesTheProblemAndDrawsNothing) {
   const GridGuardCase& c = GetParam();
   SetGrid(c.segments, c.r1, c.r2, c.s1, c.s2);
-  plotter->Plocha(panel, host);
+  plotter->Plocha(SceneOf(panel, *plotter), host);
   ExpectEndedBeforeDrawing(c.message);
   EXPECT_EQ(plotter->QuadCount, 0);
 }

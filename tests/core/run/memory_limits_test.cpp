@@ -18,6 +18,7 @@
 #include "run/picture_memory.h"
 #include "run/plotter.h"
 #include "run/quiet_run_host.h"
+#include "scene_of.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ TEST(PictureMemory, ASizeBeyondTheLimitsChangesNothing) {
   TPlotter plotter(1);
   TPanelModel panel;
   TQuietRunHost host;
-  plotter.Plocha(panel, host);
+  plotter.Plocha(SceneOf(panel, plotter), host);
   const auto pixels = PixelsOf(plotter.Picture());
   const uint8_t* bits = plotter.Draw3D.Canvas.Bits();
   // Room for the default picture and a little more, not for one twice as fine.

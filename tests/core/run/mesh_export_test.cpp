@@ -8,6 +8,7 @@
 
 #include "case_name.h"
 #include "run_fixture.h"
+#include "scene_of.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ TEST_F(MeshExportTest, APaintedRunDoesNotChangeTheMesh) {
   SetText(panel.EditSegm, "30");
   const std::optional<TMesh> fresh = Sample();
   ASSERT_TRUE(fresh);
-  plotter->Plocha(panel, host);
+  plotter->Plocha(SceneOf(panel, *plotter), host);
   ASSERT_TRUE(host.Errors().empty());
   const std::optional<TMesh> afterPicture = Sample();
   ASSERT_TRUE(afterPicture);

@@ -13,6 +13,7 @@
 #include "canvas_pixels.h"
 #include "run/plotter.h"
 #include "run/quiet_run_host.h"
+#include "scene_of.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ void Draw(TPlotter& plotter, const TPictureSize& size) {
   TPanelModel panel;
   plotter.SetY2(panel, size.ClientWidth, size.ClientHeight);
   TQuietRunHost host;
-  plotter.Plocha(panel, host);
+  plotter.Plocha(SceneOf(panel, plotter), host);
   ASSERT_EQ(host.error(), "");
 }
 

@@ -9,6 +9,7 @@
 #include "case_name.h"
 #include "run/run_errors.h"
 #include "run_fixture.h"
+#include "scene_of.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ TEST_P(FormulaErrorTest, TellsTheFormulaAndWhereBesideTheMessage) {
   const FormulaErrorCase& c = GetParam();
   SetGrid("4", "0", "8", "0", "1");
   panel.*c.box = c.formula;
-  plotter->Plocha(panel, host);
+  plotter->Plocha(SceneOf(panel, *plotter), host);
   EXPECT_EQ(host.Errors(), std::vector<std::string>{c.message});
   ASSERT_EQ(host.details.size(), 1u);
   const TRunError& error = host.details[0];
@@ -201,7 +202,7 @@ class BoxFaultTest : public RunTest, public testing::WithParamInterface<BoxFault
 TEST_P(BoxFaultTest, NamesTheBoxBesideTheFault) {
   const BoxFaultCase& c = GetParam();
   panel.*c.box = c.text;
-  plotter->Plocha(panel, host);
+  plotter->Plocha(SceneOf(panel, *plotter), host);
   ASSERT_EQ(host.details.size(), 1u);
   const TRunError& error = host.details[0];
   EXPECT_EQ(host.Errors(), std::vector<std::string>{error.message});
@@ -238,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RunTest, AFaultOutsideTheFormulasNamesNone) {
   SetGrid("4", "0", "8", "0", "1");
   SetText(panel.EditRovZ, "exp(200*r)");
-  plotter->Plocha(panel, host);
+  plotter->Plocha(SceneOf(panel, *plotter), host);
   ASSERT_EQ(host.details.size(), 1u);
   EXPECT_EQ(FormatRunError(host.details[0]), "Floating point overflow");
   EXPECT_EQ(host.details[0].box, "");
@@ -268,7 +269,7 @@ TEST(TopLimitFault, NamesTheBoxThatTheRuleCannotRead) {
 TEST_F(RunTest, ADefinitionAtFaultNamesItsLineInTheDefinitionsBox) {
   SetGrid("4", "0", "8", "0", "1");
   SetText(panel.Definitions, "a = 1\n\nb = a+");
-  plotter->Plocha(panel, host);
+  plotter->Plocha(SceneOf(panel, *plotter), host);
   ASSERT_EQ(host.details.size(), 1u);
   EXPECT_EQ(host.details[0].box, kDefinitionsBoxName);
   EXPECT_EQ(host.details[0].line, 3);
@@ -276,7 +277,7 @@ TEST_F(RunTest, ADefinitionAtFaultNamesItsLineInTheDefinitionsBox) {
   TRecordingHost atPoint;
   SetText(panel.Definitions, "a = 1\nw = a/s");
   SetText(panel.EditRovZ, "w");
-  plotter->Plocha(panel, atPoint);
+  plotter->Plocha(SceneOf(panel, *plotter), atPoint);
   ASSERT_EQ(atPoint.details.size(), 1u);
   EXPECT_EQ(atPoint.details[0].box, kDefinitionsBoxName);
   EXPECT_EQ(atPoint.details[0].line, 2);
@@ -289,7 +290,7 @@ TEST_F(RunTest, WarnsOfEachLetterThatIsAlways0OncePerFormula) {
   SetText(panel.EditRovX, "r+n*x+x");
   SetText(panel.EditRovY, "s+t");
   SetText(panel.EditRovZ, "k+z+y+1/s");
-  plotter->Plocha(panel, host);
+  plotter->Plocha(SceneOf(panel, *plotter), host);
   const std::string always0 = ", which is always 0 here; the parameters are r and s";
   EXPECT_EQ(host.warnings,
             (std::vector<std::string>{"x(r,s) uses X" + always0, "x(r,s) uses N" + always0,
@@ -299,7 +300,7 @@ TEST_F(RunTest, WarnsOfEachLetterThatIsAlways0OncePerFormula) {
 
   TRecordingHost stopped;
   SetText(panel.EditRovY, "s+");
-  plotter->Plocha(panel, stopped);
+  plotter->Plocha(SceneOf(panel, *plotter), stopped);
   EXPECT_TRUE(stopped.warnings.empty());
 }
 

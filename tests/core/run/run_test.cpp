@@ -10,6 +10,7 @@
 #include "expr/expression.h"
 #include "expr/operations.h"
 #include "run_fixture.h"
+#include "scene_of.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ int CountAfter(const TRecordingHost& host, int index, TRunEvent::Kind kind) {
 }
 
 TEST_F(RunTest, DefaultSceneDrawsTheHundredByHundredGridInsideABlackFrame) {
-  plotter->Plocha(panel, host);
+  plotter->Plocha(SceneOf(panel, *plotter), host);
   EXPECT_TRUE(host.Errors().empty());
   EXPECT_EQ(plotter->SegmentCount, 100);
   EXPECT_EQ(plotter->QuadCount, 10000);
@@ -56,7 +57,7 @@ TEST_F(RunTest, DefaultSceneDrawsTheHundredByHundredGridInsideABlackFrame) {
 }
 
 TEST_F(RunTest, DefaultSceneDrivesGaugeWindowAndRepaintsInOrder) {
-  plotter->Plocha(panel, host);
+  plotter->Plocha(SceneOf(panel, *plotter), host);
   ASSERT_GE(host.events.size(), 3u);
   EXPECT_EQ(host.events[0].kind, TRunEvent::Progress);
   EXPECT_EQ(host.events[0].value, 0);
@@ -111,7 +112,7 @@ TEST_F(RunTest, SamplesCornersInOrderRowByRowWithAccumulatedParameters) {
 
 TEST_F(RunTest, SmallGridPaintsItsSixteenQuadsWithOneRepaint) {
   SetGrid("4", "0", "1", "0", "1");
-  plotter->Plocha(panel, host);
+  plotter->Plocha(SceneOf(panel, *plotter), host);
   EXPECT_TRUE(host.Errors().empty());
   EXPECT_EQ(plotter->QuadCount, 16);
   EXPECT_EQ(CountAfter(host, LastIndexOf(host, TRunEvent::Dispatch), TRunEvent::Repaint), 1 + 1);
@@ -147,7 +148,7 @@ TEST_F(RunTest, DerivesTheLightFromItsAnglesAndPutsTheLightPointThirtyUnitsOut) 
 
 TEST_F(RunTest, AFormulaErrorInZEndsTheRunBeforeSampling) {
   SetText(panel.EditRovZ, "2*sin(s");
-  plotter->Plocha(panel, host);
+  plotter->Plocha(SceneOf(panel, *plotter), host);
   ExpectEndedBeforeDrawing(kBadExpression);
   EXPECT_EQ(plotter->QuadCount, 0);
 }
@@ -155,7 +156,7 @@ TEST_F(RunTest, AFormulaErrorInZEndsTheRunBeforeSampling) {
 TEST_F(RunTest, AnEvaluationErrorHalfWayKeepsTheQuadsCompletedBeforeIt) {
   // sqrt(4 - r) fails at the first corner beyond r = 4: corner 2 of the first quad of row 42.
   SetText(panel.EditRovZ, "sqrt(4-r)");
-  plotter->Plocha(panel, host);
+  plotter->Plocha(SceneOf(panel, *plotter), host);
   ExpectEndedBeforeDrawing(kNegativeRootArgument.text);
   EXPECT_EQ(plotter->QuadCount, 4200);
 }
@@ -174,13 +175,13 @@ TEST_P(ArithmeticFaultTest, IsShownOnceAndEndsTheRun) {
   for (const TEditBoxInfo& box : kEditBoxes) {
     if (std::strcmp(box.name, c.box) == 0) SetText(panel.*(box.field), c.text);
   }
-  plotter->Plocha(panel, host);
+  plotter->Plocha(SceneOf(panel, *plotter), host);
   EXPECT_EQ(host.Errors(), std::vector<std::string>{FloatingPointFault::MessageOf(c.fault)});
   EXPECT_EQ(host.Count(TRunEvent::Repaint), 0);
   EXPECT_FALSE(plotter->IsRunning());
   // The guard is down again: the next run with the defaults draws the picture.
   TRecordingHost next;
-  plotter->Plocha(TPanelModel{}, next);
+  plotter->Plocha(SceneOf(TPanelModel{}, *plotter), next);
   EXPECT_TRUE(next.Errors().empty());
   EXPECT_EQ(plotter->QuadCount, 10000);
 }
@@ -199,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RunTest, TReadsZeroInTheFirstRunAndTheLeftoverOfTheShadowPassAfterwards) {
   SetText(panel.EditRovZ, "T");
-  plotter->Plocha(panel, host);
+  plotter->Plocha(SceneOf(panel, *plotter), host);
   ASSERT_TRUE(host.Errors().empty());
   for (int32_t i = 0; i < plotter->QuadCount; ++i) ASSERT_EQ(plotter->Quads[i].V[0].z, 0.0);
   const double leftover = plotter->CarryOver().T;
@@ -217,10 +218,10 @@ TEST_F(RunTest, AStartDuringTheRunIsIgnored) {
     EXPECT_TRUE(plotter->IsRunning());
     TPanelModel other;
     SetText(other.EditSegm, "4");
-    plotter->Plocha(other, host);
+    plotter->Plocha(SceneOf(other, *plotter), host);
     ++nestedCalls;
   };
-  plotter->Plocha(panel, host);
+  plotter->Plocha(SceneOf(panel, *plotter), host);
   EXPECT_EQ(nestedCalls, 6);
   EXPECT_EQ(host.Count(TRunEvent::ShowViewWindow), 1);
   EXPECT_EQ(std::count_if(
@@ -233,11 +234,12 @@ TEST_F(RunTest, AStartDuringTheRunIsIgnored) {
 }
 
 TEST_F(RunTest, ColoursChangedWhileEventsAreLetThroughPaintTheQuads) {
+  TScene scene = SceneOf(panel, *plotter);
   host.onDispatch = [&] {
-    plotter->RightColor = TRGB{0, 255, 0};
-    plotter->WrongColor = TRGB{0, 255, 0};
+    scene.RightColor = TRGB{0, 255, 0};
+    scene.WrongColor = TRGB{0, 255, 0};
   };
-  plotter->Plocha(panel, host);
+  plotter->Plocha(scene, host);
   int green = 0;
   for (int32_t row = 0; row < kCanvasHeight; ++row) {
     for (int32_t column = 0; column < kCanvasWidth; ++column) {
@@ -249,15 +251,15 @@ TEST_F(RunTest, ColoursChangedWhileEventsAreLetThroughPaintTheQuads) {
 }
 
 TEST_F(RunTest, ASecondRunPaintsOnlyItsOwnQuads) {
-  plotter->Plocha(panel, host);
+  plotter->Plocha(SceneOf(panel, *plotter), host);
   ASSERT_EQ(plotter->QuadCount, 10000);
   TPanelModel small;
   SetText(small.EditSegm, "4");
-  plotter->Plocha(small, host);
+  plotter->Plocha(SceneOf(small, *plotter), host);
   ASSERT_EQ(plotter->QuadCount, 16);
   TPlotter fresh;
   TQuietRunHost silent;
-  fresh.Plocha(small, silent);
+  fresh.Plocha(SceneOf(small, fresh), silent);
   const size_t bytes = static_cast<size_t>(kCanvasHeight) * fresh.Draw3D.Canvas.Stride();
   EXPECT_EQ(std::memcmp(fresh.Draw3D.Canvas.Bits(), plotter->Draw3D.Canvas.Bits(), bytes), 0);
 }

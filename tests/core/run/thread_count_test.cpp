@@ -16,6 +16,7 @@
 #include "panel_text.h"
 #include "recording_host.h"
 #include "run/plotter.h"
+#include "scene_of.h"
 
 namespace {
 
@@ -110,9 +111,9 @@ struct TRunResult {
   std::vector<TRunEvent> events;
 };
 
-TRunResult RunOn(TPlotter& plotter, const TPanelModel& panel) {
+TRunResult RunOn(TPlotter& plotter, const TScene& scene) {
   TRecordingHost host;
-  plotter.Plocha(panel, host);
+  plotter.Plocha(scene, host);
   const TDraw3D& d = plotter.Draw3D;
   const TCanvas& canvas = d.Canvas;
   return {{canvas.Bits(), canvas.Bits() + static_cast<size_t>(canvas.Stride()) * canvas.Height()},
@@ -169,11 +170,12 @@ TEST(ThreadCountTest, EveryThreadCountRunsAsOneThreadDoes) {
     const TPaintMode mode = trial % 4 == 1 ? TPaintMode{TDepthMode::Exact} : TPaintMode{};
     std::vector<TRunResult> runs;
     for (const std::unique_ptr<TPlotter>& plotter : plotters) {
-      plotter->RightColor = right;
-      plotter->WrongColor = wrong;
-      ASSERT_EQ(plotter->SetGridLines(lines), std::nullopt);
-      ASSERT_EQ(plotter->SetPaintMode(mode), std::nullopt);
-      runs.push_back(RunOn(*plotter, panel));
+      TScene scene = SceneOf(panel, *plotter);
+      scene.RightColor = right;
+      scene.WrongColor = wrong;
+      scene.GridLines = lines;
+      scene.Paint = mode;
+      runs.push_back(RunOn(*plotter, scene));
     }
     drawn += runs[0].quadCount > 0 && runs[0].events.back().kind == TRunEvent::Repaint;
     const std::string scene = "trial " + std::to_string(trial) + ": x = " + panel.EditRovX +
