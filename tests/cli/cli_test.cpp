@@ -308,10 +308,6 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--z", "2*sin(s", "--add-surface"},
                      "surface 1, z(r,s) at column 8: Chybny vyraz (bad expression); a closing "
                      "parenthesis is missing"},
-        RunErrorCase{"SurfacesBeyondTheStore",
-                     {"--add-surface", "--segm", "447", "--add-surface", "--segm", "447"},
-                     "surface 3: the surfaces need 399718 quads in all, more than the 200001 "
-                     "that one picture holds"},
         RunErrorCase{"FitWithNoSegments",
                      {"--fit", "--segm", "0"},
                      "The number of segments must be between 1 and 447"}),
@@ -478,6 +474,26 @@ TEST_F(CliTest, EveryPaintingModeWritesTheSameFileOnEveryThreadCount) {
       EXPECT_EQ(ReadWholeFile(path), first) << mode << " on " << threads;
     }
     EXPECT_NE(first, ReadWholeFile(PathOf("plain.png"))) << mode;
+  }
+}
+
+// More quads than one surface's finest grid: the stores grow before the run, to well past a
+// million quads, in painter's order and with exact depth and smooth shading. The surface drawn
+// six times over is the picture of one.
+TEST_F(CliTest, SixSurfacesAtTheFinestGridAreDrawnTogether) {
+  std::vector<std::string> six{"--segm", "447"};
+  for (int k = 1; k < 6; ++k) six.insert(six.end(), {"--add-surface", "--segm", "447"});
+  const TCliResult one = Run({"--segm", "447", "-o", PathOf("one.png")});
+  ASSERT_EQ(one.exitCode, 0) << one.err;
+  for (const char* mode : {"painter", "exact"}) {
+    std::vector<std::string> arguments = six;
+    arguments.insert(arguments.end(), {"--depth", mode, "-o", PathOf("six.png")});
+    const TCliResult result = Run(arguments);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "1198854 quads sampled\n");
+    if (std::string_view(mode) == "painter") {
+      EXPECT_EQ(ReadWholeFile(PathOf("one.png")), ReadWholeFile(PathOf("six.png")));
+    }
   }
 }
 

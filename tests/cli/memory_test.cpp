@@ -46,4 +46,18 @@ TEST_F(MemoryLimitTest, TheDefaultPictureIsDrawnUnderTheSameLimit) {
   EXPECT_EQ(LoadAsRgb(PathOf("p.png")).width(), kCanvasWidth);
 }
 
+// Sixteen surfaces at their finest grid would need the stores of 3196944 quads.
+TEST_F(MemoryLimitTest, SurfacesWhoseQuadsDoNotFitAreRefusedWithTheTotal) {
+  std::vector<std::string> arguments{"--segm", "447"};
+  for (int k = 1; k < 16; ++k)
+    arguments.insert(arguments.end(), {"--add-surface", "--segm", "447"});
+  arguments.insert(arguments.end(), {"-o", PathOf("p.png")});
+  const TCliResult result = RunLimited(arguments);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_TRUE(result.err.starts_with(
+      "penumbrix-render: not enough memory for the 3196944 quads of the surfaces (about "))
+      << result.err;
+  EXPECT_FALSE(std::filesystem::exists(PathOf("p.png")));
+}
+
 }  // namespace

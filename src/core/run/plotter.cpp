@@ -1,5 +1,6 @@
 #include "run/plotter.h"
 
+#include <algorithm>
 #include <new>
 
 #include "base/decimal.h"
@@ -9,6 +10,7 @@
 #include "render/interpolated_painting.h"
 #include "render/shadow_floor.h"
 #include "run/box_reading.h"
+#include "run/memory_limits.h"
 #include "run/picture_memory.h"
 #include "run/run_errors.h"
 #include "run/sampling.h"
@@ -40,9 +42,29 @@ std::string SurfaceLabel(size_t number, const std::string& name) {
   return label;
 }
 
-std::string TooManyQuadsMessage(int64_t needed) {
+std::string TooManyQuadsMessage(int64_t needed, int32_t capacity) {
   return "the surfaces need " + std::to_string(needed) + " quads in all, more than the " +
-         std::to_string(kQuadStoreSize) + " that one picture holds";
+         std::to_string(capacity) + " that one picture holds";
+}
+
+// Every byte the stores of a capacity of quads take, with the painting modes' and the parameter
+// lines' where they are taken.
+uint64_t QuadStoreBytes(int32_t capacity, bool modeStores, bool gridEdges) {
+  const uint64_t quads = static_cast<uint64_t>(capacity);
+  uint64_t bytes = quads * (2 * sizeof(TSurfaceQuad) + sizeof(double) + 8 * sizeof(TScreenPoint) +
+                            sizeof(TRowSpan) + sizeof(TRGB) + sizeof(TQuadOrderEntry));
+  if (modeStores) {
+    bytes += quads * 4 * (sizeof(TDepthVertex) + sizeof(TVector3)) +
+             SmoothNormalsPointCapacity(capacity) * sizeof(TGridPointNormal) +
+             SmoothNormalsTableCapacity(capacity) * sizeof(int32_t);
+  }
+  if (gridEdges) bytes += quads * sizeof(TQuadEdges);
+  return bytes;
+}
+
+std::string NotEnoughMemoryForQuads(int64_t quads, uint64_t bytes) {
+  return "not enough memory for the " + std::to_string(quads) + " quads of the surfaces (about " +
+         ApproximateBytes(bytes) + ")";
 }
 
 // The colours of a plotter that has drawn no scene yet.
@@ -90,7 +112,7 @@ void TPlotter::Plocha(const TScene& scene, RunHost& host) {
   if (running_) return;
   TRunInProgress inProgress(running_);
   const TSceneInUse inUse(colourSource_);
-  if (!UseSceneSettings(scene, host)) return;
+  if (!UseSceneSettings(scene, host) || !ReserveQuadsFor(scene.Panel, host)) return;
   const TPanelModel& panel = scene.Panel;
   try {
     if (!PrepareRun(panel, host) || !SampleSurface(host) || !SampleMoreSurfaces(panel, host))
@@ -122,6 +144,7 @@ const TScene& TPlotter::ColourSource() const {
 bool TPlotter::SampleWithoutPicture(const TPanelModel& panel, RunHost& host) {
   if (running_) return false;
   TRunInProgress inProgress(running_);
+  if (!ReserveQuadsFor(panel, host)) return false;
   try {
     return PrepareSurface(ReadParameters(panel), host) && SampleSurface(host) &&
            SampleMoreSurfaces(panel, host);
@@ -172,17 +195,7 @@ std::optional<std::string> TPlotter::SetPaintMode(TPaintMode mode) {
     return std::nullopt;
   }
   try {
-    if (depthVertices_.size() == 0) {
-      const size_t corners = 4 * static_cast<size_t>(kQuadStoreSize);
-      TReservedStore<TDepthVertex> vertices(corners);
-      TReservedStore<TVector3> normals(corners);
-      TReservedStore<TGridPointNormal> points(SmoothNormalsPointCapacity(kQuadStoreSize));
-      TReservedStore<int32_t> table(SmoothNormalsTableCapacity(kQuadStoreSize));
-      depthVertices_.swap(vertices);
-      cornerNormals_.swap(normals);
-      normalPoints_.swap(points);
-      normalTable_.swap(table);
-    }
+    if (depthVertices_.size() == 0) TakeModeStores(quadCapacity_);
     SizeDepthBuffer();
   } catch (const std::bad_alloc&) {
     return NotEnoughMemoryMessage(pictureSize_);
@@ -191,10 +204,81 @@ std::optional<std::string> TPlotter::SetPaintMode(TPaintMode mode) {
   return std::nullopt;
 }
 
+// All four are taken before any is replaced, so that memory that cannot be had changes nothing.
+void TPlotter::TakeModeStores(int32_t capacity) {
+  const size_t corners = 4 * static_cast<size_t>(capacity);
+  TReservedStore<TDepthVertex> vertices(corners);
+  TReservedStore<TVector3> normals(corners);
+  TReservedStore<TGridPointNormal> points(SmoothNormalsPointCapacity(capacity));
+  TReservedStore<int32_t> table(SmoothNormalsTableCapacity(capacity));
+  depthVertices_.swap(vertices);
+  cornerNormals_.swap(normals);
+  normalPoints_.swap(points);
+  normalTable_.swap(table);
+}
+
+std::optional<std::string> TPlotter::ReserveQuads(int64_t quads) {
+  if (quads <= quadCapacity_) return std::nullopt;
+  const int32_t capacity = static_cast<int32_t>(std::min<int64_t>(quads, kMostQuads));
+  const bool modeStores = depthVertices_.size() > 0, gridEdges = gridEdges_.size() > 0;
+  const uint64_t bytes = QuadStoreBytes(capacity, modeStores, gridEdges);
+  if (!FitsInMemory(bytes, CurrentMemoryLimits())) return NotEnoughMemoryForQuads(quads, bytes);
+  try {
+    const size_t corners = 4 * static_cast<size_t>(capacity);
+    TReservedStore<TSurfaceQuad> quadStore(capacity), sorted(capacity);
+    TReservedStore<double> upperEdge(capacity);
+    TReservedStore<TScreenPoint> pixels(corners), ordered(corners);
+    TReservedStore<TRowSpan> spans(capacity);
+    TReservedStore<TRGB> colours(capacity);
+    TReservedStore<TQuadOrderEntry> order(capacity);
+    TReservedStore<TQuadEdges> edges(gridEdges ? capacity : 0);
+    // Last, as it replaces its stores itself once it has them all.
+    if (modeStores) TakeModeStores(capacity);
+    Quads.swap(quadStore);
+    sortedQuads_.swap(sorted);
+    upperEdgeR_.swap(upperEdge);
+    cornerPixels_.swap(pixels);
+    orderedPixels_.swap(ordered);
+    rowSpans_.swap(spans);
+    quadColours_.swap(colours);
+    paintOrder_.swap(order);
+    if (gridEdges) gridEdges_.swap(edges);
+  } catch (const std::bad_alloc&) {
+    return NotEnoughMemoryForQuads(quads, bytes);
+  }
+  quadCapacity_ = capacity;
+  QuadCount = 0;
+  return std::nullopt;
+}
+
+int64_t TPlotter::QuadsNeeded(const TPanelModel& panel) {
+  ReadScope(panel);
+  const auto gridQuads = [this](const std::string& segments) -> int64_t {
+    try {
+      const double count = TakeBoxValue(ReadBox(segments, TBoxKind::WholeNumber, encodedFormula_,
+                                                errorText_, boxProgram_, &scope_));
+      return count >= 1 && count <= kMaxSegmentCount ? static_cast<int64_t>(count * count) : 0;
+    } catch (const FloatingPointFault&) {
+      return 0;  // told by the run, which reads the box again
+    }
+  };
+  int64_t needed = panel.SurfaceVisible ? gridQuads(panel.EditSegm) : 0;
+  for (const TSurfaceTexts& surface : panel.MoreSurfaces) {
+    if (surface.Visible) needed += gridQuads(surface.EditSegm);
+  }
+  return needed;
+}
+
+bool TPlotter::ReserveQuadsFor(const TPanelModel& panel, RunHost& host) {
+  const std::optional<std::string> refusal = ReserveQuads(QuadsNeeded(panel));
+  if (refusal) host.showErrorDetails(PlainRunError(*refusal));
+  return !refusal;
+}
+
 std::optional<std::string> TPlotter::SetGridLines(const TGridLines& lines) {
   if (lines.On() && gridEdges_.size() == 0) {
     try {
-      TReservedStore<TQuadEdges> edges(kQuadStoreSize);
+      TReservedStore<TQuadEdges> edges(quadCapacity_);
       gridEdges_.swap(edges);
     } catch (const std::bad_alloc&) {
       return NotEnoughMemoryMessage(pictureSize_);
@@ -288,7 +372,7 @@ bool TPlotter::PrepareSurface(const TFormulaTexts& formulas, RunHost& host) {
   // Checked before the steps are divided out, so that 0 segments is not a division by zero.
   if (SegmentCount < 1) return ReportError(kBadSegmentCount, host, &TPanelModel::EditSegm);
   SetSteps();
-  const std::string_view gridProblem = CheckGrid(Draw3D, SegmentCount, kQuadStoreSize);
+  const std::string_view gridProblem = CheckGrid(Draw3D, SegmentCount, quadCapacity_);
   if (!gridProblem.empty()) return ReportError(gridProblem, host);
   return CompileFormulas(formulas, host);
 }
@@ -343,7 +427,7 @@ bool TPlotter::SampleSurface(RunHost& host) {
 bool TPlotter::SampleGrid(int32_t before, int32_t& sampled, RunHost& host) {
   try {
     if (SampleQuads(Draw3D, SegmentCount, {ProgramX, ProgramY, ProgramZ, variables_},
-                    Quads.data() + before, upperEdgeR_.data(), kQuadStoreSize - before, sampled,
+                    Quads.data() + before, upperEdgeR_.data(), quadCapacity_ - before, sampled,
                     errorText_, sampling_, Pool, &host)) {
       // The grid's edges on the parameter lines, by its own rows and columns.
       static_assert(kMostGridLineSpacing == kMaxSegmentCount);
@@ -393,10 +477,10 @@ bool TPlotter::SampleOneMoreSurface(const TSurfaceTexts& surface, RunHost& host)
   SegmentCount = static_cast<int32_t>(read(surface.EditSegm, &TPanelModel::EditSegm));
   if (SegmentCount < 1) return ReportError(kBadSegmentCount, host, &TPanelModel::EditSegm);
   SetSteps();
-  const std::string_view gridProblem = CheckGrid(d, SegmentCount, kQuadStoreSize);
+  const std::string_view gridProblem = CheckGrid(d, SegmentCount, quadCapacity_);
   if (!gridProblem.empty()) return ReportError(gridProblem, host);
   const int64_t needed = int64_t{QuadCount} + int64_t{SegmentCount} * SegmentCount;
-  if (needed > kQuadStoreSize) return ReportError(TooManyQuadsMessage(needed), host);
+  if (needed > quadCapacity_) return ReportError(TooManyQuadsMessage(needed, quadCapacity_), host);
   if (!CompileFormulas({surface.EditRovX, surface.EditRovY, surface.EditRovZ}, host)) return false;
   int32_t sampled = 0;
   const bool done = SampleGrid(QuadCount, sampled, host);
@@ -455,7 +539,7 @@ void TPlotter::PaintSurface(RunHost& host) {
                               quadColours_.data(),
                               rowSpans_.data(),
                               cornerNormals_.data(),
-                              {normalPoints_.data(), normalTable_.data(), kQuadStoreSize},
+                              {normalPoints_.data(), normalTable_.data(), quadCapacity_},
                               &depth_},
                              moreColours_, lines);
   }

@@ -34,6 +34,10 @@ struct TCarryOver {
   double T = 0.0;
 };
 
+// The most quads the stores of one plotter grow to: every surface of a scene at its finest grid.
+inline constexpr int32_t kMostQuads =
+    static_cast<int32_t>(kMaxSurfaces) * kMaxSegmentCount * kMaxSegmentCount;
+
 class TPlotter {
  public:
   // Allocates every store once without writing to it, and sizes the canvas to kCanvasWidth x
@@ -45,7 +49,7 @@ class TPlotter {
 
   TThreadPool Pool;
   TDraw3D Draw3D;
-  TReservedStore<TSurfaceQuad> Quads;  // kQuadStoreSize records
+  TReservedStore<TSurfaceQuad> Quads;  // QuadCapacity() records
   int32_t QuadCount = 0;
   TPostfixProgram ProgramX, ProgramY, ProgramZ;
   // kShadeMapMargin columns and rows more than the canvas, column after column. The blur writes
@@ -86,6 +90,13 @@ class TPlotter {
   // NotEnoughMemoryMessage.
   [[nodiscard]] std::optional<std::string> SetPaintMode(TPaintMode mode);
   TPaintMode PaintMode() const { return paintMode_; }
+  // How many quads the stores hold, kQuadStoreSize at first, the grid of one surface at its most.
+  // A run whose visible surfaces need more takes larger stores first, up to kMostQuads, as far as
+  // the memory limits allow; nothing else changes them.
+  int32_t QuadCapacity() const { return quadCapacity_; }
+  // Stores for `quads` quads where they hold fewer (the stored quads are then none); the message
+  // when the memory cannot be had, and the stores as they were.
+  [[nodiscard]] std::optional<std::string> ReserveQuads(int64_t quads);
   // Where the quads of each surface after the first end in Quads, as the last run sampled them.
   const TSurfaceColours& SurfaceRanges() const { return moreColours_; }
   // The parameter lines drawn over the surfaces (render/grid_lines.h), none by default: each
@@ -160,8 +171,13 @@ class TPlotter {
   std::array<const TPostfixProgram*, 3> Programs() const;
 
   void SizeDepthBuffer();
+  void TakeModeStores(int32_t capacity);
+  // The quads the visible surfaces of the panel need, by their segment boxes as a run reads them.
+  int64_t QuadsNeeded(const TPanelModel& panel);
+  bool ReserveQuadsFor(const TPanelModel& panel, RunHost& host);
 
   bool running_ = false;
+  int32_t quadCapacity_ = kQuadStoreSize;
   TCarryOver carryOver_;
   // The scene whose colours the painting steps read: the one UseSceneSettings took, for as long
   // as the run of it lasts; none: the default colours.

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "allocation_counter.h"
+#include "run/memory_limits.h"
 #include "run_fixture.h"
 #include "scene_of.h"
 
@@ -50,6 +51,39 @@ TEST_F(RunTest, ARunWithParameterLinesAllocatesNothing) {
     EXPECT_EQ(AllocationsDuring([&] { plotter->Plocha(scene, silent); }), 0);
     EXPECT_EQ(silent.error(), "");
   }
+}
+
+// A scene of more quads than the stores hold takes larger ones before its first run; the next
+// run of it allocates nothing.
+TEST_F(RunTest, StoresGrownForSeveralSurfacesServeTheNextRunWithoutAllocating) {
+  TQuietRunHost silent;
+  SetText(panel.EditSegm, "447");
+  panel.MoreSurfaces.resize(2);
+  for (TSurfaceTexts& surface : panel.MoreSurfaces) surface.EditSegm = "447";
+  ASSERT_EQ(plotter->SetPaintMode({TDepthMode::Exact, TShading::Smooth}), std::nullopt);
+  const TScene scene = SceneOf(panel, *plotter);
+  plotter->Plocha(scene, silent);
+  ASSERT_EQ(silent.error(), "");
+  EXPECT_EQ(plotter->QuadCount, 3 * 447 * 447);
+  EXPECT_GE(plotter->QuadCapacity(), 3 * 447 * 447);
+  EXPECT_EQ(AllocationsDuring([&] { plotter->Plocha(scene, silent); }), 0);
+  EXPECT_EQ(plotter->QuadCount, 3 * 447 * 447);
+}
+
+// Stores that the memory limits do not allow are refused with the total, and the stores stay.
+TEST(QuadStores, StoresBeyondTheMemoryLimitsAreRefusedAndTheOldOnesKept) {
+  TPlotter plotter(1);
+  const TMemoryLimitsSource before =
+      SetMemoryLimitsSource([] { return TMemoryLimits{.AddressSpaceLeft = uint64_t{100} << 20}; });
+  const std::optional<std::string> refusal = plotter.ReserveQuads(1000000);
+  SetMemoryLimitsSource(before);
+  ASSERT_TRUE(refusal);
+  EXPECT_TRUE(
+      refusal->starts_with("not enough memory for the 1000000 quads of the surfaces (about "))
+      << *refusal;
+  EXPECT_EQ(plotter.QuadCapacity(), kQuadStoreSize);
+  EXPECT_EQ(plotter.Quads.size(), size_t{kQuadStoreSize});
+  EXPECT_EQ(plotter.ReserveQuads(kQuadStoreSize), std::nullopt) << "what the stores hold";
 }
 
 // The run's threads keep their own records, which oneTBB allocates through operator new the
