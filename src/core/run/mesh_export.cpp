@@ -4,43 +4,37 @@
 
 #include "base/fp_fault.h"
 #include "run/plotter.h"
-#include "run/sampling.h"
+#include "run/quiet_run_host.h"
 
 namespace {
 
-// The formulas whose values are the parameters themselves.
-struct TParameterFormulas {
-  TParameterFormulas() {
-    std::string errorText;
-    CompileExpression("r", errorText, x);
-    CompileExpression("s", errorText, y);
-    CompileExpression("0", errorText, z);
-  }
-  TPostfixProgram x, y, z;
-};
+// The panel with the formulas x = r, y = s and z = 0 for every surface.
+TPanelModel ParameterPanel(const TPanelModel& panel) {
+  TPanelModel parameters = panel;
+  // Moved in: copying a short literal into a string trips a false warning of GCC 12.
+  const auto useParameters = [](std::string& x, std::string& y, std::string& z) {
+    x = std::string(1, 'r');
+    y = std::string(1, 's');
+    z = std::string(1, '0');
+  };
+  useParameters(parameters.EditRovX, parameters.EditRovY, parameters.EditRovZ);
+  for (TSurfaceTexts& surface : parameters.MoreSurfaces)
+    useParameters(surface.EditRovX, surface.EditRovY, surface.EditRovZ);
+  return parameters;
+}
 
 }  // namespace
 
-std::optional<std::vector<TSurfaceQuad>> SampleCornerParameters(TPlotter& plotter) {
-  static const TParameterFormulas formulas;
+std::optional<std::vector<TSurfaceQuad>> SampleCornerParameters(TPlotter& plotter,
+                                                                const TPanelModel& panel) {
   TDraw3D& grid = plotter.Draw3D;
   const double r = grid.R, s = grid.S;
-  const int32_t capacity = plotter.QuadCount;
-  std::vector<TSurfaceQuad> corners(static_cast<size_t>(capacity));
-  std::vector<double> upperEdgeR(static_cast<size_t>(capacity));
-  int32_t count = 0;
-  std::string errorText;
-  bool sampled = false;
-  try {
-    sampled = SampleQuads(grid, plotter.SegmentCount,
-                          {formulas.x, formulas.y, formulas.z, plotter.FormulaVariables()},
-                          corners.data(), upperEdgeR.data(), capacity, count, errorText);
-  } catch (const FloatingPointFault&) {
-  }
+  TQuietRunHost quiet;
+  const bool sampled = plotter.SampleWithoutPicture(ParameterPanel(panel), quiet);
   grid.R = r;
   grid.S = s;
-  if (!sampled || count != capacity) return std::nullopt;
-  return corners;
+  if (!sampled) return std::nullopt;
+  return std::vector<TSurfaceQuad>(plotter.Quads.data(), plotter.Quads.data() + plotter.QuadCount);
 }
 
 // The visible surfaces of a panel of several, by name, where their quads end; none for one.
@@ -61,8 +55,10 @@ std::vector<TMeshPart> MeshParts(const TPlotter& plotter, const TPanelModel& pan
 }
 
 std::optional<TMesh> SampleMesh(TPlotter& plotter, const TPanelModel& panel, RunHost& host) {
+  std::optional<std::vector<TSurfaceQuad>> parameters = SampleCornerParameters(plotter, panel);
   if (!plotter.SampleWithoutPicture(panel, host)) return std::nullopt;
-  const std::optional<std::vector<TSurfaceQuad>> parameters = SampleCornerParameters(plotter);
+  if (parameters && parameters->size() != static_cast<size_t>(plotter.QuadCount))
+    parameters.reset();
   return BuildMesh(plotter.Quads.data(), plotter.QuadCount,
                    parameters ? parameters->data() : nullptr, MeshParts(plotter, panel));
 }

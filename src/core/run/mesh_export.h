@@ -12,12 +12,13 @@
 
 class TPlotter;
 
-// The grid of the plotter's last sampling again, with the formulas x = r, y = s and z = 0: the
-// same additions of the parameters reach every corner, so each corner's x and y are the r and s
-// its quad was sampled at. None where the parameters are too large for the sort key of a record
-// (the squared distance of (r, s, 0) from the eye beyond single precision). R and S keep their
-// values.
-std::optional<std::vector<TSurfaceQuad>> SampleCornerParameters(TPlotter& plotter);
+// The grids of the panel's visible surfaces, sampled with the formulas x = r, y = s and z = 0:
+// the same additions of the parameters reach every corner, so each corner's x and y are the r
+// and s its quad is sampled at, surface after surface. None where the parameters are too large
+// for the sort key of a record (the squared distance of (r, s, 0) from the eye beyond single
+// precision) or the panel gives no grid. Quads then hold those grids; R and S keep their values.
+std::optional<std::vector<TSurfaceQuad>> SampleCornerParameters(TPlotter& plotter,
+                                                                const TPanelModel& panel);
 
 // Samples the surface as Start would, without its picture (TPlotter::SampleWithoutPicture), and
 // makes its mesh, with each corner's parameters where they can be had. None when an error has

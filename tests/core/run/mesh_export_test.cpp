@@ -45,7 +45,8 @@ TEST_P(CornerParameterTest, AreTheParametersTheSamplingReachedEachCornerAt) {
   const std::vector<TSurfaceQuad> sampled(plotter->Quads.data(),
                                           plotter->Quads.data() + plotter->QuadCount);
   const double r = plotter->Draw3D.R, s = plotter->Draw3D.S;
-  const std::optional<std::vector<TSurfaceQuad>> parameters = SampleCornerParameters(*plotter);
+  const std::optional<std::vector<TSurfaceQuad>> parameters =
+      SampleCornerParameters(*plotter, panel);
   ASSERT_TRUE(parameters);
   ASSERT_EQ(parameters->size(), sampled.size());
   for (size_t q = 0; q < sampled.size(); ++q) {
