@@ -42,17 +42,6 @@ expect_shown() {
   expect_view_shows "$step" "$work/$step-expected.png" "the picture of $*"
 }
 
-# A drag with the left button in small steps, as a hand moves.
-drag() {
-  local x=$1 y=$2 dx=$3 dy=$4 steps=12
-  xdotool mousemove --window "$view" "$x" "$y" mousedown 1
-  for i in $(seq 1 $steps); do
-    xdotool mousemove --window "$view" $((x + dx * i / steps)) $((y + dy * i / steps))
-    sleep 0.02
-  done
-  xdotool mouseup 1
-}
-
 # Right by 60 and down by 40 pixels, half a degree a pixel: the eye goes 30 degrees the other way
 # round and 20 degrees up.
 drag 100 100 60 40

@@ -69,15 +69,35 @@ expect_view_shows() {
   fail "$step: $differing pixels of the view window differ from penumbrix-render's picture"
 }
 
-# Right-clicks in the view window and walks its menu with the keys, a pause after each as a hand
-# would make; the menu skips entries that are disabled.
-# Usage: choose_in_view_menu KEY...
-choose_in_view_menu() {
-  xdotool mousemove --window "$view" 190 170 click 3
+# Right-clicks in the view window at X, Y and walks its menu with the keys, a pause after each as
+# a hand would make; the menu skips entries that are disabled.
+# Usage: walk_view_menu_from X Y KEY...
+walk_view_menu_from() {
+  xdotool mousemove --window "$view" "$1" "$2" click 3
   sleep 0.5
+  shift 2
   local key
   for key in "$@"; do
     xdotool key "$key"
     sleep 0.15
   done
+}
+
+# The same, right-clicking left of the view window's middle.
+# Usage: choose_in_view_menu KEY...
+choose_in_view_menu() {
+  walk_view_menu_from 190 170 "$@"
+}
+
+# A drag with the left button in the view window in small steps, as a hand moves, from X, Y by
+# DX, DY pixels.
+# Usage: drag X Y DX DY
+drag() {
+  local x=$1 y=$2 dx=$3 dy=$4 steps=12 i
+  xdotool mousemove --window "$view" "$x" "$y" mousedown 1
+  for i in $(seq 1 $steps); do
+    xdotool mousemove --window "$view" $((x + dx * i / steps)) $((y + dy * i / steps))
+    sleep 0.02
+  done
+  xdotool mouseup 1
 }
