@@ -11,36 +11,12 @@ set -u
 program=$1
 render=$2
 work=$3
-screen="-screen 0 1024x768x24"
-
-if [ "${DRAG_XVFB_INSIDE:-}" != 1 ]; then
-  for tool in xvfb-run xdotool import convert compare; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-      echo "SKIPPED: $tool is not installed (scripts/setup installs it)"
-      exit 77
-    fi
-  done
-  if ! xvfb-run -a -s "$screen" true >/dev/null 2>&1; then
-    echo "SKIPPED: no X server could be started with xvfb-run"
-    exit 77
-  fi
-  mkdir -p "$work"
-  DRAG_XVFB_INSIDE=1 QT_QPA_PLATFORM=xcb exec xvfb-run -a -s "$screen" "$0" "$@"
-fi
+# shellcheck source=xvfb_person.sh
+. "$(dirname "$0")/xvfb_person.sh"
+run_on_own_x_server "$work" xvfb-run xdotool import convert compare -- "$@"
 
 texts=$work/texts.txt
-rm -f "$texts" "$work"/*.png
-"$program" --texts-after-run "$texts" &
-pid=$!
-trap 'kill "$pid" 2>/dev/null' EXIT
-
-fail() {
-  echo "FAILED: $*"
-  exit 1
-}
-
-view=$(timeout 20 xdotool search --sync --onlyvisible --name '^Penumbrix$' | head -n 1)
-[ -n "$view" ] || fail "the view window did not appear"
+start_program "$program" "$texts"
 
 # The last run's texts hold every option given ("--alfa-view=340").
 holds() {
@@ -50,9 +26,7 @@ holds() {
 }
 
 # Waits until the last run's texts hold the expected values ("--alfa-view=340" ...), then until
-# the grabbed canvas area equals penumbrix-render's picture of those texts. The window has no
-# frame here: its client area starts at the window's corner and shows the canvas from its third
-# column and row on.
+# the view window shows penumbrix-render's picture of those texts.
 expect_shown() {
   local step=$1
   shift
@@ -65,28 +39,7 @@ expect_shown() {
   local options=()
   while IFS= read -r line; do options+=("$line"); done <"$texts"
   "$render" "${options[@]}" -o "$work/$step-expected.png" >/dev/null || fail "$step: penumbrix-render"
-  convert "$work/$step-expected.png" -crop 500x350+2+2 +repage "$work/$step-expected-area.png"
-  for _ in 1 2 3 4 5 6 7 8 9 10; do
-    import -window "$view" "$work/$step-screen.png"
-    convert "$work/$step-screen.png" -crop 500x350+0+0 +repage "$work/$step-screen-area.png"
-    local differing
-    differing=$(compare -metric AE "$work/$step-screen-area.png" "$work/$step-expected-area.png" \
-      null: 2>&1)
-    [ "$differing" = 0 ] && { echo "$step: the screen shows the picture of $*"; return; }
-    sleep 0.2
-  done
-  fail "$step: $differing pixels of the view window differ from penumbrix-render's picture"
-}
-
-# A drag with the left button in small steps, as a hand moves.
-drag() {
-  local x=$1 y=$2 dx=$3 dy=$4 steps=12
-  xdotool mousemove --window "$view" "$x" "$y" mousedown 1
-  for i in $(seq 1 $steps); do
-    xdotool mousemove --window "$view" $((x + dx * i / steps)) $((y + dy * i / steps))
-    sleep 0.02
-  done
-  xdotool mouseup 1
+  expect_view_shows "$step" "$work/$step-expected.png" "the picture of $*"
 }
 
 # Right by 60 and down by 40 pixels, half a degree a pixel: the eye goes 30 degrees the other way
@@ -111,8 +64,6 @@ xdotool key r
 expect_shown reset --alfa-view=10 --beta-view=30 --dist=25 --alfa-light=40 --beta-light=20
 # A definition, typed on the panel as a person would: Alt+D opens the definitions' section with
 # the keyboard in its box; Shift+Tab goes back to the z formula, rewritten to read it; F5 draws.
-panel=$(xdotool search --onlyvisible --name 'Control Panel$' | head -n 1)
-[ -n "$panel" ] || fail "the control panel is not on the screen"
 xdotool windowfocus --sync "$panel"
 xdotool key alt+d
 sleep 0.3
@@ -133,13 +84,7 @@ for file in $(cd "$scenes" && printf '%s\n' *.toml | LC_ALL=C sort); do
   [ "${file##*/}" = klein-bottle.toml ] && break
   keys+=(Down)
 done
-xdotool mousemove --window "$view" 190 170 click 3
-sleep 0.5
-for key in "${keys[@]}"; do
-  xdotool key "$key"
-  sleep 0.15
-done
-xdotool key Return
+choose_in_view_menu "${keys[@]}" Return
 expect_shown gallery "--x=$klein_x" --segm=120 --right-color=170,220,170
 grep -q -- '^--define=' "$texts" && fail "gallery: the scene kept the definitions typed before it"
 echo "the view window followed the mouse, the keys and the gallery menu"
