@@ -190,6 +190,10 @@ struct TSurfaceColours {
     const TRGB& right;
     const TRGB& wrong;
   };
+  // The colours a surface is painted in: its own two, exchanged where its sides are swapped.
+  static TPair PaintedSides(const TRGB& right, const TRGB& wrong, bool swapped) {
+    return swapped ? TPair{wrong, right} : TPair{right, wrong};
+  }
   TPair Of(int32_t index, const TRGB& firstRight, const TRGB& firstWrong) const {
     if (index < firstEnd) return {firstRight, firstWrong};
     int32_t k = 0;

@@ -455,8 +455,10 @@ bool TPlotter::SampleMoreSurfaces(const TPanelModel& panel, RunHost& host) {
     if (!SampleOneMoreSurface(surface, host)) return false;
     const int32_t n = moreColours_.count++;
     moreColours_.ends[n] = QuadCount;
-    moreColours_.right[n] = surface.RightColor;
-    moreColours_.wrong[n] = surface.WrongColor;
+    const TSurfaceColours::TPair sides =
+        TSurfaceColours::PaintedSides(surface.RightColor, surface.WrongColor, surface.SwapSides);
+    moreColours_.right[n] = sides.right;
+    moreColours_.wrong[n] = sides.wrong;
   }
   surfaceLabel_.clear();
   surfaceNumber_ = 0;
@@ -524,15 +526,18 @@ void TPlotter::CastShadowAndFloor(RunHost& host) {
 void TPlotter::PaintSurface(RunHost& host) {
   const TGridLinePainting lines =
       gridLines_.On() ? TGridLinePainting{gridLines_, gridEdges_.data()} : TGridLinePainting{};
+  // The floor has taken the first surface's colours as they are; only its quads swap them.
+  const TScene& scene = ColourSource();
+  const TSurfaceColours::TPair first = TSurfaceColours::PaintedSides(
+      scene.RightColor, scene.WrongColor, scene.Panel.SurfaceSwapSides);
   if (paintMode_.IsPlain()) {
-    SortAndPaintQuads(Draw3D, Quads.data(), QuadCount, ColourSource().RightColor,
-                      ColourSource().WrongColor, host, Pool,
+    SortAndPaintQuads(Draw3D, Quads.data(), QuadCount, first.right, first.wrong, host, Pool,
                       {cornerPixels_.data(), paintOrder_.data(), sortedQuads_.data(),
                        quadColours_.data(), rowSpans_.data(), orderedPixels_.data()},
                       moreColours_, lines);
   } else {
-    SortAndPaintInterpolated(Draw3D, Quads.data(), QuadCount, ColourSource().RightColor,
-                             ColourSource().WrongColor, paintMode_, host, Pool,
+    SortAndPaintInterpolated(Draw3D, Quads.data(), QuadCount, first.right, first.wrong, paintMode_,
+                             host, Pool,
                              {paintOrder_.data(),
                               sortedQuads_.data(),
                               depthVertices_.data(),
