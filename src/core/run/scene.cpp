@@ -92,11 +92,12 @@ struct TSceneReading {
 };
 
 // The keys of a scene of several surfaces: each surface after the first is a table of the
-// array `surface`, with the first surface's keys of its own boxes and colours, and `name` and
-// `visible`, which the first surface has at the top level.
+// array `surface`, with the first surface's keys of its own boxes and colours, and `name`,
+// `visible` and `swap-sides`, which the first surface has at the top level.
 constexpr std::string_view kSurfacesKey = "surface";
 constexpr std::string_view kNameKey = "name";
 constexpr std::string_view kVisibleKey = "visible";
+constexpr std::string_view kSwapSidesKey = "swap-sides";
 constexpr std::string_view kFloorColorsKey = "floor-colors";
 
 // The key of the definitions, a list of texts, one definition each.
@@ -178,10 +179,10 @@ std::string ReadName(const toml::node& value, std::string& name) {
   return {};
 }
 
-std::string ReadVisible(const toml::node& value, bool& visible) {
-  const auto* flag = value.as_boolean();
-  if (flag == nullptr) return KeyError(value, kVisibleKey, "must be true or false");
-  visible = flag->get();
+std::string ReadFlag(std::string_view key, const toml::node& value, bool& flag) {
+  const auto* read = value.as_boolean();
+  if (read == nullptr) return KeyError(value, key, "must be true or false");
+  flag = read->get();
   return {};
 }
 
@@ -210,7 +211,8 @@ std::string ReadSurfaceEntry(const toml::key& key, const toml::node& value, TSur
     return {};
   }
   if (name == kNameKey) return ReadName(value, surface.Name);
-  if (name == kVisibleKey) return ReadVisible(value, surface.Visible);
+  if (name == kVisibleKey) return ReadFlag(kVisibleKey, value, surface.Visible);
+  if (name == kSwapSidesKey) return ReadFlag(kSwapSidesKey, value, surface.SwapSides);
   for (const TColorKey& entry : kColorKeys) {
     if (name == entry.key)
       return ReadColorOf(entry.key, value,
@@ -237,12 +239,14 @@ std::string ReadSurfaces(const toml::node& value, TSceneReading& reading) {
   return {};
 }
 
-// The first surface's name and whether it is drawn, and the floor's colours.
+// The first surface's name, whether it is drawn and whether its sides are swapped, and the
+// floor's colours.
 std::string ReadSceneSurfaceEntry(std::string_view name, const toml::node& value,
                                   TSceneReading& reading) {
   TPanelModel& panel = reading.Scene.Panel;
   if (name == kNameKey) return ReadName(value, panel.SurfaceName);
-  if (name == kVisibleKey) return ReadVisible(value, panel.SurfaceVisible);
+  if (name == kVisibleKey) return ReadFlag(kVisibleKey, value, panel.SurfaceVisible);
+  if (name == kSwapSidesKey) return ReadFlag(kSwapSidesKey, value, panel.SurfaceSwapSides);
   const auto* pair = value.as_array();
   std::optional<TRGB> first, second;
   if (pair != nullptr && pair->size() == 2) {
@@ -318,7 +322,7 @@ std::string ReadEntry(const toml::key& key, const toml::node& value, TSceneReadi
     if (name == entry.key) return ReadNumber(entry, value, scene);
   }
   if (name == kSurfacesKey) return ReadSurfaces(value, reading);
-  if (name == kNameKey || name == kVisibleKey || name == kFloorColorsKey)
+  if (name == kNameKey || name == kVisibleKey || name == kSwapSidesKey || name == kFloorColorsKey)
     return ReadSceneSurfaceEntry(name, value, reading);
   if (name == kDepthKey.key) return ReadMode(kDepthKey, value, scene);
   if (name == kShadingKey.key) return ReadMode(kShadingKey, value, scene);
@@ -464,8 +468,8 @@ bool SameSurfaces(const std::vector<TSurfaceTexts>& a, const std::vector<TSurfac
     const std::vector<const std::string*> left = SurfaceTextsOf(a[i]), right = SurfaceTextsOf(b[i]);
     for (size_t k = 0; k < left.size(); ++k)
       if (*left[k] != *right[k]) return false;
-    if (a[i].Visible != b[i].Visible || a[i].RightColor != b[i].RightColor ||
-        a[i].WrongColor != b[i].WrongColor)
+    if (a[i].Visible != b[i].Visible || a[i].SwapSides != b[i].SwapSides ||
+        a[i].RightColor != b[i].RightColor || a[i].WrongColor != b[i].WrongColor)
       return false;
   }
   return true;
@@ -475,21 +479,26 @@ std::string ColourPairText(const std::array<TRGB, 2>& colours) {
   return "[" + ValueText(ColorArray(colours[0])) + ", " + ValueText(ColorArray(colours[1])) + "]";
 }
 
-// The first surface's name, whether it is drawn and the floor's colours where they are not the
-// defaults, then a table for each surface after the first: nothing for a scene of one surface
-// and the first surface's colours on the floor, which is written as it always was.
+// The first surface's name, whether it is drawn, whether its sides are swapped and the floor's
+// colours where they are not the defaults, then a table for each surface after the first:
+// nothing for a scene of one plain surface and the first surface's colours on the floor, which
+// is written as it always was.
 std::string SurfacesText(const TScene& scene) {
   const TPanelModel& panel = scene.Panel;
   std::string text;
   if (!panel.SurfaceName.empty())
     text += EntryLine(kNameKey, SceneString(panel.SurfaceName), "the first surface's name");
   if (!panel.SurfaceVisible) text += EntryLine(kVisibleKey, "false", "the first surface is hidden");
+  if (panel.SurfaceSwapSides)
+    text += EntryLine(kSwapSidesKey, "true", "the first surface's colours on the other sides");
   if (scene.FloorColors)
     text += EntryLine(kFloorColorsKey, ColourPairText(*scene.FloorColors), "the floor's tiles");
   for (const TSurfaceTexts& surface : panel.MoreSurfaces) {
     text += "\n[[" + std::string(kSurfacesKey) + "]]  # a surface after the first\n";
     if (!surface.Name.empty()) text += EntryLine(kNameKey, SceneString(surface.Name), "its name");
     if (!surface.Visible) text += EntryLine(kVisibleKey, "false", "hidden");
+    if (surface.SwapSides)
+      text += EntryLine(kSwapSidesKey, "true", "its colours on the other sides");
     for (const TSurfaceBox& box : kSurfaceBoxes) {
       const TEditBoxInfo& info = kEditBoxes[EditBoxIndex(box.panelField)];
       text += EntryLine(SceneKey(info), SceneString(surface.*box.surfaceField), info.meaning);
@@ -509,11 +518,13 @@ std::string SurfaceOptions(const TScene& scene) {
   std::string line;
   if (!panel.SurfaceName.empty()) line += OptionWords("--name", panel.SurfaceName);
   if (!panel.SurfaceVisible) line += " --hide";
+  if (panel.SurfaceSwapSides) line += " --swap-sides";
   const TSurfaceTexts defaults;
   for (const TSurfaceTexts& surface : panel.MoreSurfaces) {
     line += " --add-surface";
     if (!surface.Name.empty()) line += OptionWords("--name", surface.Name);
     if (!surface.Visible) line += " --hide";
+    if (surface.SwapSides) line += " --swap-sides";
     for (const TSurfaceBox& box : kSurfaceBoxes) {
       const std::string& text = surface.*box.surfaceField;
       if (text != defaults.*box.surfaceField)
@@ -568,6 +579,7 @@ bool operator==(const TScene& a, const TScene& b) {
          a.ClientHeight == b.ClientHeight && a.Antialias == b.Antialias && a.Paint == b.Paint &&
          a.FloorColors == b.FloorColors && a.Panel.SurfaceName == b.Panel.SurfaceName &&
          a.Panel.SurfaceVisible == b.Panel.SurfaceVisible &&
+         a.Panel.SurfaceSwapSides == b.Panel.SurfaceSwapSides &&
          SameSurfaces(a.Panel.MoreSurfaces, b.Panel.MoreSurfaces) && a.GridLines == b.GridLines;
 }
 

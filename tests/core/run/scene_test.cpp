@@ -161,6 +161,10 @@ INSTANTIATE_TEST_SUITE_P(
                       "line 2: unknown key 'alfa-view' of a surface"},
         TRefusedScene{"SurfaceShownAsAText", "[[surface]]\nvisible = 'no'\n",
                       "line 2: key 'visible' must be true or false"},
+        TRefusedScene{"SwapSidesAsANumber", "swap-sides = 1\n",
+                      "line 1: key 'swap-sides' must be true or false"},
+        TRefusedScene{"SurfaceSwapSidesAsAText", "[[surface]]\nswap-sides = 'yes'\n",
+                      "line 2: key 'swap-sides' must be true or false"},
         TRefusedScene{"FloorOfOneColour", "floor-colors = [1, 2, 3]\n",
                       "line 1: key 'floor-colors' must be two colours [[red, green, blue], [red, "
                       "green, blue]]"},
@@ -460,6 +464,34 @@ TEST(SceneText, HoldsSeveralSurfaces) {
   EXPECT_THAT(SceneToText(one), testing::Not(HasSubstr("surface")));
   one.Panel.MoreSurfaces = {hidden};
   EXPECT_FALSE(one == TScene{});
+}
+
+// Each surface's swap of its sides is written only where it is set, at the top level for the
+// first surface and in the tables for the others, reads back and copies as the option after the
+// surface's others.
+TEST(SceneText, HoldsTheSurfacesWhoseSidesAreSwapped) {
+  TScene scene;
+  scene.Panel.SurfaceSwapSides = true;
+  TSurfaceTexts swapped;
+  swapped.SwapSides = true;
+  swapped.Visible = false;
+  scene.Panel.MoreSurfaces = {TSurfaceTexts{}, swapped};
+  const std::string text = SceneToText(scene);
+  const size_t tables = text.find("[[surface]]"), last = text.rfind("[[surface]]");
+  EXPECT_THAT(text.substr(0, tables), HasSubstr("\nswap-sides = true  "));
+  EXPECT_THAT(text.substr(tables, last - tables), testing::Not(HasSubstr("swap-sides")));
+  EXPECT_THAT(text.substr(last), HasSubstr("\nswap-sides = true  "));
+  const TSceneResult parsed = ParseScene(text);
+  ASSERT_TRUE(parsed.Scene) << parsed.Error << "\n" << text;
+  EXPECT_TRUE(*parsed.Scene == scene) << text;
+  EXPECT_EQ(SceneToCommandLine(scene),
+            "penumbrix-render --swap-sides --add-surface --add-surface --hide --swap-sides");
+  TScene firstPlain = scene, thirdPlain = scene;
+  firstPlain.Panel.SurfaceSwapSides = false;
+  thirdPlain.Panel.MoreSurfaces[1].SwapSides = false;
+  for (const TScene& other : {firstPlain, thirdPlain})
+    EXPECT_FALSE(*ParseScene(SceneToText(other)).Scene == scene);
+  EXPECT_THAT(SceneToText(TScene{}), testing::Not(HasSubstr("swap-sides")));
 }
 
 // The boxes read the scene's definitions wherever the key stands in the file.
