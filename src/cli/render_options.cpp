@@ -31,6 +31,7 @@ constexpr std::string_view kDefineOption = "--define";
 constexpr std::string_view kDepthOption = "--depth";
 constexpr std::string_view kAddSurfaceOption = "--add-surface";
 constexpr std::string_view kHideOption = "--hide";
+constexpr std::string_view kSwapSidesOption = "--swap-sides";
 constexpr std::string_view kNameOption = "--name";
 constexpr std::string_view kFloorColorsOption = "--floor-colors";
 constexpr std::string_view kShadingOption = "--shading";
@@ -495,6 +496,12 @@ TParsedOptions ParseRenderOptions(const std::vector<std::string_view>& arguments
           false;
       continue;
     }
+    if (name == kSwapSidesOption) {
+      TPanelModel& panel = options.Panel;
+      (panel.MoreSurfaces.empty() ? panel.SurfaceSwapSides : panel.MoreSurfaces.back().SwapSides) =
+          true;
+      continue;
+    }
     std::optional<std::string_view> value;
     if (const size_t equals = name.find('='); name.starts_with("--") && equals != name.npos) {
       value = name.substr(equals + 1);
@@ -622,13 +629,21 @@ std::vector<TOptionInfo> RenderOptionTable() {
       {{},
        kAddSurfaceOption,
        {},
-       "begin the next surface: --x, --y, --z, --r1, --r2, --s1, --s2,\n--segm, --name and the "
-       "colours after it are that\nsurface's, each from its default (at most " +
+       "begin the next surface: --x, --y, --z, --r1, --r2, --s1, --s2,\n--segm, --name, --hide, "
+       "--swap-sides and the colours after\nit are that surface's, each from its default (at "
+       "most " +
            std::to_string(kMaxSurfaces) + ")",
        "",
        true},
       {{}, kNameOption, "NAME", "the surface's name, which its errors give", "", true},
       {{}, kHideOption, {}, "leave the surface out of the picture", "", true},
+      {{},
+       kSwapSidesOption,
+       {},
+       "swap the surface's sides: its right colour on the side its\nnormals point away from, "
+       "its wrong colour on the other\n(the floor keeps its tiles)",
+       "",
+       true},
       {{},
        kFloorColorsOption,
        "C,C",

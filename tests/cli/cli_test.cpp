@@ -554,6 +554,34 @@ TEST_F(CliTest, SeveralSurfacesArePaintedTogether) {
   EXPECT_EQ(ReadWholeFile(PathOf("scene.png")), first);
 }
 
+// A swapped surface is the picture of its two colours exchanged, with the floor's tiles given as
+// the colours were: the textbook sphere, with exact depth and smooth shading.
+TEST_F(CliTest, SwappedSidesDrawTheExchangedColoursOverTheSameFloor) {
+  const std::vector<std::string> sphere = {"--x",           "5*cos(r)*cos(s)",
+                                           "--y",           "5*sin(r)*cos(s)",
+                                           "--z",           "5*sin(s)",
+                                           "--r1",          "0",
+                                           "--r2",          "2*PI",
+                                           "--s1",          "-PI/2",
+                                           "--s2",          "PI/2",
+                                           "--segm",        "40",
+                                           "--depth",       "exact",
+                                           "--shading",     "smooth",
+                                           "--right-color", "#fadc96",
+                                           "--wrong-color", "#96bef5"};
+  const auto draw = [&](const std::string& name, std::vector<std::string> more) {
+    more.insert(more.begin(), sphere.begin(), sphere.end());
+    more.insert(more.end(), {"-o", PathOf(name)});
+    const TCliResult result = Run(more);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    return ReadWholeFile(PathOf(name));
+  };
+  const std::string swapped = draw("swapped.png", {"--swap-sides"});
+  EXPECT_EQ(swapped, draw("exchanged.png", {"--right-color", "#96bef5", "--wrong-color", "#fadc96",
+                                            "--floor-colors", "#fadc96,#96bef5"}));
+  EXPECT_NE(swapped, draw("plain.png", {}));
+}
+
 // Parameter lines, in painter's order and with exact depth, are the same pictures on every number
 // of threads; "off" and 0 draw none, and every spacing another picture.
 TEST_F(CliTest, ParameterLinesWriteTheSameFileOnEveryThreadCount) {

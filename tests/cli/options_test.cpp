@@ -80,6 +80,34 @@ TEST(OptionTable, EveryListedOptionIsReadAsListed) {
   }
 }
 
+// --swap-sides takes no value and swaps the surface being described: the first one, or the one
+// the last --add-surface began.
+TEST(SwapSidesOption, SwapsTheSurfaceBeingDescribed) {
+  struct TCase {
+    std::vector<std::string_view> arguments;
+    std::vector<bool> swapped;  // of each surface, the first one first
+  };
+  const std::vector<TCase> cases = {
+      {{}, {false}},
+      {{"--swap-sides"}, {true}},
+      {{"--add-surface", "--swap-sides"}, {false, true}},
+      {{"--swap-sides", "--add-surface", "--add-surface", "--swap-sides", "--add-surface"},
+       {true, false, true, false}},
+      {{"--swap-sides", "--add-surface", "--hide", "--swap-sides", "--name", "plane"},
+       {true, true}},
+  };
+  for (const TCase& c : cases) {
+    const TParsedOptions parsed = ParseRenderOptions(c.arguments);
+    ASSERT_TRUE(parsed.Options) << parsed.Error;
+    const TPanelModel& panel = parsed.Options->Panel;
+    std::vector<bool> swapped{panel.SurfaceSwapSides};
+    for (const TSurfaceTexts& surface : panel.MoreSurfaces) swapped.push_back(surface.SwapSides);
+    EXPECT_EQ(swapped, c.swapped) << testing::PrintToString(c.arguments);
+  }
+  EXPECT_EQ(ParseRenderOptions({"--swap-sides=yes"}).Error,
+            "unknown option '--swap-sides=yes' (see --help)");
+}
+
 // The client size is WIDTHxHEIGHT within its limits, the factor of finer drawing 1 to 4; both
 // default to the plain picture, and no pair whose finer canvas passes the side limit is taken.
 TEST(SizeAndAntialiasOptions, TakeTheirRangesAndRefuseAnyOtherText) {
