@@ -1,5 +1,6 @@
 #include "control_panel.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QFocusEvent>
@@ -127,6 +128,9 @@ constexpr TButtonInfo kWrongColorButton{"Button2", "Wrong Color", {200, 254, 113
 constexpr std::array<TButtonInfo, 4> kButtons{kStartButton, kExitButton, kRightColorButton,
                                               kWrongColorButton};
 constexpr size_t kFocusStops = kEditBoxes.size() + kButtons.size();
+// The swap of the sides stands in the room right of the definitions' button, above Fit, in the
+// column of the buttons beside the colours.
+constexpr TBounds kSwapSidesBounds{318, 157, 74, 21};
 // Fit stands above Start and Exit, in the room the form leaves there, and outside the focus
 // order.
 constexpr TButtonInfo kFitButton{"Fit_Button", "Fit", {326, 202, 39, 20}, kFocusStops};
@@ -204,13 +208,27 @@ bool CaptionsFit(const std::array<QLabel*, 17>& labels, const QFont& font) {
   });
 }
 
+// The font at the widest stretch, down to ultra-condensed, at which what it is measured for fits.
+QFont NarrowedToFit(QFont font, const std::function<bool(const QFont&)>& fits) {
+  int stretch = QFont::Unstretched;
+  while (!fits(font) && stretch > QFont::UltraCondensed) font.setStretch(--stretch);
+  return font;
+}
+
 // The form's captions were measured in its own face; where the face standing in for it is wider,
 // all captions are narrowed alike to the widths the form gives them rather than cut off.
 void NarrowToFit(const std::array<QLabel*, 17>& labels) {
-  QFont font = labels.front()->font();
-  int stretch = QFont::Unstretched;
-  while (!CaptionsFit(labels, font) && stretch > QFont::UltraCondensed) font.setStretch(--stretch);
+  const QFont font = NarrowedToFit(
+      labels.front()->font(), [&labels](const QFont& font) { return CaptionsFit(labels, font); });
   for (QLabel* label : labels) label->setFont(font);
+}
+
+// A check box's caption alike, beside its indicator, in the width the panel gives the box.
+void NarrowToFit(QCheckBox* box) {
+  box->setFont(NarrowedToFit(box->font(), [box](const QFont& font) {
+    box->setFont(font);
+    return box->sizeHint().width() <= box->width();
+  }));
 }
 
 void Place(QWidget* widget, const TBounds& bounds) {
@@ -377,6 +395,13 @@ void TControl_Panel::CreateButtonsAndSwatches() {
   connect(exitButton, &QPushButton::clicked, this, &TControl_Panel::Exit);
   connect(rightColorButton, &QPushButton::clicked, this, &TControl_Panel::SetRightColor);
   connect(wrongColorButton, &QPushButton::clicked, this, &TControl_Panel::SetWrongColor);
+  swapSidesBox = new QCheckBox(QStringLiteral("Swap sides"), this);
+  swapSidesBox->setObjectName(QStringLiteral("SwapSides"));
+  swapSidesBox->setToolTip(
+      QStringLiteral("Paint the right colour on the side the normals point away from"));
+  Place(swapSidesBox, kSwapSidesBounds);
+  NarrowToFit(swapSidesBox);
+  connect(swapSidesBox, &QCheckBox::toggled, this, &TControl_Panel::SetSwapSides);
 
   rightSwatch = new TSwatch(this);
   rightSwatch->setObjectName(QStringLiteral("RightImage"));
@@ -580,7 +605,14 @@ void TControl_Panel::ShowSurface(size_t index) {
   }
   rightSwatch->Paint(ToQColor(RightColorOf(index)));
   wrongSwatch->Paint(ToQColor(WrongColorOf(index)));
+  ShowSwapSides();
   FillSurfacesList();
+}
+
+// The box shows the selected surface's swap without redrawing.
+void TControl_Panel::ShowSwapSides() {
+  const QSignalBlocker quiet(swapSidesBox);
+  swapSidesBox->setChecked(surfaces_[selected_].SwapSides);
 }
 
 void TControl_Panel::SelectSurface(size_t index) {
@@ -596,8 +628,8 @@ void TControl_Panel::AddSurface() {
   ShowSurface(surfaces_.size() - 1);
 }
 
-// The copy takes every text, the colours and whether it is drawn, but goes by its own place
-// until it is named.
+// The copy takes every text, the colours, whether it is drawn and whether its sides are swapped,
+// but goes by its own place until it is named.
 void TControl_Panel::DuplicateSurface() {
   if (surfaces_.size() >= kMaxSurfaces) return;
   StoreShownSurface();
@@ -624,6 +656,7 @@ void TControl_Panel::SetFocusOrder() {
   order[kRightColorButton.tabOrder] = rightColorButton;
   order[kWrongColorButton.tabOrder] = wrongColorButton;
   for (size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+  QWidget::setTabOrder(order.back(), swapSidesBox);
   // The definitions follow the formulas; while the section is closed, Tab passes them by.
   QWidget::setTabOrder(EditBox(&TPanelModel::EditRovZ), definitionsBox);
   // The surfaces' controls follow the definitions in the order they are placed.
@@ -689,6 +722,7 @@ TPanelModel TControl_Panel::ReadPanel() const {
   }
   panel.SurfaceName = surfaces.front().Name;
   panel.SurfaceVisible = surfaces.front().Visible;
+  panel.SurfaceSwapSides = surfaces.front().SwapSides;
   panel.MoreSurfaces.assign(surfaces.begin() + 1, surfaces.end());
   return panel;
 }
@@ -720,6 +754,7 @@ void TControl_Panel::SetOtherSurfaces(const TPanelModel& scene) {
   surfaces_.front().WrongColor = first.WrongColor;
   surfaces_.front().Name = scene.SurfaceName;
   surfaces_.front().Visible = scene.SurfaceVisible;
+  surfaces_.front().SwapSides = scene.SurfaceSwapSides;
   for (const TSurfaceBox& box : kSurfaceBoxes) {
     surfaces_.front().*box.surfaceField = scene.*box.panelField;
   }
@@ -728,6 +763,7 @@ void TControl_Panel::SetOtherSurfaces(const TPanelModel& scene) {
   selected_ = 0;
   rightSwatch->Paint(ToQColor(RightColor()));
   wrongSwatch->Paint(ToQColor(WrongColor()));
+  ShowSwapSides();
   FillSurfacesList();
   if (surfaces_.size() > 1) ShowSurfaces(true);
 }
@@ -831,6 +867,13 @@ void TControl_Panel::SetWrongColor() {
   WrongColorOf(selected_) = ToRGB(*chosen);
   if (selected_ == 0) sceneInRun_.WrongColor = ToRGB(*chosen);
   wrongSwatch->Paint(*chosen);
+}
+
+// As a colour is, the first surface's swap is painted with by a run that has not yet painted.
+void TControl_Panel::SetSwapSides(bool swapped) {
+  surfaces_[selected_].SwapSides = swapped;
+  if (selected_ == 0) sceneInRun_.Panel.SurfaceSwapSides = swapped;
+  if (plotter_->QuadCount > 0) Plocha();
 }
 
 void TControl_Panel::Exit() {

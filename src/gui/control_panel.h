@@ -18,6 +18,7 @@
 #include "run/panel_model.h"
 #include "run/scene.h"
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -68,6 +69,9 @@ class TControl_Panel : public QWidget {
   QPushButton *startButton, *exitButton, *fitButton;
   QPushButton *rightColorButton, *wrongColorButton;
   TSwatch *rightSwatch, *wrongSwatch;
+  // Whether the selected surface's sides are swapped (SwapSides), beside the colour buttons and
+  // after them in the focus order.
+  QCheckBox* swapSidesBox;
   QProgressBar* gauge;
   std::array<QLabel*, 17> labels;
 
@@ -132,6 +136,8 @@ class TControl_Panel : public QWidget {
   void SetY2();
   void SetRightColor();
   void SetWrongColor();
+  // Swaps the selected surface's sides or puts them back, and draws a picture on show again.
+  void SetSwapSides(bool swapped);
   void Exit();
   void Plocha();
   // Fits the picture window to the surface and its shadow, shows the limits and draws.
@@ -183,6 +189,7 @@ class TControl_Panel : public QWidget {
   QString SurfaceCaption(size_t index) const;
   void StoreShownSurface();
   void ShowSurface(size_t index);
+  void ShowSwapSides();
   TRGB& RightColorOf(size_t index);
   TRGB& WrongColorOf(size_t index);
   void EnableSurfaceButtons();

@@ -93,6 +93,7 @@ void WriteTextsAfterEveryRun(TControl_Panel& panel, const QString& fileName) {
     };
     options += colorOption("--right-color", panel.RightColor());
     options += colorOption("--wrong-color", panel.WrongColor());
+    if (texts.SurfaceSwapSides) options += "--swap-sides\n";
     const std::optional<std::string> failure = WriteFileSafely(
         QFile::encodeName(fileName).toStdString(),
         std::span(reinterpret_cast<const uint8_t*>(options.data()), options.size()));

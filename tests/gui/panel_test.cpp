@@ -243,11 +243,12 @@ void PanelTests::swatchesAtStart() {
 }
 
 void PanelTests::focusOrder() {
-  const QStringList expected{
-      "Start_Button",  "EditX1",        "EditX2",      "EditY1",   "Exit_Button",  "EditBoundR1",
-      "EditBoundR2",   "EditBoundS1",   "EditBoundS2", "EditRovX", "EditAlfaView", "EditBetaView",
-      "EditAlfaLight", "EditBetaLight", "EditSegm",    "EditRovY", "EditRovZ",     "EditD",
-      "Button1",       "Button2",       "Start_Button"};
+  const QStringList expected{"Start_Button",  "EditX1",        "EditX2",       "EditY1",
+                             "Exit_Button",   "EditBoundR1",   "EditBoundR2",  "EditBoundS1",
+                             "EditBoundS2",   "EditRovX",      "EditAlfaView", "EditBetaView",
+                             "EditAlfaLight", "EditBetaLight", "EditSegm",     "EditRovY",
+                             "EditRovZ",      "EditD",         "Button1",      "Button2",
+                             "SwapSides",     "Start_Button"};
   QStringList visited;
   visited << QApplication::focusWidget()->objectName();
   for (int i = 1; i < expected.size(); ++i) {

@@ -2,12 +2,14 @@
 // formula, limit, segment and colour boxes edit one at a time, whichever is selected; what the
 // panel reads, draws and opens holds every surface.
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -25,7 +27,8 @@ bool SameSurfaces(const std::vector<TSurfaceTexts>& a, const std::vector<TSurfac
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     if (a[i].Name != b[i].Name || a[i].Visible != b[i].Visible ||
-        !(a[i].RightColor == b[i].RightColor) || !(a[i].WrongColor == b[i].WrongColor)) {
+        a[i].SwapSides != b[i].SwapSides || !(a[i].RightColor == b[i].RightColor) ||
+        !(a[i].WrongColor == b[i].WrongColor)) {
       return false;
     }
     for (const TSurfaceBox& box : kSurfaceBoxes) {
@@ -33,6 +36,11 @@ bool SameSurfaces(const std::vector<TSurfaceTexts>& a, const std::vector<TSurfac
     }
   }
   return true;
+}
+
+std::vector<uint8_t> CanvasBytes(const TCanvas& canvas) {
+  const uint8_t* bits = canvas.Bits();
+  return {bits, bits + static_cast<size_t>(canvas.Stride()) * canvas.Height()};
 }
 
 }  // namespace
@@ -51,6 +59,8 @@ class SurfacesTests : public QObject {
   void removingKeepsTheOthersAndTheFirstSurfacesColours();
   void anErrorOfAnotherSurfaceSelectsItAndItsBox();
   void anOpenedSceneFillsTheList();
+  void theSwapBoxSwapsTheSelectedSurfaceAndDraws();
+  void theSwapBoxHasRoomOfItsOwn();
 
  private:
   QLineEdit* Box(std::string TPanelModel::*field) const { return panel_->EditBox(field); }
@@ -336,6 +346,7 @@ void SurfacesTests::anOpenedSceneFillsTheList() {
   TSurfaceTexts lid;
   lid.EditRovZ = "2*sin(s)+4";
   lid.Visible = false;
+  lid.SwapSides = true;
   lid.RightColor = kPicked;
   scene.Panel.MoreSurfaces.push_back(lid);
   TSceneMenu menu(*panel_);
@@ -349,14 +360,81 @@ void SurfacesTests::anOpenedSceneFillsTheList() {
   QCOMPARE(List()->currentRow(), 0);
   QCOMPARE(Box(&TPanelModel::EditRovZ)->text(), QStringLiteral("2*sin(s)-1"));
   QCOMPARE(panel_->surfaceNameBox->toPlainText(), QStringLiteral("ring"));
+  QVERIFY(!panel_->swapSidesBox->isChecked());
   QVERIFY(SameSurfaces(menu.CurrentScene().Panel.MoreSurfaces, scene.Panel.MoreSurfaces));
   QCOMPARE(menu.CurrentScene().Panel.EditRovZ, scene.Panel.EditRovZ);
 
   List()->setCurrentRow(1);
   QCOMPARE(Box(&TPanelModel::EditRovZ)->text(), QStringLiteral("2*sin(s)+4"));
   QCOMPARE(panel_->rightSwatch->Color(), ToQColor(kPicked));
+  QVERIFY(panel_->swapSidesBox->isChecked());
   QVERIFY(SameSurfaces(menu.CurrentScene().Panel.MoreSurfaces, scene.Panel.MoreSurfaces));
   QCOMPARE(menu.CurrentScene().Panel.SurfaceName, std::string("ring"));
+}
+
+// The box swaps the sides of the surface selected, shows each surface's own, and draws a picture
+// on show again at once, as the core draws the scene; before any picture it draws nothing.
+void SurfacesTests::theSwapBoxSwapsTheSelectedSurfaceAndDraws() {
+  QCheckBox* swap = panel_->swapSidesBox;
+  QSignalSpy runs(panel_.get(), &TControl_Panel::RunEnded);
+  Box(&TPanelModel::EditSegm)->setText(QStringLiteral("30"));
+  swap->click();
+  QCOMPARE(runs.count(), 0);
+  QVERIFY(panel_->ReadPanel().SurfaceSwapSides);
+  swap->click();
+
+  panel_->addSurfaceButton->click();
+  for (const auto& [field, text] : std::vector<std::pair<std::string TPanelModel::*, const char*>>{
+           {&TPanelModel::EditRovX, "r"},
+           {&TPanelModel::EditRovY, "s"},
+           {&TPanelModel::EditRovZ, "0.3*r"},
+           {&TPanelModel::EditBoundR1, "-6"},
+           {&TPanelModel::EditBoundS1, "-6"},
+           {&TPanelModel::EditBoundR2, "6"},
+           {&TPanelModel::EditBoundS2, "6"},
+           {&TPanelModel::EditSegm, "12"}})
+    Box(field)->setText(QString::fromLatin1(text));
+  panel_->startButton->click();
+  QCOMPARE(runs.count(), 1);
+  const std::vector<uint8_t> before = CanvasBytes(panel_->Plotter().Draw3D.Canvas);
+
+  swap->click();
+  QCOMPARE(runs.count(), 2);
+  QCOMPARE(shown_, QStringList());
+  const TPanelModel read = panel_->ReadPanel();
+  QVERIFY(!read.SurfaceSwapSides);
+  QVERIFY(read.MoreSurfaces.at(0).SwapSides);
+  QCOMPARE(CanvasDifference(panel_->Plotter().Draw3D, RenderReference(read)->Draw3D), QString());
+  QVERIFY(CanvasBytes(panel_->Plotter().Draw3D.Canvas) != before);
+
+  List()->setCurrentRow(0);
+  QVERIFY(!swap->isChecked());
+  QCOMPARE(runs.count(), 2);  // showing another surface's box changes nothing
+  List()->setCurrentRow(1);
+  QVERIFY(swap->isChecked());
+  panel_->duplicateSurfaceButton->click();
+  QVERIFY(swap->isChecked());
+  QVERIFY(panel_->ReadPanel().MoreSurfaces.at(1).SwapSides);
+}
+
+// Beside the colour buttons, the box overlaps no other control of the form and its caption is
+// not cut; it comes after the form's controls in the focus order.
+void SurfacesTests::theSwapBoxHasRoomOfItsOwn() {
+  QCheckBox* swap = panel_->swapSidesBox;
+  QCOMPARE(swap->text(), QStringLiteral("Swap sides"));
+  QVERIFY(swap->isVisible());
+  QVERIFY(swap->sizeHint().width() <= swap->width());
+  QVERIFY(panel_->rect().contains(swap->geometry()));
+  for (QWidget* other : panel_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (other == swap || !other->isVisible()) continue;
+    QVERIFY2(!other->geometry().intersects(swap->geometry()),
+             other->objectName().toLatin1().constData());
+  }
+  panel_->wrongColorButton->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(Focused(), Qt::Key_Tab);
+  QCOMPARE(Focused(), static_cast<QWidget*>(swap));
+  QTest::keyClick(Focused(), Qt::Key_Tab);
+  QCOMPARE(Focused(), static_cast<QWidget*>(panel_->startButton));
 }
 
 QTEST_MAIN(SurfacesTests)
