@@ -49,7 +49,8 @@ struct TMeshTriangle {
 };
 
 // Triangles whose corners run counter-clockwise seen from the side the quads' normals point to,
-// the side painted in the right colour.
+// the side painted in the right colour unless the surface's sides are swapped, which changes only
+// its colours.
 struct TMesh {
   std::vector<TVector3> Positions;
   std::vector<TVector3> Normals;  // one per position, of unit length
