@@ -704,8 +704,10 @@ std::string RenderDescription() {
 }
 
 std::string RenderNotes() {
-  return "COLOUR is #rrggbb or R,G,B. On success the number of quads sampled is printed, unless "
-         "only a scene is saved.";
+  return "COLOUR is #rrggbb or R,G,B. The options before the first --add-surface describe the "
+         "first surface, those after each --add-surface the next one, as in --add-surface --x s "
+         "--y r --z 1 --r1 -8 --r2 8 --s1 -8 --s2 8 --depth exact (the torus cut by a plane). On "
+         "success the number of quads sampled is printed, unless only a scene is saved.";
 }
 
 std::string RenderUsage() {
