@@ -117,8 +117,8 @@ std::ostream& operator<<(std::ostream& out, const FitCase& c) {
   return out << c.name;
 }
 
-// The fitted window in pixels of the picture: where the surface and its shadow lie, and the
-// margin's width.
+// The fitted window in pixels of the picture: where the surface lies, and the surface with its
+// shadow.
 class FitCaseTest : public FitTest, public testing::WithParamInterface<FitCase> {
  protected:
   void SetUp() override {
