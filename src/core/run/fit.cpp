@@ -33,7 +33,8 @@ constexpr int kMaxAttempts = 32;
 // widths of the origin.
 constexpr long double kMarginTolerance = 1e-9L;
 // A decimal of at most this many significant digits reads back as itself through a double, so
-// that its shortest text has no more digits; longer limits are written as they are.
+// that its shortest text has no more digits. A limit that needs more is written whole, as the
+// shortest text of its 40 bits.
 constexpr int kMostShortDigits = 15;
 // A decimal that rounds to the wrong side of a limit is moved outwards by a unit in its last
 // place; this many moves cover the rounding of the text and of the limit's 40 bits.

@@ -258,6 +258,36 @@ TEST_F(FitTest, ASmallDiscOnTheFloorStaysInsideTheMargin) {
   }
 }
 
+// Every visible surface is framed whole; a hidden one is left out as the picture leaves it out.
+TEST_F(FitTest, FramesEveryVisibleSurface) {
+  SetText(panel.EditSegm, "20");
+  ASSERT_TRUE(Fit()) << host.Errors()[0];
+  const TPanelModel alone = panel;
+  TSurfaceTexts sphere;
+  sphere.EditRovX = "cos(r)*cos(s)";
+  sphere.EditRovY = "14+sin(r)*cos(s)";
+  sphere.EditRovZ = "3+sin(s)";
+  sphere.EditSegm = "20";
+  sphere.EditBoundR1 = "-3.14";
+  sphere.EditBoundR2 = "3.14";
+  sphere.EditBoundS1 = "-1.57";
+  sphere.EditBoundS2 = "1.57";
+  sphere.Visible = false;
+  panel.MoreSurfaces = {sphere};
+  ASSERT_TRUE(Fit()) << host.Errors()[0];
+  for (auto field : {&TPanelModel::EditX1, &TPanelModel::EditX2, &TPanelModel::EditY1}) {
+    EXPECT_EQ(panel.*field, alone.*field);
+  }
+
+  panel.MoreSurfaces[0].Visible = true;
+  ASSERT_TRUE(Fit()) << host.Errors()[0];
+  EXPECT_NE(panel.EditX1, alone.EditX1);
+  const TWindowLimits w = WindowOf(panel);
+  for (const TPicturePoint& p : PicturePoints(false)) {
+    EXPECT_TRUE(p.u > w.x1 && p.u < w.x2 && p.v > w.y1 && p.v < w.y2) << p.u << ", " << p.v;
+  }
+}
+
 // Seen along the x axis, with the light in the plane of that axis, the sphere and its shadow
 // are mirror images across the vertical through the origin.
 TEST_F(FitTest, ASphereAtTheOriginGetsSymmetricLimits) {
