@@ -19,8 +19,9 @@ constexpr std::array<TExample, 5> kExamples{{
      "    --r1 0 --r2 6.28 --s1 -1.5 --s2 1.5 --segm 80 \\\n"
      "    --right-color '#e05050' --wrong-color 80,170,255 \\\n"
      "    -o moebius.png"},
-    {"The picture window fitted to the surface and its shadow; the limits chosen are printed as "
-     "the options that draw the same picture without --fit:",
+    {"The picture window fitted to the surface, with as much of its shadow as leaves the surface "
+     "two thirds of the picture; the limits chosen are printed, short, as the options that draw "
+     "the same picture without --fit:",
      "penumbrix-render --fit -o fitted.png"},
     {"The largest grid on four threads, as a BMP file:",
      "penumbrix-render --segm 446 --threads 4 -o large.bmp"},

@@ -672,8 +672,9 @@ std::vector<TOptionInfo> RenderOptionTable() {
       {{},
        kFitOption,
        {},
-       "choose --x1, --x2 and --y1 so that the surface and its\nshadow fill the picture, and "
-       "print them",
+       "choose --x1, --x2 and --y1 so that the surface fills the\npicture, with as much of its "
+       "shadow as leaves it large,\nand print them in the fewest digits that frame it within\na "
+       "pixel",
        "",
        true},
       {{},

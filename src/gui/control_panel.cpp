@@ -370,8 +370,8 @@ void TControl_Panel::CreateButtonsAndSwatches() {
   fitButton = MakeButton(this, kFitButton);
   fitButton->setFocusPolicy(Qt::NoFocus);
   fitButton->setToolTip(
-      QStringLiteral("Set the picture window so that the surface and its shadow fill it, "
-                     "then draw"));
+      QStringLiteral("Set the picture window so that the surface fills it, with as much of its "
+                     "shadow as leaves the surface large, then draw"));
   connect(fitButton, &QPushButton::clicked, this, &TControl_Panel::Fit);
   connect(startButton, &QPushButton::clicked, this, &TControl_Panel::Plocha);
   connect(exitButton, &QPushButton::clicked, this, &TControl_Panel::Exit);

@@ -134,7 +134,8 @@ class TControl_Panel : public QWidget {
   void SetWrongColor();
   void Exit();
   void Plocha();
-  // Fits the picture window to the surface and its shadow, shows the limits and draws.
+  // Fits the picture window to the surface (and what room is left to its shadow), shows the
+  // limits and draws.
   void Fit();
   // Start from the keyboard: as a click on Start would, leaving the box that has the focus
   // first. Ignored while a run is in progress.
