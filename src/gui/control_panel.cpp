@@ -764,7 +764,7 @@ void TControl_Panel::SetDraw3D() {
   pictureSize_ = new TPictureSizeFollower(
       *plotter_, *viewWindow_,
       [this] {
-        SetY2();
+        KeepFramingOnResize();
         if (plotter_->QuadCount > 0) Plocha();
       },
       [this](const QString& text) { presentError_(text); });
@@ -776,12 +776,14 @@ void TControl_Panel::SetDraw3D() {
   wrongSwatch->Paint(ToQColor(plotter_->WrongColor));
 }
 
+// A cut limit is no limit the user gave; the top limit waits until the box is edited again.
+bool TControl_Panel::TopLimitSourceIsCut() const {
+  return std::any_of(kTopLimitSources.begin(), kTopLimitSources.end(),
+                     [this](auto field) { return IsCut(field); });
+}
+
 void TControl_Panel::SetY2() {
-  // A cut limit is no limit the user gave; the top limit waits until the box is edited again.
-  if (std::any_of(kTopLimitSources.begin(), kTopLimitSources.end(),
-                  [this](auto field) { return IsCut(field); })) {
-    return;
-  }
+  if (TopLimitSourceIsCut()) return;
   TPanelModel panel = ReadPanel();
   try {
     const QSize area = viewWindow_->CanvasAreaSize();
@@ -792,6 +794,23 @@ void TControl_Panel::SetY2() {
     return;
   }
   EditBox(&TPanelModel::EditY2)->setText(QString::fromStdString(panel.EditY2));
+}
+
+// Only the boxes whose texts change are written, so that a box the user is in keeps its cursor.
+void TControl_Panel::KeepFramingOnResize() {
+  if (TopLimitSourceIsCut()) return;
+  TPanelModel panel = ReadPanel();
+  const QSize area = viewWindow_->CanvasAreaSize();
+  framing_.Frame(panel, area.width(), area.height());
+  for (const auto field : kTopLimitSources) {
+    QLineEdit* box = EditBox(field);
+    const QString text = QString::fromStdString(panel.*field);
+    if (box->text() == text) continue;
+    box->setText(text);
+    box->setCursorPosition(0);
+  }
+  SetY2();
+  framing_.Written(ReadPanel());
 }
 
 std::optional<QColor> TControl_Panel::PickColor() {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "expr/scope.h"
+#include "resize_framing.h"
 #include "run/panel_model.h"
 
 class QLabel;
@@ -184,6 +185,9 @@ class TControl_Panel : public QWidget {
   void MarkCut(size_t box);
   void ForgetCutOnChange(size_t box, const QString& text);
   bool IsCut(std::string TPanelModel::*field) const;
+  bool TopLimitSourceIsCut() const;
+  // After a resize: the limit boxes show the framing the user set, at the new aspect.
+  void KeepFramingOnResize();
   std::optional<size_t> FirstCutBox() const;
   QString CutTextWarning(size_t box) const;
   bool ReadyToRun(TRunKind kind);
@@ -215,6 +219,7 @@ class TControl_Panel : public QWidget {
   bool definitionsShown_ = false;
   QColor dialogColor_{Qt::black};  // the colour last chosen in the dialog
   bool outerSizeFitted_ = false;
+  TResizeFraming framing_;
   ColorChooser chooseColor_;
   ErrorPresenter presentError_;
   DetailedErrorPresenter presentDetails_;
