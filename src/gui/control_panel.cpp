@@ -824,6 +824,7 @@ void TControl_Panel::SetRightColor() {
   if (!chosen) return;
   RightColorOf(selected_) = ToRGB(*chosen);
   rightSwatch->Paint(*chosen);
+  RedrawInNewColours();
 }
 
 void TControl_Panel::SetWrongColor() {
@@ -831,6 +832,15 @@ void TControl_Panel::SetWrongColor() {
   if (!chosen) return;
   WrongColorOf(selected_) = ToRGB(*chosen);
   wrongSwatch->Paint(*chosen);
+  RedrawInNewColours();
+}
+
+// A new colour shows at once, as a turn of the view does, once there is a picture to show it
+// in; a run in progress is followed by one in the new colour.
+void TControl_Panel::RedrawInNewColours() {
+  if (plotter_->IsRunning() || viewWindow_->canvasView->LastFinishedPicture()) {
+    steering_->RequestRun();
+  }
 }
 
 void TControl_Panel::Exit() {
@@ -864,17 +874,17 @@ void TControl_Panel::RunWithHost(TRunKind kind, const std::function<void(RunHost
   host.SetDetailsPresenter([this](const TRunError& error) { ShowRunError(error); });
   // With antialiasing the view shows the averaged picture, so each frame averages what is painted.
   host.SetBeforeRepaint([this] { plotter_->AveragePicture(); });
-  std::optional<QString> escaped;
+  std::optional<std::string> escaped;
   try {
     work(host);
   } catch (const std::exception& fault) {
     // The run reports its own arithmetic faults; anything else that escapes it is shown in the
     // same way rather than let through the event loop.
-    escaped = QString::fromUtf8(fault.what());
+    escaped = fault.what();
   }
-  // However the run ended, the screen shows the canvas as the run left it.
+  if (escaped) host.showError(*escaped);
+  // However the run ended, the screen shows what it left: its picture, or the last one dimmed.
   host.ShowNow();
-  if (escaped) PresentFailure(kind, *escaped);
   emit RunEnded();
 }
 

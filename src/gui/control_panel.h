@@ -181,6 +181,7 @@ class TControl_Panel : public QWidget {
   void OnDefinitionsChanged();
   QSize OuterSize() const;
   std::optional<QColor> PickColor();
+  void RedrawInNewColours();
   void FitOuterSize();
   void MarkCut(size_t box);
   void ForgetCutOnChange(size_t box, const QString& text);
