@@ -60,6 +60,7 @@ class PictureSizeTests : public QObject {
   void aResizeDuringARunWaitsForItsEnd();
   void theSizeStaysWithinItsLimits();
   void aResizeKeepsTheFramingAndARestoreGivesItBack();
+  void aLimitSetAtAnotherSizeBecomesTheFraming_data();
   void aLimitSetAtAnotherSizeBecomesTheFraming();
   void antialiasMenuOffersEachFactorOnce();
   void antialiasDrawsFinerAndShowsAndSavesTheAveragedPicture();
@@ -209,17 +210,26 @@ void PictureSizeTests::aResizeKeepsTheFramingAndARestoreGivesItBack() {
   QVERIFY(errors_.isEmpty());
 }
 
-// A limit typed while the window shows a framed window starts a framing of its own.
+void PictureSizeTests::aLimitSetAtAnotherSizeBecomesTheFraming_data() {
+  QTest::addColumn<bool>("left");
+  QTest::newRow("the box left") << true;
+  QTest::newRow("the focus still in the box") << false;
+}
+
+// A limit typed while the window shows a framed window starts a framing of its own, its top
+// limit following it at the size it was typed at, even where the box has not been left.
 void PictureSizeTests::aLimitSetAtAnotherSizeBecomesTheFraming() {
+  QFETCH(bool, left);
   ResizeAndSettle(1000, 350);
-  QLineEdit* left = panel_->EditBox(&TPanelModel::EditX1);
-  left->setText(QStringLiteral("-20"));
-  panel_->SetY2();  // as leaving the box does
-  const TPictureWindow typed = WindowOfBoxes();
+  QLineEdit* leftLimit = panel_->EditBox(&TPanelModel::EditX1);
+  leftLimit->setText(QStringLiteral("-20"));
+  if (left) panel_->SetY2();  // as leaving the box does
+  TPictureWindow typed = WindowOfBoxes();
+  typed.Y2 = WrittenTopLimit(typed.X1, typed.X2, typed.Y1, 1000, 350);
   const QString right = panel_->EditBox(&TPanelModel::EditX2)->text();
   // The narrower aspect keeps the typed window's width, as typed.
   ResizeAndSettle(kClientWidth, kClientHeight);
-  QCOMPARE(left->text(), QStringLiteral("-20"));
+  QCOMPARE(leftLimit->text(), QStringLiteral("-20"));
   QCOMPARE(panel_->EditBox(&TPanelModel::EditX2)->text(), right);
   QVERIFY(WindowOfBoxes().Y1 <= typed.Y1 && WindowOfBoxes().Y2 >= typed.Y2);
   ResizeAndSettle(1000, 350);

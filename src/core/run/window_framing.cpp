@@ -1,6 +1,7 @@
 #include "run/window_framing.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "base/decimal.h"
 #include "base/fp_fault.h"
@@ -28,29 +29,51 @@ TPictureWindow WithWrittenTop(TPictureWindow window, int32_t clientWidth, int32_
   return window;
 }
 
+// The window of the limits nearest to the given ones, which keeps short texts where those have
+// them, unless it misses the reference; then the limits rounded outwards.
+TPictureWindow NearestHolding(const TPictureWindow& reference, long double x1, long double x2,
+                              long double y1, int32_t clientWidth, int32_t clientHeight) {
+  const TPictureWindow nearest = WithWrittenTop(
+      {RoundToLimit(x1), RoundToLimit(x2), RoundToLimit(y1), 0.0}, clientWidth, clientHeight);
+  if (Holds(nearest, reference)) return nearest;
+  return WithWrittenTop({RoundLimitDown(x1), RoundLimitUp(x2), RoundLimitDown(y1), 0.0},
+                        clientWidth, clientHeight);
+}
+
 // The reference's own left and right limits, the bottom one placed so that the window the rule
 // makes of them is centred on the reference.
 TPictureWindow FullWidth(const TPictureWindow& reference, int32_t clientWidth,
                          int32_t clientHeight) {
   const long double height =
       TopLimitFor(reference.X1, reference.X2, 0.0, clientWidth, clientHeight);
-  const double y1 = RoundLimitDown(MidPoint(reference.Y1, reference.Y2) - height / 2);
-  return WithWrittenTop({reference.X1, reference.X2, y1, 0.0}, clientWidth, clientHeight);
+  return NearestHolding(reference, reference.X1, reference.X2,
+                        MidPoint(reference.Y1, reference.Y2) - height / 2, clientWidth,
+                        clientHeight);
 }
 
-// A window of the given height at the client area's aspect, centred on the reference, its
-// limits rounded outwards.
+// A window of the given height at the client area's aspect, centred on the reference.
 TPictureWindow Centred(const TPictureWindow& reference, long double height, int32_t clientWidth,
                        int32_t clientHeight) {
   const long double halfWidth = height * clientWidth / clientHeight / 2;
   const long double centreX = MidPoint(reference.X1, reference.X2);
-  const TPictureWindow window{
-      RoundLimitDown(centreX - halfWidth), RoundLimitUp(centreX + halfWidth),
-      RoundLimitDown(MidPoint(reference.Y1, reference.Y2) - height / 2), 0.0};
-  return WithWrittenTop(window, clientWidth, clientHeight);
+  return NearestHolding(reference, centreX - halfWidth, centreX + halfWidth,
+                        MidPoint(reference.Y1, reference.Y2) - height / 2, clientWidth,
+                        clientHeight);
 }
 
 }  // namespace
+
+std::string LimitText(double limit) {
+  constexpr int kMostDigits = 17;  // a double's, which always read back
+  char text[32];
+  for (int digits = 1; digits < kMostDigits; ++digits) {
+    // Spelt as the double of those digits is, "-20" rather than "-2e+01".
+    std::snprintf(text, sizeof text, "%.*g", digits, limit);
+    const std::string spelt = FormatShortest(TextToNumber(text));
+    if (TextToLimit(spelt) == limit) return spelt;
+  }
+  return FormatShortest(limit);
+}
 
 double TopLimitFor(double x1, double x2, double y1, int32_t clientWidth, int32_t clientHeight) {
   if (clientWidth == 0) RaiseDivisionByZero();

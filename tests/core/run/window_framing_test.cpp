@@ -56,7 +56,7 @@ struct TSizeCase {
 class WindowFramingTest : public testing::TestWithParam<TSizeCase> {};
 
 // Whole and centred, the top by the rule, and along one axis no larger than the reference but
-// for the hundredth the top limit may need; the limits read back from their shortest texts.
+// for the hundredth the top limit may need; the limits read back from their short texts.
 TEST_P(WindowFramingTest, HoldsTheReferenceWholeAndCentred) {
   const TSizeCase& size = GetParam();
   for (const TReference& framed : kReferences) {
@@ -87,7 +87,7 @@ TEST_P(WindowFramingTest, HoldsTheReferenceWholeAndCentred) {
     EXPECT_LE(std::min(widerBy * aspect, higherBy), 2 * kTopStep + kTolerance * height);
 
     for (const double limit : {window.X1, window.X2, window.Y1}) {
-      EXPECT_EQ(TextToLimit(FormatShortest(limit)), limit);
+      EXPECT_EQ(TextToLimit(LimitText(limit)), limit);
     }
   }
 }
@@ -105,6 +105,18 @@ TEST(WindowFraming, TheFramedAspectKeepsTheReference) {
 }
 
 // Nothing to keep: a window without extent or reversed, or a client area without width.
+// A limit's text is as short as reads it back: a limit of 40 bits needs at most 13 digits.
+TEST(WindowFraming, LimitTextsAreTheShortestThatReadBack) {
+  EXPECT_EQ(LimitText(TextToLimit("-14.1375")), "-14.1375");
+  EXPECT_EQ(LimitText(TextToLimit("16.5")), "16.5");
+  EXPECT_EQ(LimitText(TextToLimit("-20")), "-20");
+  EXPECT_EQ(LimitText(TextToLimit("0.1")), "0.1");
+  EXPECT_EQ(LimitText(TextToLimit("1e-20")), "1e-20");
+  const double third = RoundToLimit(1.0L / 3);
+  EXPECT_EQ(TextToLimit(LimitText(third)), third);
+  EXPECT_LE(LimitText(third).size(), 15u);
+}
+
 TEST(WindowFraming, AWindowOrAreaWithoutExtentIsLeftAlone) {
   EXPECT_EQ(FramingFor({1, 1, -7, 6.3}, 800, 350), std::nullopt);
   EXPECT_EQ(FramingFor({7, -12, -7, 6.3}, 800, 350), std::nullopt);
