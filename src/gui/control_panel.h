@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "expr/scope.h"
+#include "resize_framing.h"
 #include "run/panel_model.h"
 #include "run/scene.h"
 
@@ -192,10 +193,14 @@ class TControl_Panel : public QWidget {
   void OnDefinitionsChanged();
   QSize OuterSize() const;
   std::optional<QColor> PickColor();
+  void RedrawInNewColours();
   void FitOuterSize();
   void MarkCut(size_t box);
   void ForgetCutOnChange(size_t box, const QString& text);
   bool IsCut(std::string TPanelModel::*field) const;
+  bool TopLimitSourceIsCut() const;
+  // After a resize: the limit boxes show the framing the user set, at the new aspect.
+  void KeepFramingOnResize();
   std::optional<size_t> FirstCutBox() const;
   QString CutTextWarning(size_t box) const;
   bool ReadyToRun(TRunKind kind);
@@ -230,6 +235,7 @@ class TControl_Panel : public QWidget {
   bool definitionsShown_ = false;
   QColor dialogColor_{Qt::black};  // the colour last chosen in the dialog
   bool outerSizeFitted_ = false;
+  TResizeFraming framing_;
   ColorChooser chooseColor_;
   ErrorPresenter presentError_;
   DetailedErrorPresenter presentDetails_;

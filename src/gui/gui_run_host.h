@@ -69,13 +69,14 @@ class TGuiRunHost : public RunHost {
 
   // Shows the canvas as the run has left it, however long ago it was last shown, and hides the
   // gauge: at the end of a run, however it ends. A status line that the run has said nothing to
-  // is cleared.
+  // is cleared. A run that painted and showed no error has finished its picture, which the view
+  // keeps; after an error it shows the last finished one, dimmed.
   void ShowNow();
 
  private:
   void RepaintCanvas();
   void ShowWaitingProgress();
-  void ShowCanvasBeforeAnError();
+  void ShowLastPictureForAnError(const std::string& message);
 
   QProgressBar& gauge_;
   TViewWindow& viewWindow_;
@@ -83,7 +84,9 @@ class TGuiRunHost : public RunHost {
   DetailsPresenter presentDetails_;
   std::function<void()> prepareRepaint_;
   TRunKind kind_;
-  bool statusSaid_ = false;      // the run has put a text in the status line
+  bool statusSaid_ = false;  // the run has put a text in the status line
+  bool painted_ = false;     // the run has asked for a repaint
+  bool errorShown_ = false;
   TOncePerInterval dispatches_;  // of the user's events
   TOncePerInterval canvasFrames_;
   TOncePerInterval gaugeFrames_;

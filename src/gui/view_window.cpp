@@ -38,9 +38,47 @@ void TCanvasView::ShowCanvas(const TCanvas& canvas) {
   update();
 }
 
+std::optional<QImage> TCanvasView::LastFinishedPicture() const {
+  if (lastFinished_.isNull()) return std::nullopt;
+  return lastFinished_;
+}
+
+void TCanvasView::KeepFinishedPicture() {
+  lastFinished_ = image_.copy();
+  dimmed_ = false;
+  update();
+}
+
+void TCanvasView::DimLastPicture() {
+  if (lastFinished_.isNull() || dimmed_) return;
+  dimmed_ = true;
+  update();
+}
+
+void TCanvasView::ShowPainting() {
+  if (!dimmed_) return;
+  dimmed_ = false;
+  update();
+}
+
+namespace {
+
+// A picture that no longer shows what the boxes hold is washed out towards a neutral grey.
+const QColor kDimmedBackground(160, 160, 160);
+constexpr qreal kDimmedOpacity = 0.4;
+
+}  // namespace
+
 void TCanvasView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  painter.drawImage(event->rect().topLeft(), held_.isNull() ? image_ : held_, event->rect());
+  const QRect area = event->rect();
+  if (dimmed_) {
+    painter.fillRect(area, kDimmedBackground);
+    painter.setOpacity(kDimmedOpacity);
+    painter.drawImage(area.topLeft(), lastFinished_, area);
+    return;
+  }
+  painter.drawImage(area.topLeft(), held_.isNull() ? image_ : held_, area);
 }
 
 namespace {
@@ -171,8 +209,12 @@ void TViewWindow::ShowStatus(const QString& text) {
 
 // The same encoders as penumbrix-render, so that a picture gives the same file from either;
 // QSaveFile writes it beside the target and renames it over the target only when it is whole.
+QImage TViewWindow::PictureToGive() const {
+  return canvasView->LastFinishedPicture().value_or(canvasView->CanvasImage());
+}
+
 bool TViewWindow::SavePicture(const QString& fileName) {
-  const QImage& image = canvasView->CanvasImage();
+  const QImage image = PictureToGive();
   const TEncodedPicture picture =
       EncodePicture(FormatOfFile(fileName), {image.constBits(), image.width(), image.height(),
                                              static_cast<int32_t>(image.bytesPerLine())});
@@ -195,5 +237,5 @@ void TViewWindow::SavePictureAs() {
 
 void TViewWindow::CopyPicture() {
   // A deep copy: the canvas changes with the next run, the clipboard must not.
-  QGuiApplication::clipboard()->setImage(canvasView->CanvasImage().copy());
+  QGuiApplication::clipboard()->setImage(PictureToGive().copy());
 }

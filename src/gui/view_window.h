@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -24,17 +25,31 @@ class TCanvasView : public QWidget {
   // Shows another canvas, or the same one sized anew, at its natural size.
   void ShowCanvas(const TCanvas& canvas);
 
-  // While held, the control paints a copy of the canvas as it stood, so that a run that
-  // draws a new picture over it shows only the finished one.
-  void HoldPicture() { held_ = image_.copy(); }
+  // While held, the control paints the last finished picture (a copy of the canvas as it stood
+  // while there is none), so that a run that draws a new picture over it shows only the
+  // finished one.
+  void HoldPicture() { held_ = lastFinished_.isNull() ? image_.copy() : lastFinished_; }
   void ReleasePicture() { held_ = QImage(); }
+
+  // The picture of the last run that ended without an error, as it was then; none before one.
+  std::optional<QImage> LastFinishedPicture() const;
+  // A run has just finished its picture: it is kept, and shows undimmed.
+  void KeepFinishedPicture();
+  // A run has failed: the last finished picture shows dimmed until a run paints again, while
+  // the canvas may hold anything. Without one the canvas shows as the run left it.
+  void DimLastPicture();
+  // A run paints: the canvas shows as it is painted.
+  void ShowPainting();
+  bool Dimmed() const { return dimmed_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   QImage image_;
-  QImage held_;  // null unless held
+  QImage held_;          // null unless held
+  QImage lastFinished_;  // a copy, null until a run has finished a picture
+  bool dimmed_ = false;
 };
 
 class TViewWindow : public QWidget {
@@ -69,7 +84,10 @@ class TViewWindow : public QWidget {
   void SetFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
   void SetErrorPresenter(ErrorPresenter presenter) { presentError_ = std::move(presenter); }
 
-  // Writes the canvas to a file, byte for byte; the format follows the suffix (PNG without one).
+  // What Save and Copy give: the last finished picture; the canvas as it stands while there is
+  // none.
+  QImage PictureToGive() const;
+  // Writes the picture to a file, byte for byte; the format follows the suffix (PNG without one).
   bool SavePicture(const QString& fileName);
   void SavePictureAs();
   void CopyPicture();

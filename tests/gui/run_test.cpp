@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QImageReader>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -51,6 +52,8 @@ class RunTests : public QObject {
   void savedPictureIsTheCanvas();
   void cancelledSaveWritesNothing();
   void copyPutsTheCanvasOnTheClipboard();
+  void aFailedRunKeepsTheLastPictureDimmed_data();
+  void aFailedRunKeepsTheLastPictureDimmed();
   void pictureActionsHaveShortcutsAndMenu();
   void cutPasteIsWarnedAndStopsStart_data();
   void cutPasteIsWarnedAndStopsStart();
@@ -440,6 +443,57 @@ void RunTests::copyPutsTheCanvasOnTheClipboard() {
   panel_->startButton->click();
   QCOMPARE(WholeCanvasDifference(QGuiApplication::clipboard()->image(), reference_->Draw3D),
            QString());
+}
+
+void RunTests::aFailedRunKeepsTheLastPictureDimmed_data() {
+  QTest::addColumn<bool>("fit");
+  QTest::newRow("Start") << false;
+  QTest::newRow("Fit") << true;
+}
+
+// While the error box is up and after it, the view shows the last finished picture dimmed, the
+// message in the status line; Save and Copy give that picture. A run that succeeds shows its own.
+void RunTests::aFailedRunKeepsTheLastPictureDimmed() {
+  QFETCH(bool, fit);
+  TViewWindow& view = panel_->ViewWindow();
+  TCanvasView& canvas = *view.canvasView;
+  panel_->startButton->click();
+  const QImage picture = canvas.CanvasImage().copy();
+  const QImage shownBefore = canvas.grab().toImage();
+  QImage underTheBox;
+  QString statusUnderTheBox;
+  panel_->SetErrorPresenter([&](const QString& text) {
+    errors_ << text;
+    underTheBox = canvas.grab().toImage();
+    statusUnderTheBox = view.statusLine->text();
+  });
+  Box(&TPanelModel::EditRovZ)->setText(QStringLiteral("2*sin(s"));
+  (fit ? panel_->fitButton : panel_->startButton)->click();
+  QCOMPARE(errors_.size(), 1);
+  QVERIFY(statusUnderTheBox.contains(errors_.front()));
+  QCOMPARE(view.statusLine->text(), statusUnderTheBox);
+  QVERIFY(canvas.Dimmed());
+  QCOMPARE(canvas.LastFinishedPicture(), std::optional<QImage>(picture));
+  // Dimmed, neither the picture nor a blank canvas, and the same after the box as under it.
+  const QImage shown = canvas.grab().toImage();
+  QCOMPARE(shown, underTheBox);
+  QVERIFY(shown != shownBefore);
+  QVERIFY(shown.pixelColor(0, 0) != shown.pixelColor(shown.width() / 2, shown.height() / 2));
+
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  chosenFile_ = folder.filePath(QStringLiteral("kept.png"));
+  view.saveAction->trigger();
+  QCOMPARE(WholeCanvasDifference(QImage(chosenFile_), reference_->Draw3D), QString());
+  view.copyAction->trigger();
+  QCOMPARE(WholeCanvasDifference(QGuiApplication::clipboard()->image(), reference_->Draw3D),
+           QString());
+
+  Box(&TPanelModel::EditRovZ)->setText(QStringLiteral("2*sin(s)"));
+  panel_->startButton->click();
+  QVERIFY(!canvas.Dimmed());
+  QVERIFY(view.statusLine->text().isEmpty());
+  QCOMPARE(ClientAreaDifference(view.grab().toImage(), 0, 0, reference_->Draw3D), QString());
 }
 
 void RunTests::pictureActionsHaveShortcutsAndMenu() {
