@@ -84,7 +84,7 @@ QString AskForPictureFile(QWidget* parent) {
 
 TViewWindow::TViewWindow(const TDraw3D& draw3d)
     : canvasView(new TCanvasView(draw3d.Canvas, this)),
-      statusLine(new QLabel(this)),
+      statusLine(new TStatusLine(this)),
       viewMenu(new QMenu(this)),
       saveAction(new QAction(QStringLiteral("Save Picture..."), this)),
       copyAction(new QAction(QStringLiteral("Copy Picture"), this)),

@@ -8,8 +8,9 @@
 #include <QWidget>
 #include <functional>
 
+#include "status_line.h"
+
 class QAction;
-class QLabel;
 class QMenu;
 class TCanvas;
 class TDraw3D;
@@ -48,7 +49,7 @@ class TViewWindow : public QWidget {
   explicit TViewWindow(const TDraw3D& draw3d);
 
   TCanvasView* canvasView;  // object name "Image", placed by the control panel
-  QLabel* statusLine;       // object name "StatusLine", along the bottom edge below the canvas
+  TStatusLine* statusLine;  // object name "StatusLine", along the bottom edge below the canvas
   // The right-click menu. Every action added to it also works through its shortcut while the
   // window is active.
   QMenu* viewMenu;
