@@ -857,7 +857,7 @@ void TControl_Panel::PresentFailure(TRunKind kind, const QString& text) {
   }
 }
 
-void TControl_Panel::RunWithHost(TRunKind kind, const std::function<void(RunHost&)>& work) {
+bool TControl_Panel::RunWithHost(TRunKind kind, const std::function<void(RunHost&)>& work) {
   TGuiRunHost host(
       *gauge, *viewWindow_, [this](const QString& text) { presentError_(text); },
       repaintInterval_.value_or(DisplayFrameInterval(*viewWindow_)), kind);
@@ -876,6 +876,7 @@ void TControl_Panel::RunWithHost(TRunKind kind, const std::function<void(RunHost
   host.ShowNow();
   if (escaped) PresentFailure(kind, *escaped);
   emit RunEnded();
+  return !escaped && !host.ToldAnError();
 }
 
 void TControl_Panel::PresentRunError(const TRunError& error) {
@@ -931,7 +932,9 @@ void TControl_Panel::PlochaWhileSteering() {
 void TControl_Panel::RunOnPanel(TRunKind kind) {
   if (!ReadyToRun(kind)) return;
   sceneInRun_ = SceneToDraw();
-  RunWithHost(kind, [this](RunHost& host) { plotter_->Plocha(sceneInRun_, host); });
+  if (RunWithHost(kind, [this](RunHost& host) { plotter_->Plocha(sceneInRun_, host); })) {
+    viewWindow_->SetPictureFinished();
+  }
 }
 
 // Fit then draws, so that the user sees what the new limits show.

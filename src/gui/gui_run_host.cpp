@@ -92,6 +92,7 @@ void TGuiRunHost::ShowCanvasBeforeAnError() {
 }
 
 void TGuiRunHost::showError(const std::string& text) {
+  toldAnError_ = true;
   if (kind_ == TRunKind::Steering) return showWarning(text);
   ShowCanvasBeforeAnError();
   presentError_(QString::fromStdString(text));
@@ -100,6 +101,7 @@ void TGuiRunHost::showError(const std::string& text) {
 // While the user turns the view, an error goes to the status line instead of a box, where a run
 // after run with the same error shows it once.
 void TGuiRunHost::showErrorDetails(const TRunError& error) {
+  toldAnError_ = true;
   if (kind_ == TRunKind::Steering) return showWarning(FormatRunError(error));
   if (!presentDetails_) return showError(error.message);
   ShowCanvasBeforeAnError();

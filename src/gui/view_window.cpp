@@ -184,7 +184,16 @@ bool TViewWindow::SavePicture(const QString& fileName) {
   return false;
 }
 
+bool TViewWindow::HasPictureOrSaySo(const char* use) {
+  if (!pictureFinished_) {
+    presentError_(QStringLiteral("There is no picture to %1 yet: Start draws one.")
+                      .arg(QString::fromLatin1(use)));
+  }
+  return pictureFinished_;
+}
+
 void TViewWindow::SavePictureAs() {
+  if (!HasPictureOrSaySo("save")) return;
   QString fileName = chooseFile_();
   if (fileName.isEmpty()) return;
   if (QFileInfo(fileName).suffix().isEmpty()) {
@@ -194,6 +203,7 @@ void TViewWindow::SavePictureAs() {
 }
 
 void TViewWindow::CopyPicture() {
+  if (!HasPictureOrSaySo("copy")) return;
   // A deep copy: the canvas changes with the next run, the clipboard must not.
   QGuiApplication::clipboard()->setImage(canvasView->CanvasImage().copy());
 }

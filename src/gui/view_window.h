@@ -70,6 +70,10 @@ class TViewWindow : public QWidget {
   void SetFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
   void SetErrorPresenter(ErrorPresenter presenter) { presentError_ = std::move(presenter); }
 
+  // A run has finished a picture. Until the first, Save Picture and Copy Picture say that there
+  // is none rather than give the blank canvas.
+  void SetPictureFinished() { pictureFinished_ = true; }
+
   // Writes the canvas to a file, byte for byte; the format follows the suffix (PNG without one).
   bool SavePicture(const QString& fileName);
   void SavePictureAs();
@@ -82,7 +86,9 @@ class TViewWindow : public QWidget {
  private:
   void CreateMenu();
   void CreateStatusLine();
+  bool HasPictureOrSaySo(const char* use);
 
   FileChooser chooseFile_;
   ErrorPresenter presentError_;
+  bool pictureFinished_ = false;
 };
