@@ -886,7 +886,7 @@ void TControl_Panel::PresentFailure(TRunKind kind, const QString& text) {
   }
 }
 
-void TControl_Panel::RunWithHost(TRunKind kind, const std::function<void(RunHost&)>& work) {
+bool TControl_Panel::RunWithHost(TRunKind kind, const std::function<void(RunHost&)>& work) {
   TGuiRunHost host(
       *gauge, *viewWindow_, [this](const QString& text) { presentError_(text); },
       repaintInterval_.value_or(DisplayFrameInterval(*viewWindow_)), kind);
@@ -905,6 +905,7 @@ void TControl_Panel::RunWithHost(TRunKind kind, const std::function<void(RunHost
   // However the run ended, the screen shows what it left: its picture, or the last one dimmed.
   host.ShowNow();
   emit RunEnded();
+  return !escaped && !host.ToldAnError();
 }
 
 void TControl_Panel::PresentRunError(const TRunError& error) {

@@ -204,7 +204,8 @@ class TControl_Panel : public QWidget {
   std::optional<size_t> FirstCutBox() const;
   QString CutTextWarning(size_t box) const;
   bool ReadyToRun(TRunKind kind);
-  void RunWithHost(TRunKind kind, const std::function<void(RunHost&)>& work);
+  // Whether the work ended without an error.
+  bool RunWithHost(TRunKind kind, const std::function<void(RunHost&)>& work);
   void PresentFailure(TRunKind kind, const QString& text);
   void RunOnPanel(TRunKind kind);
   void PresentRunError(const TRunError& error);

@@ -67,6 +67,9 @@ class TGuiRunHost : public RunHost {
   // Called before each repaint of the canvas view: the picture it shows is made from the canvas.
   void SetBeforeRepaint(std::function<void()> prepare) { prepareRepaint_ = std::move(prepare); }
 
+  // Whether the run has told of an error, in a box or in the status line.
+  bool ToldAnError() const { return errorShown_; }
+
   // Shows the canvas as the run has left it, however long ago it was last shown, and hides the
   // gauge: at the end of a run, however it ends. A status line that the run has said nothing to
   // is cleared. A run that painted and showed no error has finished its picture, which the view

@@ -122,7 +122,7 @@ QString AskForPictureFile(QWidget* parent) {
 
 TViewWindow::TViewWindow(const TDraw3D& draw3d)
     : canvasView(new TCanvasView(draw3d.Canvas, this)),
-      statusLine(new QLabel(this)),
+      statusLine(new TStatusLine(this)),
       viewMenu(new QMenu(this)),
       saveAction(new QAction(QStringLiteral("Save Picture..."), this)),
       copyAction(new QAction(QStringLiteral("Copy Picture"), this)),
@@ -226,7 +226,17 @@ bool TViewWindow::SavePicture(const QString& fileName) {
   return false;
 }
 
+bool TViewWindow::HasPictureOrSaySo(const char* use) {
+  const bool finished = canvasView->LastFinishedPicture().has_value();
+  if (!finished) {
+    presentError_(QStringLiteral("There is no picture to %1 yet: Start draws one.")
+                      .arg(QString::fromLatin1(use)));
+  }
+  return finished;
+}
+
 void TViewWindow::SavePictureAs() {
+  if (!HasPictureOrSaySo("save")) return;
   QString fileName = chooseFile_();
   if (fileName.isEmpty()) return;
   if (QFileInfo(fileName).suffix().isEmpty()) {
@@ -236,6 +246,7 @@ void TViewWindow::SavePictureAs() {
 }
 
 void TViewWindow::CopyPicture() {
+  if (!HasPictureOrSaySo("copy")) return;
   // A deep copy: the canvas changes with the next run, the clipboard must not.
   QGuiApplication::clipboard()->setImage(PictureToGive().copy());
 }

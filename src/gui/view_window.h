@@ -9,8 +9,9 @@
 #include <functional>
 #include <optional>
 
+#include "status_line.h"
+
 class QAction;
-class QLabel;
 class QMenu;
 class TCanvas;
 class TDraw3D;
@@ -63,7 +64,7 @@ class TViewWindow : public QWidget {
   explicit TViewWindow(const TDraw3D& draw3d);
 
   TCanvasView* canvasView;  // object name "Image", placed by the control panel
-  QLabel* statusLine;       // object name "StatusLine", along the bottom edge below the canvas
+  TStatusLine* statusLine;  // object name "StatusLine", along the bottom edge below the canvas
   // The right-click menu. Every action added to it also works through its shortcut while the
   // window is active.
   QMenu* viewMenu;
@@ -87,6 +88,7 @@ class TViewWindow : public QWidget {
   // What Save and Copy give: the last finished picture; the canvas as it stands while there is
   // none.
   QImage PictureToGive() const;
+
   // Writes the picture to a file, byte for byte; the format follows the suffix (PNG without one).
   bool SavePicture(const QString& fileName);
   void SavePictureAs();
@@ -99,6 +101,7 @@ class TViewWindow : public QWidget {
  private:
   void CreateMenu();
   void CreateStatusLine();
+  bool HasPictureOrSaySo(const char* use);
 
   FileChooser chooseFile_;
   ErrorPresenter presentError_;

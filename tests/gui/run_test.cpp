@@ -54,6 +54,7 @@ class RunTests : public QObject {
   void copyPutsTheCanvasOnTheClipboard();
   void aFailedRunKeepsTheLastPictureDimmed_data();
   void aFailedRunKeepsTheLastPictureDimmed();
+  void saveAndCopyBeforeAnyPictureSaySo();
   void pictureActionsHaveShortcutsAndMenu();
   void cutPasteIsWarnedAndStopsStart_data();
   void cutPasteIsWarnedAndStopsStart();
@@ -417,6 +418,7 @@ void RunTests::savedPictureIsTheCanvas() {
 void RunTests::cancelledSaveWritesNothing() {
   QTemporaryDir folder;
   QVERIFY(folder.isValid());
+  panel_->startButton->click();
   chosenFile_.clear();
   panel_->ViewWindow().saveAction->trigger();
   QVERIFY(QDir(folder.path()).isEmpty());
@@ -496,6 +498,38 @@ void RunTests::aFailedRunKeepsTheLastPictureDimmed() {
   QCOMPARE(ClientAreaDifference(view.grab().toImage(), 0, 0, reference_->Draw3D), QString());
 }
 
+// Until a run has finished a picture, saving asks for no file and writes none, and copying
+// leaves the clipboard alone; each says why. A run that fails finishes none.
+void RunTests::saveAndCopyBeforeAnyPictureSaySo() {
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  int asked = 0;
+  panel_->ViewWindow().SetFileChooser([&] {
+    ++asked;
+    return folder.filePath(QStringLiteral("picture.png"));
+  });
+  QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+  const QStringList said = {QStringLiteral("There is no picture to save yet: Start draws one."),
+                            QStringLiteral("There is no picture to copy yet: Start draws one.")};
+  for (const char* z : {"2*sin(s", "2*sin(s)"}) {
+    errors_.clear();
+    panel_->ViewWindow().saveAction->trigger();
+    panel_->ViewWindow().copyAction->trigger();
+    QCOMPARE(errors_, said);
+    QCOMPARE(asked, 0);
+    QVERIFY(QDir(folder.path()).isEmpty());
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
+    Box(&TPanelModel::EditRovZ)->setText(QString::fromLatin1(z));
+    panel_->startButton->click();
+  }
+  errors_.clear();
+  panel_->ViewWindow().saveAction->trigger();
+  QVERIFY(errors_.isEmpty());
+  QCOMPARE(WholeCanvasDifference(QImage(folder.filePath(QStringLiteral("picture.png"))),
+                                 reference_->Draw3D),
+           QString());
+}
+
 void RunTests::pictureActionsHaveShortcutsAndMenu() {
   TViewWindow& view = panel_->ViewWindow();
   QCOMPARE(view.saveAction->shortcut(), QKeySequence(QKeySequence::Save));
@@ -516,6 +550,7 @@ void RunTests::pictureActionsHaveShortcutsAndMenu() {
   }
 
   // Ctrl+S in the view window saves.
+  panel_->startButton->click();
   QTemporaryDir folder;
   chosenFile_ = folder.filePath(QStringLiteral("keys.png"));
   view.activateWindow();
