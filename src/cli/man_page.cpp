@@ -11,7 +11,7 @@ struct TExample {
   const char* command;  // a '\n' continues the command on the next line
 };
 
-constexpr std::array<TExample, 4> kExamples{{
+constexpr std::array<TExample, 5> kExamples{{
     {"The default torus, as a PNG file:", "penumbrix-render -o torus.png"},
     {"A Moebius strip, which is one-sided, so that both colours show:",
      "penumbrix-render --x '(4+s*cos(r/2))*cos(r)' \\\n"
@@ -19,11 +19,17 @@ constexpr std::array<TExample, 4> kExamples{{
      "    --r1 0 --r2 6.28 --s1 -1.5 --s2 1.5 --segm 80 \\\n"
      "    --right-color '#e05050' --wrong-color 80,170,255 \\\n"
      "    -o moebius.png"},
-    {"The picture window fitted to the surface and its shadow; the limits chosen are printed as "
-     "the options that draw the same picture without --fit:",
+    {"The picture window fitted to the surface, with as much of its shadow as leaves the surface "
+     "two thirds of the picture; the limits chosen are printed, short, as the options that draw "
+     "the same picture without --fit:",
      "penumbrix-render --fit -o fitted.png"},
     {"The largest grid on four threads, as a BMP file:",
      "penumbrix-render --segm 446 --threads 4 -o large.bmp"},
+    {"The torus cut by a plane: the options after --add-surface describe the second surface, "
+     "and exact depth draws the line where the two cross:",
+     "penumbrix-render --add-surface --name plane --x s --y r --z 1 \\\n"
+     "    --r1 -8 --r2 8 --s1 -8 --s2 8 --segm 12 \\\n"
+     "    --right-color '#e08080' --depth exact -o cut.png"},
 }};
 
 std::string Bold(std::string_view text) {

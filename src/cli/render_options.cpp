@@ -687,8 +687,9 @@ std::vector<TOptionInfo> RenderOptionTable() {
       {{},
        kFitOption,
        {},
-       "choose --x1, --x2 and --y1 so that the surface and its\nshadow fill the picture, and "
-       "print them",
+       "choose --x1, --x2 and --y1 so that the surface fills the\npicture, with as much of its "
+       "shadow as leaves it large,\nand print them in the fewest digits that frame it within\na "
+       "pixel",
        "",
        true},
       {{},
@@ -719,8 +720,10 @@ std::string RenderDescription() {
 }
 
 std::string RenderNotes() {
-  return "COLOUR is #rrggbb or R,G,B. On success the number of quads sampled is printed, unless "
-         "only a scene is saved.";
+  return "COLOUR is #rrggbb or R,G,B. The options before the first --add-surface describe the "
+         "first surface, those after each --add-surface the next one, as in --add-surface --x s "
+         "--y r --z 1 --r1 -8 --r2 8 --s1 -8 --s2 8 --depth exact (the torus cut by a plane). On "
+         "success the number of quads sampled is printed, unless only a scene is saved.";
 }
 
 std::string RenderUsage() {

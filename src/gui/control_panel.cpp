@@ -388,8 +388,8 @@ void TControl_Panel::CreateButtonsAndSwatches() {
   fitButton = MakeButton(this, kFitButton);
   fitButton->setFocusPolicy(Qt::NoFocus);
   fitButton->setToolTip(
-      QStringLiteral("Set the picture window so that the surface and its shadow fill it, "
-                     "then draw"));
+      QStringLiteral("Set the picture window so that the surface fills it, with as much of its "
+                     "shadow as leaves the surface large, then draw"));
   connect(fitButton, &QPushButton::clicked, this, &TControl_Panel::Fit);
   connect(startButton, &QPushButton::clicked, this, &TControl_Panel::Plocha);
   connect(exitButton, &QPushButton::clicked, this, &TControl_Panel::Exit);
@@ -819,7 +819,7 @@ void TControl_Panel::SetDraw3D() {
   pictureSize_ = new TPictureSizeFollower(
       *plotter_, *viewWindow_,
       [this] {
-        SetY2();
+        KeepFramingOnResize();
         if (plotter_->QuadCount > 0) Plocha();
       },
       [this](const QString& text) { presentError_(text); });
@@ -829,12 +829,14 @@ void TControl_Panel::SetDraw3D() {
   wrongSwatch->Paint(ToQColor(WrongColor()));
 }
 
+// A cut limit is no limit the user gave; the top limit waits until the box is edited again.
+bool TControl_Panel::TopLimitSourceIsCut() const {
+  return std::any_of(kTopLimitSources.begin(), kTopLimitSources.end(),
+                     [this](auto field) { return IsCut(field); });
+}
+
 void TControl_Panel::SetY2() {
-  // A cut limit is no limit the user gave; the top limit waits until the box is edited again.
-  if (std::any_of(kTopLimitSources.begin(), kTopLimitSources.end(),
-                  [this](auto field) { return IsCut(field); })) {
-    return;
-  }
+  if (TopLimitSourceIsCut()) return;
   TPanelModel panel = ReadPanel();
   try {
     const QSize area = viewWindow_->CanvasAreaSize();
@@ -845,6 +847,23 @@ void TControl_Panel::SetY2() {
     return;
   }
   EditBox(&TPanelModel::EditY2)->setText(QString::fromStdString(panel.EditY2));
+}
+
+// Only the boxes whose texts change are written, so that a box the user is in keeps its cursor.
+void TControl_Panel::KeepFramingOnResize() {
+  if (TopLimitSourceIsCut()) return;
+  TPanelModel panel = ReadPanel();
+  const QSize area = viewWindow_->CanvasAreaSize();
+  framing_.Frame(panel, area.width(), area.height());
+  for (const auto field : kTopLimitSources) {
+    QLineEdit* box = EditBox(field);
+    const QString text = QString::fromStdString(panel.*field);
+    if (box->text() == text) continue;
+    box->setText(text);
+    box->setCursorPosition(0);
+  }
+  SetY2();
+  framing_.Written(ReadPanel());
 }
 
 std::optional<QColor> TControl_Panel::PickColor() {
@@ -859,6 +878,7 @@ void TControl_Panel::SetRightColor() {
   RightColorOf(selected_) = ToRGB(*chosen);
   if (selected_ == 0) sceneInRun_.RightColor = ToRGB(*chosen);
   rightSwatch->Paint(*chosen);
+  RedrawInNewColours();
 }
 
 void TControl_Panel::SetWrongColor() {
@@ -867,6 +887,15 @@ void TControl_Panel::SetWrongColor() {
   WrongColorOf(selected_) = ToRGB(*chosen);
   if (selected_ == 0) sceneInRun_.WrongColor = ToRGB(*chosen);
   wrongSwatch->Paint(*chosen);
+  RedrawInNewColours();
+}
+
+// A new colour shows at once, as a turn of the view does, once there is a picture to show it
+// in; a run in progress is followed by one in the new colour.
+void TControl_Panel::RedrawInNewColours() {
+  if (plotter_->IsRunning() || viewWindow_->canvasView->LastFinishedPicture()) {
+    steering_->RequestRun();
+  }
 }
 
 // As a colour is, the first surface's swap is painted with by a run that has not yet painted.
@@ -900,25 +929,26 @@ void TControl_Panel::PresentFailure(TRunKind kind, const QString& text) {
   }
 }
 
-void TControl_Panel::RunWithHost(TRunKind kind, const std::function<void(RunHost&)>& work) {
+bool TControl_Panel::RunWithHost(TRunKind kind, const std::function<void(RunHost&)>& work) {
   TGuiRunHost host(
       *gauge, *viewWindow_, [this](const QString& text) { presentError_(text); },
       repaintInterval_.value_or(DisplayFrameInterval(*viewWindow_)), kind);
   host.SetDetailsPresenter([this](const TRunError& error) { ShowRunError(error); });
   // With antialiasing the view shows the averaged picture, so each frame averages what is painted.
   host.SetBeforeRepaint([this] { plotter_->AveragePicture(); });
-  std::optional<QString> escaped;
+  std::optional<std::string> escaped;
   try {
     work(host);
   } catch (const std::exception& fault) {
     // The run reports its own arithmetic faults; anything else that escapes it is shown in the
     // same way rather than let through the event loop.
-    escaped = QString::fromUtf8(fault.what());
+    escaped = fault.what();
   }
-  // However the run ended, the screen shows the canvas as the run left it.
+  if (escaped) host.showError(*escaped);
+  // However the run ended, the screen shows what it left: its picture, or the last one dimmed.
   host.ShowNow();
-  if (escaped) PresentFailure(kind, *escaped);
   emit RunEnded();
+  return !escaped && !host.ToldAnError();
 }
 
 void TControl_Panel::PresentRunError(const TRunError& error) {

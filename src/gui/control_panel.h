@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "expr/scope.h"
+#include "resize_framing.h"
 #include "run/panel_model.h"
 #include "run/scene.h"
 
@@ -140,7 +141,8 @@ class TControl_Panel : public QWidget {
   void SetSwapSides(bool swapped);
   void Exit();
   void Plocha();
-  // Fits the picture window to the surface and its shadow, shows the limits and draws.
+  // Fits the picture window to the surface (and what room is left to its shadow), shows the
+  // limits and draws.
   void Fit();
   // Start from the keyboard: as a click on Start would, leaving the box that has the focus
   // first. Ignored while a run is in progress.
@@ -198,14 +200,19 @@ class TControl_Panel : public QWidget {
   void OnDefinitionsChanged();
   QSize OuterSize() const;
   std::optional<QColor> PickColor();
+  void RedrawInNewColours();
   void FitOuterSize();
   void MarkCut(size_t box);
   void ForgetCutOnChange(size_t box, const QString& text);
   bool IsCut(std::string TPanelModel::*field) const;
+  bool TopLimitSourceIsCut() const;
+  // After a resize: the limit boxes show the framing the user set, at the new aspect.
+  void KeepFramingOnResize();
   std::optional<size_t> FirstCutBox() const;
   QString CutTextWarning(size_t box) const;
   bool ReadyToRun(TRunKind kind);
-  void RunWithHost(TRunKind kind, const std::function<void(RunHost&)>& work);
+  // Whether the work ended without an error.
+  bool RunWithHost(TRunKind kind, const std::function<void(RunHost&)>& work);
   void PresentFailure(TRunKind kind, const QString& text);
   void RunOnPanel(TRunKind kind);
   void PresentRunError(const TRunError& error);
@@ -236,6 +243,7 @@ class TControl_Panel : public QWidget {
   bool definitionsShown_ = false;
   QColor dialogColor_{Qt::black};  // the colour last chosen in the dialog
   bool outerSizeFitted_ = false;
+  TResizeFraming framing_;
   ColorChooser chooseColor_;
   ErrorPresenter presentError_;
   DetailedErrorPresenter presentDetails_;

@@ -52,7 +52,9 @@ void TGuiRunHost::showViewWindow() {
 // painted.
 void TGuiRunHost::repaint() {
   repaintWaiting_ = true;
+  painted_ = true;
   if (kind_ == TRunKind::Steering) return;
+  viewWindow_.canvasView->ShowPainting();
   if (canvasFrames_.Due()) RepaintCanvas();
 }
 
@@ -66,6 +68,7 @@ void TGuiRunHost::RepaintCanvas() {
 void TGuiRunHost::ShowNow() {
   ShowWaitingProgress();
   gauge_.hide();
+  if (painted_ && !errorShown_) viewWindow_.canvasView->KeepFinishedPicture();
   viewWindow_.canvasView->ReleasePicture();
   RepaintCanvas();
   if (!statusSaid_) viewWindow_.ShowStatus(QString());
@@ -84,25 +87,30 @@ void TGuiRunHost::answerUser() {
   if (dispatches_.Due()) dispatchPendingEvents();
 }
 
-// The box stands over the picture as the run has left it so far; the gauge, which would stand
-// still beside it as if the run hung, is hidden.
-void TGuiRunHost::ShowCanvasBeforeAnError() {
+// The view shows the last finished picture, dimmed, with the message in the status line, also
+// under the box (the picture as the run has left it so far where there is none); the gauge,
+// which would stand still beside the box as if the run hung, is hidden.
+void TGuiRunHost::ShowLastPictureForAnError(const std::string& message) {
+  errorShown_ = true;
+  showWarning(message);
+  viewWindow_.canvasView->DimLastPicture();
+  if (kind_ == TRunKind::Steering) return;
   gauge_.hide();
   if (repaintWaiting_) RepaintCanvas();
 }
 
 void TGuiRunHost::showError(const std::string& text) {
-  if (kind_ == TRunKind::Steering) return showWarning(text);
-  ShowCanvasBeforeAnError();
+  ShowLastPictureForAnError(text);
+  if (kind_ == TRunKind::Steering) return;
   presentError_(QString::fromStdString(text));
 }
 
-// While the user turns the view, an error goes to the status line instead of a box, where a run
-// after run with the same error shows it once.
+// While the user turns the view, an error goes to the status line only instead of a box, where a
+// run after run with the same error shows it once.
 void TGuiRunHost::showErrorDetails(const TRunError& error) {
-  if (kind_ == TRunKind::Steering) return showWarning(FormatRunError(error));
-  if (!presentDetails_) return showError(error.message);
-  ShowCanvasBeforeAnError();
+  if (kind_ != TRunKind::Steering && !presentDetails_) return showError(error.message);
+  ShowLastPictureForAnError(FormatRunError(error));
+  if (kind_ == TRunKind::Steering) return;
   presentDetails_(error);
 }
 

@@ -69,11 +69,15 @@ void ExportMesh(TPlotter& plotter, const TPanelModel& panel, const TMeshMenuHook
 
 }  // namespace
 
+QKeySequence ExportMeshKey() {
+  return QKeySequence(Qt::CTRL | Qt::Key_E);
+}
+
 QAction* AddMeshExportAction(QMenu& menu, TPlotter& plotter,
                              std::function<TPanelModel()> panelTexts, TMeshMenuHooks hooks) {
   QAction* action = menu.addAction(QStringLiteral("Export Mesh..."));
   action->setObjectName(QStringLiteral("ExportMeshAction"));
-  action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+  action->setShortcut(ExportMeshKey());
   QObject::connect(
       action, &QAction::triggered, &menu,
       [&plotter, panelTexts = std::move(panelTexts), hooks = WithDefaults(std::move(hooks), menu)] {

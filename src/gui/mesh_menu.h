@@ -1,6 +1,7 @@
 // The command that exports the sampled surface as a mesh file, for the view window's menu.
 #pragma once
 
+#include <QKeySequence>
 #include <QString>
 #include <functional>
 
@@ -16,6 +17,9 @@ struct TMeshMenuHooks {
   std::function<QString()> chooseFile;  // the file to write, or empty when the user cancels
   std::function<void(const QString& text)> presentError;
 };
+
+// The key of the mesh export, Ctrl+E.
+QKeySequence ExportMeshKey();
 
 // Adds "Export Mesh..." (Ctrl+E) to the menu. It samples the surface of the texts panelTexts
 // gives, as Start would but without painting, and writes the grid's triangles to the file

@@ -8,6 +8,7 @@
 #include <QShortcut>
 
 #include "control_panel.h"
+#include "mesh_menu.h"
 #include "view_window.h"
 
 namespace {
@@ -21,17 +22,24 @@ bool CopiesItsOwn(const QObject* widget) {
   return true;
 }
 
-// A box claims Ctrl+C for its own copy; without a selection there is nothing of its own to
-// copy, and the key goes to the panel's shortcut for the picture.
-class TCopyWithoutSelection : public QObject {
+// Whether the key is a program's command that a text box would otherwise take: Ctrl+C where
+// the box has nothing of its own to copy, and Ctrl+E, which moves to the end of the line in the
+// X11 keyboard scheme (End does that as well).
+bool LeftToTheProgram(const QObject* widget, const QKeyEvent* key) {
+  if (key->matches(QKeySequence::Copy)) return !CopiesItsOwn(widget);
+  return QKeySequence(key->keyCombination()) == ExportMeshKey();
+}
+
+// A box claims the keys it has a meaning for; those left to the program go to the shortcuts of
+// the panel.
+class TProgramKeysInBoxes : public QObject {
  public:
   using QObject::QObject;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::ShortcutOverride) return false;
-    if (CopiesItsOwn(watched)) return false;
-    if (!static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) return false;
+    if (!LeftToTheProgram(watched, static_cast<QKeyEvent*>(event))) return false;
     event->ignore();
     return true;
   }
@@ -50,11 +58,12 @@ void InstallKeyboard(TControl_Panel& panel) {
   auto* copy = new QShortcut(QKeySequence::Copy, &panel);
   QObject::connect(copy, &QShortcut::activated, &view, &TViewWindow::CopyPicture);
 
-  auto* copyFilter = new TCopyWithoutSelection(&panel);
+  auto* keysFilter = new TProgramKeysInBoxes(&panel);
   for (const TEditBoxInfo& info : kEditBoxes) {
     QLineEdit* box = panel.EditBox(info.field);
     QObject::connect(box, &QLineEdit::returnPressed, &panel, &TControl_Panel::StartFromKeyboard);
-    box->installEventFilter(copyFilter);
+    box->installEventFilter(keysFilter);
   }
-  panel.definitionsBox->installEventFilter(copyFilter);
+  panel.definitionsBox->installEventFilter(keysFilter);
+  panel.surfaceNameBox->installEventFilter(keysFilter);
 }

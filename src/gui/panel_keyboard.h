@@ -5,5 +5,6 @@
 class TControl_Panel;
 
 // Ctrl+C in an edit box that has selected text copies the text, as a box does; in one without,
-// it copies the picture. The focus order is left as it is.
+// it copies the picture. Ctrl+E in a box is the panel's, for the mesh export. The focus order is
+// left as it is.
 void InstallKeyboard(TControl_Panel& panel);

@@ -69,10 +69,12 @@ void ConnectPictureSettings(TControl_Panel& panel, TSceneMenu& scenes,
 
 }  // namespace
 
-TSceneMenu* InstallProgramMenus(TControl_Panel& panel) {
+TSceneMenu* InstallProgramMenus(TControl_Panel& panel, TMeshMenuHooks meshHooks) {
   QMenu& menu = *panel.ViewWindow().viewMenu;
   menu.addSeparator();
-  AddMeshExportAction(menu, panel.Plotter(), [&panel] { return panel.ReadPanel(); });
+  // Ctrl+E works from the panel too, as the scene commands' keys do.
+  panel.addAction(AddMeshExportAction(
+      menu, panel.Plotter(), [&panel] { return panel.ReadPanel(); }, std::move(meshHooks)));
   menu.addSeparator();
   // A mode whose memory cannot be had leaves the entries of the mode in use checked.
   const auto shown = std::make_shared<TPaintModeMenus>();

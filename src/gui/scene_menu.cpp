@@ -10,12 +10,17 @@
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSettings>
 
 #include "control_panel.h"
+#include "run/box_reading.h"
 #include "run/plotter.h"
+#include "view_window.h"
 
 namespace {
 
@@ -27,6 +32,14 @@ const char* const kCommandPicture = "penumbrix.png";
 
 std::string FileBytes(const QString& fileName) {
   return QFile::encodeName(fileName).toStdString();
+}
+
+// "torus[*] — Penumbrix": the scene's file name without its suffix, with the place where the
+// window shows its mark of unsaved changes; a "[*]" of the name itself stays as it is.
+QString SceneWindowTitle(const QString& fileName) {
+  QString name = QFileInfo(fileName).completeBaseName();
+  name.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+  return name + QStringLiteral("[*] \u2014 Penumbrix");
 }
 
 }  // namespace
@@ -65,6 +78,46 @@ TSceneMenu::TSceneMenu(TControl_Panel& panel)
   connect(saveAction, &QAction::triggered, this, &TSceneMenu::SaveSceneFromChooser);
   connect(copyCommandAction, &QAction::triggered, this, &TSceneMenu::CopyAsCommand);
   RebuildRecentMenu();
+  WatchForChanges();
+}
+
+// Whatever the user changes in the scene passes through one of these; a change of the picture's
+// size or its settings through the run that draws it again.
+void TSceneMenu::WatchForChanges() {
+  for (const TEditBoxInfo& box : kEditBoxes) {
+    connect(panel_.EditBox(box.field), &QLineEdit::textChanged, this,
+            &TSceneMenu::MarkUnsavedChanges);
+  }
+  connect(panel_.definitionsBox, &QPlainTextEdit::textChanged, this,
+          &TSceneMenu::MarkUnsavedChanges);
+  connect(panel_.surfaceNameBox, &QPlainTextEdit::textChanged, this,
+          &TSceneMenu::MarkUnsavedChanges);
+  connect(panel_.surfacesList, &QListWidget::itemChanged, this, &TSceneMenu::MarkUnsavedChanges);
+  // Connected after the panel's own handlers, so these see what the click has changed.
+  for (QPushButton* button :
+       {panel_.rightColorButton, panel_.wrongColorButton, panel_.addSurfaceButton,
+        panel_.duplicateSurfaceButton, panel_.removeSurfaceButton}) {
+    connect(button, &QPushButton::clicked, this, &TSceneMenu::MarkUnsavedChanges);
+  }
+  connect(&panel_, &TControl_Panel::RunEnded, this, &TSceneMenu::MarkUnsavedChanges);
+}
+
+void TSceneMenu::NameScene(const QString& fileName) {
+  named_ = CurrentScene();
+  TViewWindow& view = panel_.ViewWindow();
+  view.setWindowTitle(SceneWindowTitle(fileName));
+  view.setWindowModified(false);
+}
+
+void TSceneMenu::MarkUnsavedChanges() {
+  if (named_) panel_.ViewWindow().setWindowModified(HasUnsavedChanges());
+}
+
+// The top limit follows from the other limits and the size, which are compared.
+bool TSceneMenu::HasUnsavedChanges() const {
+  TScene shown = CurrentScene();
+  shown.Panel.EditY2 = named_->Panel.EditY2;
+  return !(shown == *named_);
 }
 
 void TSceneMenu::SetPictureAccess(PictureReader reader, PictureApplier applier) {
@@ -72,7 +125,7 @@ void TSceneMenu::SetPictureAccess(PictureReader reader, PictureApplier applier) 
   applyPicture_ = std::move(applier);
 }
 
-bool TSceneMenu::OpenScene(const QString& fileName, bool remember) {
+bool TSceneMenu::OpenScene(const QString& fileName) {
   const TSceneResult loaded = LoadScene(FileBytes(fileName));
   if (!loaded.Scene) {
     // A file that can no longer be read leaves the list; one that reads wrong stays to be mended.
@@ -81,7 +134,8 @@ bool TSceneMenu::OpenScene(const QString& fileName, bool remember) {
     return false;
   }
   ApplyScene(*loaded.Scene);
-  if (remember) Remember(fileName);
+  Remember(fileName);
+  NameScene(fileName);
   panel_.Plocha();
   return true;
 }
@@ -92,6 +146,7 @@ bool TSceneMenu::SaveScene(const QString& fileName) {
     return false;
   }
   Remember(fileName);
+  NameScene(fileName);
   return true;
 }
 
@@ -107,9 +162,11 @@ void TSceneMenu::SaveSceneFromChooser() {
   SaveScene(fileName);
 }
 
+// A box marked as no value goes as the value Start reads it as, which the command line takes.
 void TSceneMenu::CopyAsCommand() {
-  const std::string line =
-      SceneToCommandLine(CurrentScene()) + " -o " + std::string(kCommandPicture);
+  TScene scene = CurrentScene();
+  scene.Panel = PanelAsRead(std::move(scene.Panel));
+  const std::string line = SceneToCommandLine(scene) + " -o " + std::string(kCommandPicture);
   QGuiApplication::clipboard()->setText(QString::fromStdString(line));
 }
 
@@ -178,7 +235,7 @@ void TSceneMenu::FillGallery(QMenu& gallery, const QString& folder) {
       QDir(folder).entryList({QStringLiteral("*.") + kSceneSuffix}, QDir::Files, QDir::Name);
   for (const QString& file : files) {
     const QString path = QDir(folder).filePath(file);
-    gallery.addAction(SceneLabel(file), this, [this, path] { OpenScene(path, false); });
+    gallery.addAction(SceneLabel(file), this, [this, path] { OpenScene(path); });
   }
   if (files.isEmpty()) gallery.addAction(QStringLiteral("(no scenes found)"))->setEnabled(false);
 }

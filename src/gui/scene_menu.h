@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 #include "run/scene.h"
 
@@ -42,13 +43,16 @@ class TSceneMenu : public QObject {
   void SetPictureAccess(PictureReader reader, PictureApplier applier);
 
   // Reads the scene, applies it and draws it; false, with the panel as it was, when the file is
-  // no scene (the error is shown). A scene opened from the gallery does not join the recent list.
-  bool OpenScene(const QString& fileName, bool remember = true);
-  // Writes what is shown as a scene; false when it was not written (the error is shown).
+  // no scene (the error is shown). The scene, also one of the gallery, joins the recent list and
+  // names the view window.
+  bool OpenScene(const QString& fileName);
+  // Writes what is shown as a scene; false when it was not written (the error is shown). The
+  // scene joins the recent list and names the view window, without a mark.
   bool SaveScene(const QString& fileName);
   void OpenSceneFromChooser();
   void SaveSceneFromChooser();
-  // Puts the command line that draws what is shown, writing penumbrix.png, on the clipboard.
+  // Puts the command line that draws what is shown, writing penumbrix.png, on the clipboard; a
+  // box marked as no value of its kind gives the value Start reads it as.
   void CopyAsCommand();
 
   // The scene of the panel's boxes and colours and of the program's size and antialiasing.
@@ -66,6 +70,12 @@ class TSceneMenu : public QObject {
   void Forget(const QString& fileName);
   void StoreRecent(const QStringList& files);
   void RebuildRecentMenu();
+  // From now on the view window's title names the file's scene, marked while what is shown
+  // differs from it.
+  void NameScene(const QString& fileName);
+  void WatchForChanges();
+  void MarkUnsavedChanges();
+  bool HasUnsavedChanges() const;
 
   TControl_Panel& panel_;
   TScene picture_;  // the size and antialiasing while no reader is set
@@ -74,6 +84,7 @@ class TSceneMenu : public QObject {
   ErrorPresenter presentError_;
   PictureReader readPicture_;
   PictureApplier applyPicture_;
+  std::optional<TScene> named_;  // as it was opened or saved last; none before
 };
 
 // The menu entry of a scene file: "klein-bottle.toml" is "Klein bottle".

@@ -50,6 +50,9 @@ class TViewSteering : public QObject {
 
   // No run has been asked for that has not yet drawn the boxes' latest texts.
   bool Idle() const { return !runScheduled_ && !inFlight_; }
+  // Asks for a live run of the panel as it stands, as a move of the mouse does: at once, or
+  // after the run in progress.
+  void RequestRun();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -65,7 +68,6 @@ class TViewSteering : public QObject {
   void Reset();
   // Writes the steered boxes whose texts differ and asks for a run when any did.
   void WriteBoxes(const TPanelModel& texts);
-  void RequestRun();
   void RunToLatest();
 
   TControl_Panel& panel_;

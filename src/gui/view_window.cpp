@@ -38,9 +38,47 @@ void TCanvasView::ShowCanvas(const TCanvas& canvas) {
   update();
 }
 
+std::optional<QImage> TCanvasView::LastFinishedPicture() const {
+  if (lastFinished_.isNull()) return std::nullopt;
+  return lastFinished_;
+}
+
+void TCanvasView::KeepFinishedPicture() {
+  lastFinished_ = image_.copy();
+  dimmed_ = false;
+  update();
+}
+
+void TCanvasView::DimLastPicture() {
+  if (lastFinished_.isNull() || dimmed_) return;
+  dimmed_ = true;
+  update();
+}
+
+void TCanvasView::ShowPainting() {
+  if (!dimmed_) return;
+  dimmed_ = false;
+  update();
+}
+
+namespace {
+
+// A picture that no longer shows what the boxes hold is washed out towards a neutral grey.
+const QColor kDimmedBackground(160, 160, 160);
+constexpr qreal kDimmedOpacity = 0.4;
+
+}  // namespace
+
 void TCanvasView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  painter.drawImage(event->rect().topLeft(), held_.isNull() ? image_ : held_, event->rect());
+  const QRect area = event->rect();
+  if (dimmed_) {
+    painter.fillRect(area, kDimmedBackground);
+    painter.setOpacity(kDimmedOpacity);
+    painter.drawImage(area.topLeft(), lastFinished_, area);
+    return;
+  }
+  painter.drawImage(area.topLeft(), held_.isNull() ? image_ : held_, area);
 }
 
 namespace {
@@ -84,7 +122,7 @@ QString AskForPictureFile(QWidget* parent) {
 
 TViewWindow::TViewWindow(const TDraw3D& draw3d)
     : canvasView(new TCanvasView(draw3d.Canvas, this)),
-      statusLine(new QLabel(this)),
+      statusLine(new TStatusLine(this)),
       viewMenu(new QMenu(this)),
       saveAction(new QAction(QStringLiteral("Save Picture..."), this)),
       copyAction(new QAction(QStringLiteral("Copy Picture"), this)),
@@ -171,8 +209,12 @@ void TViewWindow::ShowStatus(const QString& text) {
 
 // The same encoders as penumbrix-render, so that a picture gives the same file from either;
 // QSaveFile writes it beside the target and renames it over the target only when it is whole.
+QImage TViewWindow::PictureToGive() const {
+  return canvasView->LastFinishedPicture().value_or(canvasView->CanvasImage());
+}
+
 bool TViewWindow::SavePicture(const QString& fileName) {
-  const QImage& image = canvasView->CanvasImage();
+  const QImage image = PictureToGive();
   const TEncodedPicture picture =
       EncodePicture(FormatOfFile(fileName), {image.constBits(), image.width(), image.height(),
                                              static_cast<int32_t>(image.bytesPerLine())});
@@ -184,7 +226,17 @@ bool TViewWindow::SavePicture(const QString& fileName) {
   return false;
 }
 
+bool TViewWindow::HasPictureOrSaySo(const char* use) {
+  const bool finished = canvasView->LastFinishedPicture().has_value();
+  if (!finished) {
+    presentError_(QStringLiteral("There is no picture to %1 yet: Start draws one.")
+                      .arg(QString::fromLatin1(use)));
+  }
+  return finished;
+}
+
 void TViewWindow::SavePictureAs() {
+  if (!HasPictureOrSaySo("save")) return;
   QString fileName = chooseFile_();
   if (fileName.isEmpty()) return;
   if (QFileInfo(fileName).suffix().isEmpty()) {
@@ -194,6 +246,7 @@ void TViewWindow::SavePictureAs() {
 }
 
 void TViewWindow::CopyPicture() {
+  if (!HasPictureOrSaySo("copy")) return;
   // A deep copy: the canvas changes with the next run, the clipboard must not.
-  QGuiApplication::clipboard()->setImage(canvasView->CanvasImage().copy());
+  QGuiApplication::clipboard()->setImage(PictureToGive().copy());
 }

@@ -7,9 +7,11 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <optional>
+
+#include "status_line.h"
 
 class QAction;
-class QLabel;
 class QMenu;
 class TCanvas;
 class TDraw3D;
@@ -24,17 +26,31 @@ class TCanvasView : public QWidget {
   // Shows another canvas, or the same one sized anew, at its natural size.
   void ShowCanvas(const TCanvas& canvas);
 
-  // While held, the control paints a copy of the canvas as it stood, so that a run that
-  // draws a new picture over it shows only the finished one.
-  void HoldPicture() { held_ = image_.copy(); }
+  // While held, the control paints the last finished picture (a copy of the canvas as it stood
+  // while there is none), so that a run that draws a new picture over it shows only the
+  // finished one.
+  void HoldPicture() { held_ = lastFinished_.isNull() ? image_.copy() : lastFinished_; }
   void ReleasePicture() { held_ = QImage(); }
+
+  // The picture of the last run that ended without an error, as it was then; none before one.
+  std::optional<QImage> LastFinishedPicture() const;
+  // A run has just finished its picture: it is kept, and shows undimmed.
+  void KeepFinishedPicture();
+  // A run has failed: the last finished picture shows dimmed until a run paints again, while
+  // the canvas may hold anything. Without one the canvas shows as the run left it.
+  void DimLastPicture();
+  // A run paints: the canvas shows as it is painted.
+  void ShowPainting();
+  bool Dimmed() const { return dimmed_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   QImage image_;
-  QImage held_;  // null unless held
+  QImage held_;          // null unless held
+  QImage lastFinished_;  // a copy, null until a run has finished a picture
+  bool dimmed_ = false;
 };
 
 class TViewWindow : public QWidget {
@@ -48,7 +64,7 @@ class TViewWindow : public QWidget {
   explicit TViewWindow(const TDraw3D& draw3d);
 
   TCanvasView* canvasView;  // object name "Image", placed by the control panel
-  QLabel* statusLine;       // object name "StatusLine", along the bottom edge below the canvas
+  TStatusLine* statusLine;  // object name "StatusLine", along the bottom edge below the canvas
   // The right-click menu. Every action added to it also works through its shortcut while the
   // window is active.
   QMenu* viewMenu;
@@ -69,7 +85,11 @@ class TViewWindow : public QWidget {
   void SetFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
   void SetErrorPresenter(ErrorPresenter presenter) { presentError_ = std::move(presenter); }
 
-  // Writes the canvas to a file, byte for byte; the format follows the suffix (PNG without one).
+  // What Save and Copy give: the last finished picture; the canvas as it stands while there is
+  // none.
+  QImage PictureToGive() const;
+
+  // Writes the picture to a file, byte for byte; the format follows the suffix (PNG without one).
   bool SavePicture(const QString& fileName);
   void SavePictureAs();
   void CopyPicture();
@@ -81,6 +101,7 @@ class TViewWindow : public QWidget {
  private:
   void CreateMenu();
   void CreateStatusLine();
+  bool HasPictureOrSaySo(const char* use);
 
   FileChooser chooseFile_;
   ErrorPresenter presentError_;

@@ -610,13 +610,17 @@ TEST_F(CliTest, ParameterLinesWriteTheSameFileOnEveryThreadCount) {
   }
 }
 
-// The limits --fit prints, given as options, draw the same picture again; the fitted picture is
-// another than the one of the given limits.
+// The limits --fit prints, short, given as options, draw the same picture again; the fitted
+// picture is another than the one of the given limits.
 TEST_F(CliTest, FitPrintsTheLimitsThatDrawItsPicture) {
   const std::vector<std::vector<std::string>> scenes = {
       {},
       {"--x", "6+2*cos(r)*cos(s)", "--y", "-4+2*sin(r)*cos(s)", "--z", "3+2*sin(s)", "--r1",
        "-3.14", "--r2", "3.14", "--s1", "-1.57", "--s2", "1.57", "--alfa-view", "35"},
+      // Its long shadow is cut off.
+      {"--x",         "s*cos(r)", "--y",         "s*sin(r)", "--z",          "r/2",  "--r1",
+       "0",           "--r2",     "4*PI",        "--s1",     "-3",           "--s2", "3",
+       "--alfa-view", "150",      "--beta-view", "52.5",     "--beta-light", "20"},
   };
   for (const std::vector<std::string>& scene : scenes) {
     std::vector<std::string> fitted = Quick(scene);
@@ -635,6 +639,7 @@ TEST_F(CliTest, FitPrintsTheLimitsThatDrawItsPicture) {
     ASSERT_EQ(limits.size(), 6u) << limitsLine;
     for (const auto& [index, option] : {std::pair{0, "--x1"}, {2, "--x2"}, {4, "--y1"}}) {
       EXPECT_EQ(limits[index], option);
+      EXPECT_LE(limits[index + 1].size(), 6u) << limitsLine;
     }
     std::vector<std::string> again = Quick(scene);
     again.insert(again.end(), limits.begin(), limits.end());

@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         THostileScene{"EscapeInAFileName",
                       [](const std::string& path) {
                         const std::string named = std::string(path).append("\x1b[2J.toml");
-                        std::ofstream(named) << "segm = 7\n";
+                        std::ofstream(named) << "segm = true\n";
                         return named;
                       },
                       "scene.toml\\x1b[2J.toml', line 1: key 'segm' must be a string"},

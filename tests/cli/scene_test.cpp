@@ -115,7 +115,7 @@ size_t ColourCount(const QImage& image) {
 }
 
 // Each scene of the gallery draws without an error and keeps the limits Fit gives it, so that
-// the surface and its shadow fill its picture. After a change that moves Fit's limits, fit the
+// the surface fills its picture. After a change that moves Fit's limits, fit the
 // scenes anew: penumbrix-render --scene FILE --fit prints them.
 TEST_F(SceneOptionTest, EveryGallerySceneDrawsFramedAsFitFramesIt) {
   const std::vector<std::filesystem::path> scenes = GalleryScenes();

@@ -39,6 +39,19 @@ TPanelModel WithTopLimit(TPanelModel panel) {
   return panel;
 }
 
+// Whether the box shows the whole of its text, as after the focus has come to it by Tab, with
+// the cursor at the end: the text has not scrolled, so that the cursor stands as far from where
+// it stands at the beginning as the text is wide.
+bool ShowsWholeText(QLineEdit* box) {
+  box->setCursorPosition(0);
+  box->repaint();
+  const int start = box->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+  box->end(false);
+  box->repaint();
+  const int end = box->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+  return end - start == box->fontMetrics().horizontalAdvance(box->text());
+}
+
 }  // namespace
 
 class FitKeysTests : public QObject {
@@ -125,11 +138,17 @@ void FitKeysTests::fitShowsTheLimitsAndDraws() {
   for (const TEditBoxInfo& info : kEditBoxes) {
     QCOMPARE(Box(info.field)->text(), QString::fromStdString(fitted.*info.field));
   }
+  for (const auto field : {&TPanelModel::EditX1, &TPanelModel::EditX2, &TPanelModel::EditY1}) {
+    QVERIFY2(ShowsWholeText(Box(field)), qPrintable(Box(field)->text()));
+  }
   const std::unique_ptr<TPlotter> reference = RenderReference(fitted);
   QCOMPARE(CanvasDifference(panel_->Plotter().Draw3D, reference->Draw3D), QString());
 
   panel_->startButton->click();
   QCOMPARE(CanvasDifference(panel_->Plotter().Draw3D, reference->Draw3D), QString());
+  // A limit of every digit a double has would not show whole.
+  Box(&TPanelModel::EditX1)->setText(QStringLiteral("-12.23304610332707"));
+  QVERIFY(!ShowsWholeText(Box(&TPanelModel::EditX1)));
 }
 
 void FitKeysTests::fitErrorShowsOneBoxAndKeepsThePicture() {

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "control_panel.h"
 #include "expr/expression.h"
 #include "mesh_menu.h"
+#include "program_menus.h"
 #include "render/mesh_writer.h"
 #include "run/mesh_export.h"
 #include "run/plotter.h"
@@ -50,6 +52,7 @@ class MeshMenuTests : public QObject {
   void cancellingWritesNothing();
   void aFormulaErrorIsShownWithTheRunsText();
   void aFileThatCannotBeWrittenShowsTheReason();
+  void ctrlEInThePanelExportsAlsoFromAnEditBox();
 
  private:
   void Export() { action_->trigger(); }
@@ -140,6 +143,29 @@ void MeshMenuTests::aFileThatCannotBeWrittenShowsTheReason() {
                                                "file or directory")
                                     .arg(chosenFile_)});
   QVERIFY(QDir(folder_->path()).isEmpty());
+}
+
+// The program's menus give the panel Ctrl+E as they give it the scene commands' keys; an edit
+// box with the focus lets it through rather than moving its cursor.
+void MeshMenuTests::ctrlEInThePanelExportsAlsoFromAnEditBox() {
+  InstallProgramMenus(
+      *panel_, {[this] { return chosenFile_; }, [this](const QString& text) { errors_ << text; }});
+  panel_->show();
+  panel_->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(panel_.get()));
+  const QString files[] = {folder_->filePath(QStringLiteral("button.obj")),
+                           folder_->filePath(QStringLiteral("box.obj"))};
+  QLineEdit* box = panel_->EditBox(&TPanelModel::EditRovZ);
+  for (QWidget* focus : {static_cast<QWidget*>(panel_->startButton), static_cast<QWidget*>(box)}) {
+    chosenFile_ = files[focus == box];
+    focus->setFocus(Qt::MouseFocusReason);
+    box->setCursorPosition(0);
+    QTest::keyClick(focus, Qt::Key_E, Qt::ControlModifier);
+    QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join(QStringLiteral("\n"))));
+    QVERIFY2(ReadFile(chosenFile_) == CoreMeshFile(panel_->ReadPanel(), TMeshFormat::Obj),
+             qPrintable(chosenFile_));
+    QCOMPARE(box->cursorPosition(), 0);
+  }
 }
 
 QTEST_MAIN(MeshMenuTests)

@@ -38,6 +38,7 @@ class PanelTests : public QObject {
   void componentLayout();
   void editBoxesComeFromTheTable();
   void windowsAtStart();
+  void statusLineElidesALongTextInTheMiddle();
   void fonts();
   void swatchesAtStart();
   void focusOrder();
@@ -215,6 +216,32 @@ void PanelTests::windowsAtStart() {
   QCOMPARE(panel.gauge->value(), 0);
   QCOMPARE(panel.gauge->minimum(), 0);
   QCOMPARE(panel.gauge->maximum(), 100);
+}
+
+// The line shows the beginning and the end of a text too long for it, elided anew as the
+// window's width changes; the tooltip and text() hold it whole.
+void PanelTests::statusLineElidesALongTextInTheMiddle() {
+  TViewWindow& view = panel_->ViewWindow();
+  TStatusLine& line = *view.statusLine;
+  QString text = QStringLiteral("z(r,s) at column 8:");
+  for (int i = 0; i < 30; ++i) text += QStringLiteral(" word%1").arg(i);
+  text += QStringLiteral("; a closing parenthesis is missing");
+  view.ShowStatus(text);
+  QCOMPARE(line.text(), text);
+  QCOMPARE(line.toolTip(), text);
+  const auto elided = [&line, &text] {
+    const QString shown = line.ShownText();
+    return shown.contains(QChar(0x2026)) && shown.startsWith(QStringLiteral("z(r,s) at")) &&
+           shown.endsWith(QStringLiteral("is missing")) &&
+           line.fontMetrics().horizontalAdvance(shown) <= line.contentsRect().width();
+  };
+  QVERIFY2(elided(), qPrintable(line.ShownText()));
+  view.ResizeCanvasArea(QSize(3 * line.fontMetrics().horizontalAdvance(text), kClientHeight));
+  QTRY_COMPARE(line.ShownText(), text);
+  view.ResizeCanvasArea(kClientSize);
+  QTRY_VERIFY2(elided(), qPrintable(line.ShownText()));
+  view.ShowStatus(QStringLiteral("short"));
+  QCOMPARE(line.ShownText(), QStringLiteral("short"));
 }
 
 void PanelTests::fonts() {

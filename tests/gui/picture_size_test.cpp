@@ -11,6 +11,7 @@
 
 #include "../support/fake_memory_limits.h"
 #include "antialias_menu.h"
+#include "base/decimal.h"
 #include "control_panel.h"
 #include "gui_test_support.h"
 #include "picture_size_follower.h"
@@ -18,6 +19,7 @@
 #include "run/picture_memory.h"
 #include "run/plotter.h"
 #include "run/quiet_run_host.h"
+#include "run/window_framing.h"
 #include "scene_menu.h"
 #include "scene_of.h"
 #include "view_window.h"
@@ -58,6 +60,9 @@ class PictureSizeTests : public QObject {
   void withoutAPictureTheCanvasFollowsWhite();
   void aResizeDuringARunWaitsForItsEnd();
   void theSizeStaysWithinItsLimits();
+  void aResizeKeepsTheFramingAndARestoreGivesItBack();
+  void aLimitSetAtAnotherSizeBecomesTheFraming_data();
+  void aLimitSetAtAnotherSizeBecomesTheFraming();
   void antialiasMenuOffersEachFactorOnce();
   void antialiasDrawsFinerAndShowsAndSavesTheAveragedPicture();
   void antialiasShowsTheRunAsItPaints();
@@ -71,6 +76,14 @@ class PictureSizeTests : public QObject {
   TViewWindow& View() { return panel_->ViewWindow(); }
   TPlotter& Plotter() { return panel_->Plotter(); }
   void ResizeAndSettle(int width, int height);
+  // The picture window as the run reads it from the boxes.
+  TPictureWindow WindowOfBoxes() const {
+    const auto read = [this](std::string TPanelModel::*field) {
+      return TextToLimit(panel_->EditBox(field)->text().toStdString());
+    };
+    return {read(&TPanelModel::EditX1), read(&TPanelModel::EditX2), read(&TPanelModel::EditY1),
+            read(&TPanelModel::EditY2)};
+  }
   QStringList BoxTexts() const {
     QStringList texts;
     for (const TEditBoxInfo& box : kEditBoxes) texts << panel_->EditBox(box.field)->text();
@@ -106,9 +119,11 @@ void PictureSizeTests::aResizeRedrawsAtTheNewSizeOnceItHasSettled() {
   panel_->startButton->click();
   ResizeAndSettle(700, 400);
   QCOMPARE(View().canvasView->size(), QSize(705, 405));
-  // The top limit keeps the new aspect: 400 x (7 - (-12)) / 700 + (-7).
-  QCOMPARE(panel_->EditBox(&TPanelModel::EditY2)->text(), QStringLiteral("3.86"));
-  const std::unique_ptr<TPlotter> expected = RenderAtSize(TPanelModel{}, {700, 400, 1});
+  // The wider aspect keeps the window's height and widens it about its centre.
+  QCOMPARE(panel_->EditBox(&TPanelModel::EditY1)->text(), QStringLiteral("-7"));
+  QCOMPARE(panel_->EditBox(&TPanelModel::EditY2)->text(), QStringLiteral("6.30"));
+  QVERIFY(panel_->EditBox(&TPanelModel::EditX1)->text().toDouble() < -12);
+  const std::unique_ptr<TPlotter> expected = RenderAtSize(panel_->ReadPanel(), {700, 400, 1});
   QCOMPARE(CanvasDifference(Plotter().Draw3D, expected->Draw3D), QString());
   QCOMPARE(ClientAreaDifference(View().grab().toImage(), 0, 0, expected->Draw3D), QString());
   QVERIFY(errors_.isEmpty());
@@ -131,8 +146,7 @@ void PictureSizeTests::withoutAPictureTheCanvasFollowsWhite() {
   QCOMPARE(Plotter().Draw3D.Canvas.Height(), 205);
   QCOMPARE(Plotter().QuadCount, 0);
   QVERIFY(CanvasIsWhite(Plotter().Draw3D));
-  // 200 x (7 - (-12)) / 300 + (-7).
-  QCOMPARE(panel_->EditBox(&TPanelModel::EditY2)->text(), QStringLiteral("5.67"));
+  QCOMPARE(panel_->EditBox(&TPanelModel::EditY2)->text(), QStringLiteral("6.30"));
 }
 
 void PictureSizeTests::aResizeDuringARunWaitsForItsEnd() {
@@ -167,6 +181,60 @@ void PictureSizeTests::theSizeStaysWithinItsLimits() {
   View().ResizeCanvasArea(QSize(30, 20));
   QTRY_COMPARE(Plotter().PictureSize().ClientWidth, kMinClientWidth);
   QCOMPARE(Plotter().PictureSize().ClientHeight, kMinClientHeight);
+}
+
+// At every size the boxes show a window that holds the one framed, centred; the same size gives
+// the same window however it was reached, and the framed size gives back the texts and the
+// picture.
+void PictureSizeTests::aResizeKeepsTheFramingAndARestoreGivesItBack() {
+  panel_->startButton->click();
+  const QStringList framedTexts = BoxTexts();
+  const TPictureWindow framed = WindowOfBoxes();
+  const QImage framedPicture = View().canvasView->CanvasImage().copy();
+  QStringList wideTexts;
+  for (const QSize size : {QSize(1200, 400), QSize(400, 700), QSize(1200, 400)}) {
+    ResizeAndSettle(size.width(), size.height());
+    const TPictureWindow shown = WindowOfBoxes();
+    QVERIFY(shown.X1 <= framed.X1 && shown.X2 >= framed.X2);
+    QVERIFY(shown.Y1 <= framed.Y1 && shown.Y2 >= framed.Y2);
+    QVERIFY(std::abs((shown.X1 + shown.X2) - (framed.X1 + framed.X2)) < 1e-9);
+    QVERIFY(std::abs((shown.Y1 + shown.Y2) - (framed.Y1 + framed.Y2)) <= 0.02);
+    if (size.width() == 1200 && wideTexts.isEmpty()) wideTexts = BoxTexts();
+  }
+  QCOMPARE(BoxTexts(), wideTexts);
+  const std::unique_ptr<TPlotter> wide = RenderAtSize(panel_->ReadPanel(), {1200, 400, 1});
+  QCOMPARE(CanvasDifference(Plotter().Draw3D, wide->Draw3D), QString());
+
+  ResizeAndSettle(kClientWidth, kClientHeight);
+  QCOMPARE(BoxTexts(), framedTexts);
+  QCOMPARE(View().canvasView->CanvasImage(), framedPicture);
+  QVERIFY(errors_.isEmpty());
+}
+
+void PictureSizeTests::aLimitSetAtAnotherSizeBecomesTheFraming_data() {
+  QTest::addColumn<bool>("left");
+  QTest::newRow("the box left") << true;
+  QTest::newRow("the focus still in the box") << false;
+}
+
+// A limit typed while the window shows a framed window starts a framing of its own, its top
+// limit following it at the size it was typed at, even where the box has not been left.
+void PictureSizeTests::aLimitSetAtAnotherSizeBecomesTheFraming() {
+  QFETCH(bool, left);
+  ResizeAndSettle(1000, 350);
+  QLineEdit* leftLimit = panel_->EditBox(&TPanelModel::EditX1);
+  leftLimit->setText(QStringLiteral("-20"));
+  if (left) panel_->SetY2();  // as leaving the box does
+  TPictureWindow typed = WindowOfBoxes();
+  typed.Y2 = WrittenTopLimit(typed.X1, typed.X2, typed.Y1, 1000, 350);
+  const QString right = panel_->EditBox(&TPanelModel::EditX2)->text();
+  // The narrower aspect keeps the typed window's width, as typed.
+  ResizeAndSettle(kClientWidth, kClientHeight);
+  QCOMPARE(leftLimit->text(), QStringLiteral("-20"));
+  QCOMPARE(panel_->EditBox(&TPanelModel::EditX2)->text(), right);
+  QVERIFY(WindowOfBoxes().Y1 <= typed.Y1 && WindowOfBoxes().Y2 >= typed.Y2);
+  ResizeAndSettle(1000, 350);
+  QCOMPARE(WindowOfBoxes(), typed);
 }
 
 void PictureSizeTests::antialiasMenuOffersEachFactorOnce() {

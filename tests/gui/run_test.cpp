@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QImageReader>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -51,6 +52,9 @@ class RunTests : public QObject {
   void savedPictureIsTheCanvas();
   void cancelledSaveWritesNothing();
   void copyPutsTheCanvasOnTheClipboard();
+  void aFailedRunKeepsTheLastPictureDimmed_data();
+  void aFailedRunKeepsTheLastPictureDimmed();
+  void saveAndCopyBeforeAnyPictureSaySo();
   void pictureActionsHaveShortcutsAndMenu();
   void cutPasteIsWarnedAndStopsStart_data();
   void cutPasteIsWarnedAndStopsStart();
@@ -414,6 +418,7 @@ void RunTests::savedPictureIsTheCanvas() {
 void RunTests::cancelledSaveWritesNothing() {
   QTemporaryDir folder;
   QVERIFY(folder.isValid());
+  panel_->startButton->click();
   chosenFile_.clear();
   panel_->ViewWindow().saveAction->trigger();
   QVERIFY(QDir(folder.path()).isEmpty());
@@ -442,6 +447,89 @@ void RunTests::copyPutsTheCanvasOnTheClipboard() {
            QString());
 }
 
+void RunTests::aFailedRunKeepsTheLastPictureDimmed_data() {
+  QTest::addColumn<bool>("fit");
+  QTest::newRow("Start") << false;
+  QTest::newRow("Fit") << true;
+}
+
+// While the error box is up and after it, the view shows the last finished picture dimmed, the
+// message in the status line; Save and Copy give that picture. A run that succeeds shows its own.
+void RunTests::aFailedRunKeepsTheLastPictureDimmed() {
+  QFETCH(bool, fit);
+  TViewWindow& view = panel_->ViewWindow();
+  TCanvasView& canvas = *view.canvasView;
+  panel_->startButton->click();
+  const QImage picture = canvas.CanvasImage().copy();
+  const QImage shownBefore = canvas.grab().toImage();
+  QImage underTheBox;
+  QString statusUnderTheBox;
+  panel_->SetErrorPresenter([&](const QString& text) {
+    errors_ << text;
+    underTheBox = canvas.grab().toImage();
+    statusUnderTheBox = view.statusLine->text();
+  });
+  Box(&TPanelModel::EditRovZ)->setText(QStringLiteral("2*sin(s"));
+  (fit ? panel_->fitButton : panel_->startButton)->click();
+  QCOMPARE(errors_.size(), 1);
+  QVERIFY(statusUnderTheBox.contains(errors_.front()));
+  QCOMPARE(view.statusLine->text(), statusUnderTheBox);
+  QVERIFY(canvas.Dimmed());
+  QCOMPARE(canvas.LastFinishedPicture(), std::optional<QImage>(picture));
+  // Dimmed, neither the picture nor a blank canvas, and the same after the box as under it.
+  const QImage shown = canvas.grab().toImage();
+  QCOMPARE(shown, underTheBox);
+  QVERIFY(shown != shownBefore);
+  QVERIFY(shown.pixelColor(0, 0) != shown.pixelColor(shown.width() / 2, shown.height() / 2));
+
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  chosenFile_ = folder.filePath(QStringLiteral("kept.png"));
+  view.saveAction->trigger();
+  QCOMPARE(WholeCanvasDifference(QImage(chosenFile_), reference_->Draw3D), QString());
+  view.copyAction->trigger();
+  QCOMPARE(WholeCanvasDifference(QGuiApplication::clipboard()->image(), reference_->Draw3D),
+           QString());
+
+  Box(&TPanelModel::EditRovZ)->setText(QStringLiteral("2*sin(s)"));
+  panel_->startButton->click();
+  QVERIFY(!canvas.Dimmed());
+  QVERIFY(view.statusLine->text().isEmpty());
+  QCOMPARE(ClientAreaDifference(view.grab().toImage(), 0, 0, reference_->Draw3D), QString());
+}
+
+// Until a run has finished a picture, saving asks for no file and writes none, and copying
+// leaves the clipboard alone; each says why. A run that fails finishes none.
+void RunTests::saveAndCopyBeforeAnyPictureSaySo() {
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  int asked = 0;
+  panel_->ViewWindow().SetFileChooser([&] {
+    ++asked;
+    return folder.filePath(QStringLiteral("picture.png"));
+  });
+  QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+  const QStringList said = {QStringLiteral("There is no picture to save yet: Start draws one."),
+                            QStringLiteral("There is no picture to copy yet: Start draws one.")};
+  for (const char* z : {"2*sin(s", "2*sin(s)"}) {
+    errors_.clear();
+    panel_->ViewWindow().saveAction->trigger();
+    panel_->ViewWindow().copyAction->trigger();
+    QCOMPARE(errors_, said);
+    QCOMPARE(asked, 0);
+    QVERIFY(QDir(folder.path()).isEmpty());
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
+    Box(&TPanelModel::EditRovZ)->setText(QString::fromLatin1(z));
+    panel_->startButton->click();
+  }
+  errors_.clear();
+  panel_->ViewWindow().saveAction->trigger();
+  QVERIFY(errors_.isEmpty());
+  QCOMPARE(WholeCanvasDifference(QImage(folder.filePath(QStringLiteral("picture.png"))),
+                                 reference_->Draw3D),
+           QString());
+}
+
 void RunTests::pictureActionsHaveShortcutsAndMenu() {
   TViewWindow& view = panel_->ViewWindow();
   QCOMPARE(view.saveAction->shortcut(), QKeySequence(QKeySequence::Save));
@@ -462,6 +550,7 @@ void RunTests::pictureActionsHaveShortcutsAndMenu() {
   }
 
   // Ctrl+S in the view window saves.
+  panel_->startButton->click();
   QTemporaryDir folder;
   chosenFile_ = folder.filePath(QStringLiteral("keys.png"));
   view.activateWindow();

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -19,6 +20,7 @@
 #include "run/plotter.h"
 #include "run/quiet_run_host.h"
 #include "scene_menu.h"
+#include "view_window.h"
 
 namespace {
 
@@ -59,6 +61,8 @@ class SceneMenuTests : public QObject {
   void savingWritesWhatIsShown();
   void recentScenesKeepTheLatestEight();
   void copyAsCommandPutsTheCommandLineOnTheClipboard();
+  void copyAsCommandOfAMarkedBoxDrawsWhatStartDraws();
+  void theTitleNamesTheSceneAndMarksUnsavedChanges();
   void definitionsGoThroughOpenSaveAndCopyAsCommand();
   void galleryListsTheScenesOfItsFolder();
 
@@ -264,6 +268,82 @@ void SceneMenuTests::copyAsCommandPutsTheCommandLineOnTheClipboard() {
   QVERIFY(QGuiApplication::clipboard()->text().contains(QStringLiteral("--antialias 2")));
 }
 
+// A box marked red goes as the value Start reads it as, so that penumbrix-render takes the
+// command and draws the picture the view shows; the box keeps its text.
+void SceneMenuTests::copyAsCommandOfAMarkedBoxDrawsWhatStartDraws() {
+  TScene scene = SaddleScene();
+  scene.Antialias = 1;  // as the panel draws without the view window's menu
+  menu_->ApplyScene(scene);
+  panel_->EditBox(&TPanelModel::EditAlfaView)->setText(QStringLiteral("abc"));
+  panel_->EditBox(&TPanelModel::EditBetaLight)->setText(QStringLiteral("35 degrees"));
+  panel_->startButton->click();
+  QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join('\n')));
+  menu_->copyCommandAction->trigger();
+  const QString command = QGuiApplication::clipboard()->text();
+  QVERIFY2(command.contains(QStringLiteral(" --alfa-view 0 ")) &&
+               command.contains(QStringLiteral(" --beta-light 35 ")),
+           qPrintable(command));
+  QCOMPARE(Text(&TPanelModel::EditAlfaView), QStringLiteral("abc"));
+
+  const QString render = QStringLiteral(PENUMBRIX_RENDER);
+  QProcess shell;
+  shell.setWorkingDirectory(folder_.path());
+  shell.start(
+      QStringLiteral("/bin/sh"),
+      {QStringLiteral("-c"),
+       QStringLiteral("PATH='%1':\"$PATH\" %2").arg(QFileInfo(render).absolutePath(), command)});
+  QVERIFY(shell.waitForFinished(60000));
+  QVERIFY2(shell.exitCode() == 0, shell.readAllStandardError().constData());
+  const QImage drawn(folder_.filePath(QStringLiteral("penumbrix.png")));
+  QCOMPARE(WholeCanvasDifference(drawn, panel_->Plotter().Draw3D), QString());
+}
+
+// Once a scene is opened or saved, the view window is named after its file and marked while
+// what is shown differs from it; before, it is "Penumbrix" alone.
+void SceneMenuTests::theTitleNamesTheSceneAndMarksUnsavedChanges() {
+  TViewWindow& view = panel_->ViewWindow();
+  const auto shownTitle = [&view] { return view.windowHandle()->title(); };
+  panel_->EditBox(&TPanelModel::EditSegm)->setText(QStringLiteral("21"));
+  QCOMPARE(view.windowTitle(), QStringLiteral("Penumbrix"));
+  QVERIFY(!menu_->OpenScene(WriteFile("bad.toml", "segm = true\n")));
+  QCOMPARE(view.windowTitle(), QStringLiteral("Penumbrix"));
+
+  QVERIFY(menu_->OpenScene(WriteFile("torus.toml", "segm = 20\n")));
+  view.show();
+  QCOMPARE(view.windowTitle(), QStringLiteral("torus[*] \u2014 Penumbrix"));
+  QCOMPARE(shownTitle(), QStringLiteral("torus \u2014 Penumbrix"));
+  QVERIFY(!view.isWindowModified());
+
+  // Each kind of change marks it; putting the text back takes the mark away again.
+  QLineEdit* angle = panel_->EditBox(&TPanelModel::EditAlfaView);
+  angle->setText(QStringLiteral("11"));
+  QVERIFY(view.isWindowModified());
+  QCOMPARE(shownTitle(), QStringLiteral("torus* \u2014 Penumbrix"));
+  angle->setText(QStringLiteral("10"));
+  QVERIFY(!view.isWindowModified());
+  QColor chosen(1, 2, 3);
+  panel_->SetColorChooser([&chosen](const QColor&) { return chosen; });
+  panel_->wrongColorButton->click();
+  QVERIFY(view.isWindowModified());
+  chosen = ToQColor(kDefaultWrongColor);
+  panel_->wrongColorButton->click();
+  QVERIFY(!view.isWindowModified());
+  panel_->definitionsBox->setPlainText(QStringLiteral("a = 1"));
+  QVERIFY(view.isWindowModified());
+  panel_->definitionsBox->clear();
+  QVERIFY(!view.isWindowModified());
+  panel_->addSurfaceButton->click();
+  QVERIFY(view.isWindowModified());
+
+  // Saving names the file saved, without the mark; a file that is not written changes nothing.
+  QVERIFY(!menu_->SaveScene(folder_.filePath("no/such/folder.toml")));
+  QVERIFY(view.isWindowModified());
+  QVERIFY(menu_->SaveScene(folder_.filePath("two.surfaces.toml")));
+  QCOMPARE(view.windowTitle(), QStringLiteral("two.surfaces[*] \u2014 Penumbrix"));
+  QVERIFY(!view.isWindowModified());
+  QCOMPARE(shownTitle(), QStringLiteral("two.surfaces \u2014 Penumbrix"));
+}
+
 // A scene's definitions fill the box and open its section, and the boxes and the formulas read
 // them; saved and copied, they are what the box holds; a scene without any empties the box.
 void SceneMenuTests::definitionsGoThroughOpenSaveAndCopyAsCommand() {
@@ -316,7 +396,8 @@ void SceneMenuTests::galleryListsTheScenesOfItsFolder() {
   QCOMPARE(labels, (QStringList{QStringLiteral("Cone"), QStringLiteral("Monkey saddle")}));
   menu.actions()[1]->trigger();
   QCOMPARE(Text(&TPanelModel::EditSegm), QStringLiteral("12"));
-  QVERIFY(menu_->RecentScenes().isEmpty());
+  QCOMPARE(menu_->RecentScenes(), QStringList{QDir(gallery).filePath("monkey-saddle.toml")});
+  QCOMPARE(panel_->ViewWindow().windowTitle(), QStringLiteral("monkey-saddle[*] \u2014 Penumbrix"));
 
   QMenu empty;
   menu_->FillGallery(empty, folder_.filePath("none"));

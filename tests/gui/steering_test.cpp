@@ -20,6 +20,8 @@
 #include "gui_run_host.h"
 #include "gui_test_support.h"
 #include "run/plotter.h"
+#include "run/quiet_run_host.h"
+#include "run/scene.h"
 #include "view_steering.h"
 #include "view_window.h"
 
@@ -62,6 +64,21 @@ TPanelModel SlowSurface() {
   return texts;
 }
 
+// The core's own picture of the texts in the colours.
+std::unique_ptr<TPlotter> RenderInColours(const TPanelModel& texts, const QColor& right,
+                                          const QColor& wrong) {
+  auto plotter = std::make_unique<TPlotter>();
+  TScene scene;
+  scene.Panel = texts;
+  scene.RightColor = TRGB{static_cast<uint8_t>(right.red()), static_cast<uint8_t>(right.green()),
+                          static_cast<uint8_t>(right.blue())};
+  scene.WrongColor = TRGB{static_cast<uint8_t>(wrong.red()), static_cast<uint8_t>(wrong.green()),
+                          static_cast<uint8_t>(wrong.blue())};
+  TQuietRunHost host;
+  plotter->Plocha(scene, host);
+  return plotter;
+}
+
 QString CompileError(const char* formula) {
   std::string error;
   TPostfixProgram program;
@@ -90,6 +107,8 @@ class SteeringTests : public QObject {
   void warningsGoToTheStatusLine();
   void rightClickOpensTheMenuAndTurnsNothing();
   void fitAndADragReadTheDefinitions();
+  void aNewColourIsDrawnAtOnce();
+  void aColourChosenDuringARunIsDrawnByOneMoreRun();
 
  private:
   QLineEdit* Box(std::string TPanelModel::*field) const { return panel_->EditBox(field); }
@@ -311,7 +330,8 @@ void SteeringTests::errorWhileSteeringGoesToTheStatusLine() {
            QStringLiteral("z(r,s) at column 8: ") + error +
                QStringLiteral(" (bad expression); a closing parenthesis is missing"));
   QVERIFY(panel_->gauge->isHidden());
-  QCOMPARE(runs_, 2);  // halfway, and the end with the wheel's turn
+  QCOMPARE(runs_, 2);                                  // halfway, and the end with the wheel's turn
+  QVERIFY(panel_->ViewWindow().canvasView->Dimmed());  // the last picture, which the texts left
 
   panel_->startButton->click();
   QCOMPARE(errors_, QStringList{error});
@@ -322,6 +342,54 @@ void SteeringTests::errorWhileSteeringGoesToTheStatusLine() {
   Wheel(-120);
   ExpectShown(WithSteered({.alfaView = "350", .dist = "25"}));
   QVERIFY(status->text().isEmpty());
+  QVERIFY(!panel_->ViewWindow().canvasView->Dimmed());
+}
+
+// Either colour, once chosen, is drawn by a live run: no box, no gauge, the picture the core
+// draws in the colours.
+void SteeringTests::aNewColourIsDrawnAtOnce() {
+  QColor chosen;
+  panel_->SetColorChooser([&chosen](const QColor&) -> std::optional<QColor> { return chosen; });
+  const QColor right(20, 180, 60), wrong(200, 40, 160);
+  chosen = right;
+  panel_->rightColorButton->click();
+  Settle();
+  QCOMPARE(runs_, 1);
+  QCOMPARE(CanvasDifference(panel_->Plotter().Draw3D,
+                            RenderInColours({}, right, ToQColor(kDefaultWrongColor))->Draw3D),
+           QString());
+  chosen = wrong;
+  panel_->wrongColorButton->click();
+  Settle();
+  QCOMPARE(runs_, 2);
+  const std::unique_ptr<TPlotter> reference = RenderInColours({}, right, wrong);
+  QCOMPARE(CanvasDifference(panel_->Plotter().Draw3D, reference->Draw3D), QString());
+  QCOMPARE(ClientAreaDifference(panel_->ViewWindow().grab().toImage(), 0, 0, reference->Draw3D),
+           QString());
+  QVERIFY(errors_.isEmpty());
+  QVERIFY(panel_->gauge->isHidden());
+}
+
+// A colour chosen while Start draws is drawn once more when the run has ended.
+void SteeringTests::aColourChosenDuringARunIsDrawnByOneMoreRun() {
+  const QColor right(20, 180, 60);
+  panel_->SetColorChooser([&right](const QColor&) -> std::optional<QColor> { return right; });
+  SetTexts(SlowSurface());
+  QTimer poll;
+  poll.setInterval(0);
+  connect(&poll, &QTimer::timeout, this, [&] {
+    if (!panel_->Plotter().IsRunning()) return;
+    poll.stop();
+    panel_->rightColorButton->click();
+  });
+  poll.start();
+  panel_->startButton->click();
+  Settle();
+  QCOMPARE(runs_, 2);
+  QCOMPARE(
+      CanvasDifference(panel_->Plotter().Draw3D,
+                       RenderInColours(SlowSurface(), right, ToQColor(kDefaultWrongColor))->Draw3D),
+      QString());
 }
 
 // A warning stays in the line after its run; the next run that says nothing clears it.

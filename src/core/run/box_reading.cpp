@@ -132,10 +132,36 @@ double TakeBoxValue(const TBoxReading& reading) {
   return reading.value;
 }
 
+namespace {
+
+// The value a reading gives, as a text that reads back as it.
+std::string ReadValueText(const TBoxReading& reading) {
+  return FormatShortest(reading.value);
+}
+
+void ReplaceMalformed(std::string& text, TBoxKind kind, const TFormulaScope& scope) {
+  const TBoxReading reading = ReadBox(text, kind, &scope);
+  if (reading.kind == TBoxTextKind::Malformed && !reading.fault) text = ReadValueText(reading);
+}
+
+}  // namespace
+
+TPanelModel PanelAsRead(TPanelModel panel) {
+  const TFormulaScope scope = ScopeOfPanel(panel);
+  for (const TValueBox& box : kValueBoxes) ReplaceMalformed(panel.*box.field, box.kind, scope);
+  for (TSurfaceTexts& surface : panel.MoreSurfaces) {
+    for (const TSurfaceBox& box : kSurfaceBoxes) {
+      if (const std::optional<TBoxKind> kind = BoxKindOf(box.panelField))
+        ReplaceMalformed(surface.*box.surfaceField, *kind, scope);
+    }
+  }
+  return panel;
+}
+
 std::string MalformedBoxNote(const TBoxReading& reading, TBoxKind kind) {
   const std::string readAs =
       reading.fault ? "'" + std::string(FloatingPointFault::MessageOf(*reading.fault)) + "'"
-                    : FormatShortest(reading.value);
+                    : ReadValueText(reading);
   const char* ofItsKind = kind == TBoxKind::WholeNumber ? " with a whole value" : "";
   return "Read as " + readAs + ": the text is not a " + BoxValueName(kind) +
          " or a constant formula" + ofItsKind;

@@ -85,3 +85,10 @@ std::string MalformedValueText(std::string_view text, TBoxKind kind,
 // What a malformed text is read as, for the user: "Read as 2: the text is not a number or a
 // constant formula".
 std::string MalformedBoxNote(const TBoxReading& reading, TBoxKind kind);
+
+// The texts as the run reads them: the text of every value box, and of every value box of the
+// surfaces after the first, that is no value of its kind (the control panel marks it) is
+// replaced by the shortest text of the value it is read as, "0" for 'abc' in an angle's box, so
+// that the command line takes it and draws the same picture. A text whose reading raises a fault
+// stays as it is, since the run stops at it either way.
+TPanelModel PanelAsRead(TPanelModel panel);

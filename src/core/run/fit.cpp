@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "base/decimal.h"
 #include "base/fp_fault.h"
 #include "base/x87.h"
 #include "render/shadow_floor.h"
+#include "run/picture_defaults.h"
 #include "run/plotter.h"
 
 namespace {
@@ -28,6 +32,13 @@ constexpr int kMaxAttempts = 32;
 // pixel, and above the rounding of limits to 40 bits for a box within some thousand window
 // widths of the origin.
 constexpr long double kMarginTolerance = 1e-9L;
+// A decimal of at most this many significant digits reads back as itself through a double, so
+// that its shortest text has no more digits. A limit that needs more is written whole, as the
+// shortest text of its 40 bits.
+constexpr int kMostShortDigits = 15;
+// A decimal that rounds to the wrong side of a limit is moved outwards by a unit in its last
+// place; this many moves cover the rounding of the text and of the limit's 40 bits.
+constexpr int kMostOutwardSteps = 3;
 
 class TBoxBuilder {
  public:
@@ -48,6 +59,30 @@ class TBoxBuilder {
   TPictureBox box_{kInfinity, -kInfinity, kInfinity, -kInfinity};
   bool empty_ = true;
 };
+
+long double Width(const TPictureBox& box) {
+  return static_cast<long double>(box.MaxU) - box.MinU;
+}
+long double Height(const TPictureBox& box) {
+  return static_cast<long double>(box.MaxV) - box.MinV;
+}
+
+TPictureBox Union(const TPictureBox& a, const TPictureBox& b) {
+  return {std::min(a.MinU, b.MinU), std::max(a.MaxU, b.MaxU), std::min(a.MinV, b.MinV),
+          std::max(a.MaxV, b.MaxV)};
+}
+
+// Along one axis: the whole extent where it is at most `longest`, else `longest` of it centred
+// on it, moved as far as needed to hold the surface's extent (which is at most `longest`).
+std::pair<double, double> SpanAtMost(double surfaceMin, double surfaceMax, double wholeMin,
+                                     double wholeMax, long double longest) {
+  if (static_cast<long double>(wholeMax) - wholeMin <= longest) return {wholeMin, wholeMax};
+  const long double centred = (static_cast<long double>(wholeMin) + wholeMax - longest) / 2;
+  const long double low =
+      std::clamp(centred, surfaceMax - longest, static_cast<long double>(surfaceMin));
+  // Rounding is monotonic, so the rounded ends still hold the surface's.
+  return {static_cast<double>(low), static_cast<double>(low + longest)};
+}
 
 // The window as Fit places it, before its limits are rounded into texts.
 struct TWindow {
@@ -84,62 +119,155 @@ TWindow PlaceWindow(const TPictureBox& box, long double height, long double aspe
   return {centreU - halfWidth, centreU + halfWidth, top - height, top};
 }
 
-// The limits rounded outwards, so that what the run reads back holds at least the window.
-void WriteLimits(const TWindow& window, TPanelModel& panel) {
-  panel.EditX1 = FormatShortest(RoundLimitDown(window.x1));
-  panel.EditX2 = FormatShortest(RoundLimitUp(window.x2));
-  panel.EditY1 = FormatShortest(RoundLimitDown(window.y1));
-}
-
 // The window the run reads from the panel's texts.
 TWindow ReadWindow(const TPanelModel& panel) {
   return {TextToLimit(panel.EditX1), TextToLimit(panel.EditX2), TextToLimit(panel.EditY1),
           TextToLimit(panel.EditY2)};
 }
 
-bool HoldsWithMargin(long double low, long double high, double min, double max) {
-  const long double extent = high - low;
-  const long double inner = (kFitMargin - kMarginTolerance) * extent;
-  return extent > 0 && min >= low + inner && max <= high - inner;
+// Whether [low, high] holds [min, max] with the margin of an extent of `placed`.
+bool HoldsWithMargin(long double low, long double high, double min, double max,
+                     long double placed) {
+  const long double inner = (kFitMargin - kMarginTolerance) * placed;
+  return high > low && min >= low + inner && max <= high - inner;
 }
 
-bool HoldsWithMargins(const TWindow& window, const TPictureBox& box) {
-  return HoldsWithMargin(window.x1, window.x2, box.MinU, box.MaxU) &&
-         HoldsWithMargin(window.y1, window.y2, box.MinV, box.MaxV);
+// Whether the window read back holds the box with the margins of the window as it was placed.
+bool HoldsWithMargins(const TWindow& window, const TPictureBox& box, const TWindow& placed) {
+  return HoldsWithMargin(window.x1, window.x2, box.MinU, box.MaxU, placed.x2 - placed.x1) &&
+         HoldsWithMargin(window.y1, window.y2, box.MinV, box.MaxV, placed.y2 - placed.y1);
+}
+
+// The way a limit is rounded so that the window only grows.
+enum class TOutwards { Down, Up };
+
+// A decimal number: mantissa x 10^exponent.
+struct TDecimal {
+  long long mantissa;
+  int exponent;
+};
+
+// The decimal of the given number of significant digits nearest to the value.
+TDecimal NearestDecimal(long double value, int digits) {
+  char text[64];  // "-1.23456789012345e+4931" and more fit
+  std::snprintf(text, sizeof text, "%.*Le", digits - 1, value);
+  TDecimal decimal{0, 0};
+  const char* c = text;
+  const bool negative = *c == '-';
+  if (negative) ++c;
+  for (; *c != 'e'; ++c) {
+    if (*c != '.') decimal.mantissa = 10 * decimal.mantissa + (*c - '0');
+  }
+  if (negative) decimal.mantissa = -decimal.mantissa;
+  decimal.exponent = std::atoi(c + 1) - (digits - 1);
+  return decimal;
+}
+
+std::string DecimalText(const TDecimal& decimal) {
+  return FormatShortest(
+      TextToNumber(std::to_string(decimal.mantissa) + "e" + std::to_string(decimal.exponent)));
+}
+
+bool IsOutwards(double limit, long double value, TOutwards way) {
+  return way == TOutwards::Down ? limit <= value : limit >= value;
+}
+
+// The text of the given number of significant digits nearest to the value whose limit lies on
+// the outer side of it, at most `allowance` away; none where there is none so near.
+std::optional<std::string> OutwardText(long double value, int digits, TOutwards way,
+                                       long double allowance) {
+  TDecimal decimal = NearestDecimal(value, digits);
+  std::string text = DecimalText(decimal);
+  for (int step = 0; !IsOutwards(TextToLimit(text), value, way); ++step) {
+    if (step == kMostOutwardSteps) return std::nullopt;
+    decimal.mantissa += way == TOutwards::Down ? -1 : 1;
+    text = DecimalText(decimal);
+  }
+  if (std::fabs(TextToLimit(text) - value) > allowance) return std::nullopt;
+  return text;
+}
+
+// The shortest outward text within the allowance; the limit at or beyond the value itself
+// where no text of kMostShortDigits is so near.
+std::string ShortestOutwardText(long double value, TOutwards way, long double allowance) {
+  for (int digits = 1; digits <= kMostShortDigits; ++digits) {
+    if (std::optional<std::string> text = OutwardText(value, digits, way, allowance)) {
+      return *text;
+    }
+  }
+  return FormatShortest(way == TOutwards::Down ? RoundLimitDown(value) : RoundLimitUp(value));
+}
+
+// Writes the placed window's limits as short texts, the top limit by SetY2. The left and right
+// limits may move by half a pixel each; the bottom one takes the fewest digits, up to a pixel
+// lower, with which the top still holds the box. Whether the window read back holds the box.
+bool WriteShortLimits(TPlotter& plotter, const TWindow& placed, const TPictureBox& box,
+                      TPanelModel& panel, int32_t clientWidth, int32_t clientHeight) {
+  const long double pixelWidth = (placed.x2 - placed.x1) / (clientWidth + kCanvasMargin);
+  const long double pixelHeight = (placed.y2 - placed.y1) / (clientHeight + kCanvasMargin);
+  panel.EditX1 = ShortestOutwardText(placed.x1, TOutwards::Down, pixelWidth / 2);
+  panel.EditX2 = ShortestOutwardText(placed.x2, TOutwards::Up, pixelWidth / 2);
+  const auto holdsWith = [&](std::string bottom) {
+    panel.EditY1 = std::move(bottom);
+    plotter.SetY2(panel, clientWidth, clientHeight);
+    return HoldsWithMargins(ReadWindow(panel), box, placed);
+  };
+  for (int digits = 1; digits <= kMostShortDigits; ++digits) {
+    std::optional<std::string> bottom =
+        OutwardText(placed.y1, digits, TOutwards::Down, pixelHeight);
+    if (bottom && holdsWith(std::move(*bottom))) return true;
+  }
+  return holdsWith(FormatShortest(RoundLimitDown(placed.y1)));
 }
 
 }  // namespace
 
-std::optional<TPictureBox> SurfaceAndShadowBox(const TCamera& camera, const TSurfaceQuad* quads,
-                                               int32_t count, TVector3 lightPoint) {
-  TBoxBuilder builder;
+std::optional<TSurfaceAndShadow> SurfaceAndShadowBoxes(const TCamera& camera,
+                                                       const TSurfaceQuad* quads, int32_t count,
+                                                       TVector3 lightPoint) {
+  TBoxBuilder surface, shadows;
   double projectionT = 0.0;  // the shadow projection's working variable
   for (int32_t q = 0; q < count; ++q) {
     for (const TVector3& corner : quads[q].V) {
       double u, v;
-      if (camera.TryProjectToPicture(corner, u, v)) builder.Add(u, v);
+      if (camera.TryProjectToPicture(corner, u, v)) surface.Add(u, v);
       TVector3 shadow;
       if (TryShadowPoint(camera, lightPoint, corner, shadow, projectionT) &&
           camera.TryProjectToPicture(shadow, u, v)) {
-        builder.Add(u, v);
+        shadows.Add(u, v);
       }
     }
   }
-  return builder.Box();
+  if (!surface.Box()) return std::nullopt;
+  return TSurfaceAndShadow{*surface.Box(), shadows.Box()};
+}
+
+TPictureBox FramedBox(const TSurfaceAndShadow& boxes, long double aspect) {
+  const TPictureBox& surface = boxes.Surface;
+  if (!boxes.Shadow) return surface;
+  const TPictureBox whole = Union(surface, *boxes.Shadow);
+  // The surface's extent along its tighter axis, measured as a height, and the window's height
+  // inside the margins at which the surface spans the least share it may.
+  const long double span = std::max(Height(surface), aspect * Width(surface));
+  const long double longest = kContentShare * span / kLeastSurfaceShare;
+  const auto [minU, maxU] = SpanAtMost(surface.MinU, surface.MaxU, whole.MinU, whole.MaxU,
+                                       CheckedDivide(longest, aspect));
+  const auto [minV, maxV] = SpanAtMost(surface.MinV, surface.MaxV, whole.MinV, whole.MaxV, longest);
+  return {minU, maxU, minV, maxV};
 }
 
 void FitWindowToBox(TPlotter& plotter, const TPictureBox& box, TPanelModel& panel,
                     int32_t clientWidth, int32_t clientHeight) {
   const long double aspect = CheckedDivide(clientHeight, clientWidth);
-  const long double width = static_cast<long double>(box.MaxU) - box.MinU;
-  const long double height = static_cast<long double>(box.MaxV) - box.MinV;
   long double windowHeight =
-      std::max({height / kContentShare, aspect * width / kContentShare, kMinimumHeight});
+      std::max({Height(box) / kContentShare, aspect * Width(box) / kContentShare, kMinimumHeight});
   long double growth = kFirstGrowth;
   for (int attempt = 1;; ++attempt) {
-    WriteLimits(PlaceWindow(box, windowHeight, aspect), panel);
-    plotter.SetY2(panel, clientWidth, clientHeight);
-    if (HoldsWithMargins(ReadWindow(panel), box) || attempt == kMaxAttempts) return;
+    const TWindow placed = PlaceWindow(box, windowHeight, aspect);
+    if (WriteShortLimits(plotter, placed, box, panel, clientWidth, clientHeight) ||
+        attempt == kMaxAttempts) {
+      return;
+    }
     windowHeight *= growth;
     growth = std::min(growth * growth, kLargestGrowth);
   }
@@ -148,12 +276,13 @@ void FitWindowToBox(TPlotter& plotter, const TPictureBox& box, TPanelModel& pane
 bool FitPictureWindow(TPlotter& plotter, TPanelModel& panel, int32_t clientWidth,
                       int32_t clientHeight, RunHost& host) {
   if (!plotter.SampleWithoutPicture(panel, host)) return false;
-  const std::optional<TPictureBox> box = SurfaceAndShadowBox(
+  const std::optional<TSurfaceAndShadow> boxes = SurfaceAndShadowBoxes(
       plotter.Draw3D.Camera, plotter.Quads.data(), plotter.QuadCount, plotter.Light().Point);
   TPanelModel fitted = panel;
   try {
-    if (box) {
-      FitWindowToBox(plotter, *box, fitted, clientWidth, clientHeight);
+    if (boxes) {
+      const TPictureBox framed = FramedBox(*boxes, CheckedDivide(clientHeight, clientWidth));
+      FitWindowToBox(plotter, framed, fitted, clientWidth, clientHeight);
     } else {
       plotter.SetY2(fitted, clientWidth, clientHeight);
     }

@@ -14,6 +14,7 @@
 #include "run/picture_memory.h"
 #include "run/run_errors.h"
 #include "run/sampling.h"
+#include "run/window_framing.h"
 
 namespace {
 
@@ -299,11 +300,7 @@ void TPlotter::SetY2(TPanelModel& panel, int32_t clientWidth, int32_t clientHeig
   d.XMax = readNumber(panel.EditX2);
   d.YMin = readNumber(panel.EditY1);
   // A minimised view window has no width; the limits above stay stored, EditY2 keeps its text.
-  if (clientWidth == 0) RaiseDivisionByZero();
-  const long double height = clientHeight;
-  const long double width = clientWidth;
-  const long double yMax = height * (static_cast<long double>(d.XMax) - d.XMin) / width + d.YMin;
-  d.YMax = StoreDouble(yMax);
+  d.YMax = TopLimitFor(d.XMin, d.XMax, d.YMin, clientWidth, clientHeight);
   panel.EditY2 = FormatFixed2(d.YMax);
 }
 

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <sstream>
 #include <vector>
 
+#include "base/decimal.h"
 #include "base/printable_text.h"
 #include "base/regular_file.h"
 #include "base/safe_file.h"
@@ -105,19 +107,35 @@ constexpr std::string_view kDefinitionsKey = "definitions";
 constexpr std::string_view kDefinitionsMeaning =
     "the definitions the formulas and the boxes read, in order";
 
-// A box's text is kept as it is; one that holds no value of its kind, such as 'abc' for an
-// angle, is told as the command line tells it of the same text. The top limit is not, since
-// it follows from the other limits.
-std::string ReadBoxText(const TEditBoxInfo& box, const toml::node& value, TSceneReading& reading) {
-  const auto* text = value.as_string();
-  if (text == nullptr) {
-    return KeyError(value, SceneKey(box),
-                    "must be a string in quotes, such as " + Quoted(box.defaultText));
-  }
-  reading.Scene.Panel.*box.field = text->get();
+// A box's text as the file gives it: a text in quotes as it is, and a number without quotes as
+// the shortest decimal text of its value ("100" for 100, 100.0 or 1e2; "6.28"), which the box
+// reads as that very number. None for any other value, and for a number that no text reads as.
+std::optional<std::string> BoxTextOfValue(const toml::node& value) {
+  if (const auto* text = value.as_string()) return text->get();
+  if (const auto* integer = value.as_integer()) return std::to_string(integer->get());
+  const auto* number = value.as_floating_point();
+  if (number != nullptr && std::isfinite(number->get())) return FormatShortest(number->get());
+  return std::nullopt;
+}
+
+std::string BoxValueProblem(const TEditBoxInfo& box, const toml::node& value) {
+  const std::string problem = value.is_floating_point()
+                                  ? "must be a finite number or a string in quotes, such as "
+                                  : "must be a string in quotes or a number, such as ";
+  return KeyError(value, SceneKey(box), problem + Quoted(box.defaultText));
+}
+
+// A box's text goes to `text`; one that holds no value of its kind, such as 'abc' for an angle,
+// is told as the command line tells it of the same text. The top limit is not, since it follows
+// from the other limits.
+std::string ReadBoxText(const TEditBoxInfo& box, const toml::node& value, std::string& text,
+                        TSceneReading& reading) {
+  std::optional<std::string> read = BoxTextOfValue(value);
+  if (!read) return BoxValueProblem(box, value);
+  text = std::move(*read);
   const std::optional<TBoxKind> kind = BoxKindOf(box.field);
   if (kind && box.option != nullptr && reading.ValueFault.empty()) {
-    const std::string fault = MalformedValueText(text->get(), *kind, &reading.Definitions);
+    const std::string fault = MalformedValueText(text, *kind, &reading.Definitions);
     if (!fault.empty()) {
       reading.ValueFault =
           LineText(value.source()) + ": key " + Quoted(SceneKey(box)) + ": " + fault;
@@ -198,17 +216,8 @@ std::string ReadSurfaceEntry(const toml::key& key, const toml::node& value, TSur
                              TSceneReading& reading) {
   const std::string_view name = key.str();
   if (const TSurfaceBox* box = SurfaceBoxOfKey(name)) {
-    const auto* string = value.as_string();
-    if (string == nullptr) return KeyError(value, name, "must be a string in quotes");
-    std::string& text = surface.*box->surfaceField;
-    text = string->get();
-    const std::optional<TBoxKind> kind = BoxKindOf(box->panelField);
-    if (kind && reading.ValueFault.empty()) {
-      const std::string fault = MalformedValueText(text, *kind, &reading.Definitions);
-      if (!fault.empty())
-        reading.ValueFault = LineText(value.source()) + ": key " + Quoted(name) + ": " + fault;
-    }
-    return {};
+    return ReadBoxText(kEditBoxes[EditBoxIndex(box->panelField)], value, surface.*box->surfaceField,
+                       reading);
   }
   if (name == kNameKey) return ReadName(value, surface.Name);
   if (name == kVisibleKey) return ReadFlag(kVisibleKey, value, surface.Visible);
@@ -313,7 +322,8 @@ std::string ReadEntry(const toml::key& key, const toml::node& value, TSceneReadi
   TScene& scene = reading.Scene;
   if (name == kDefinitionsKey) return {};  // read before every other key
   for (const TEditBoxInfo& box : kEditBoxes) {
-    if (name == SceneKey(box)) return ReadBoxText(box, value, reading);
+    if (name == SceneKey(box))
+      return ReadBoxText(box, value, reading.Scene.Panel.*box.field, reading);
   }
   for (const TColorKey& entry : kColorKeys) {
     if (name == entry.key) return ReadColor(entry, value, scene);

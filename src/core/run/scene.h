@@ -55,8 +55,9 @@ std::string SceneKey(const TEditBoxInfo& box);
 // Reads a scene file's text. A key that is left out keeps its default; an unknown key, a value
 // of the wrong type or out of range, a text that is no TOML and keys or tables nested more than
 // kMaxTomlNesting levels deep give no scene and a message with the line, such as "line 4: key
-// 'segm' must be a string in quotes, such as '100'". Texts from the file in a message are
-// escaped where they hold control characters (base/printable_text.h).
+// 'segm' must be a string in quotes or a number, such as '100'". A box given a number without
+// quotes holds the shortest text of its value ("100" for 100, 100.0 or 1e2). Texts from the file
+// in a message are escaped where they hold control characters (base/printable_text.h).
 TSceneResult ParseScene(std::string_view text);
 
 // The text of a scene file that holds every key, with the meaning of each as a comment. Every

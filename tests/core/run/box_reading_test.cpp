@@ -185,4 +185,37 @@ TEST(BoxReadingRun, ReadingConstantFormulasAllocatesNothing) {
   EXPECT_EQ(plotter.Draw3D.SMax, 863554413089.0 * 0x1p-37);
 }
 
+// Texts that are no values of their boxes, in the first surface and in another, and the
+// texts the run reads them as.
+TEST(BoxReadingRun, MalformedTextsDrawThePictureOfWhatTheyAreReadAs) {
+  TPanelModel malformed;
+  SetText(malformed.Definitions, "a = 30");
+  SetText(malformed.EditAlfaView, "abc");
+  SetText(malformed.EditBetaView, "a");  // a definition's value, no malformed text
+  SetText(malformed.EditAlfaLight, "25x");
+  SetText(malformed.EditX1, "-13.5*");
+  SetText(malformed.EditSegm, "10*PI");
+  SetText(malformed.EditD, "1e999x");  // the run stops at its fault either way
+  TSurfaceTexts& more = malformed.MoreSurfaces.emplace_back();
+  SetText(more.EditRovZ, "2*sin(s)+4");
+  SetText(more.EditBoundR2, "6.5;");
+  const TPanelModel read = PanelAsRead(malformed);
+  const std::vector<std::string> texts = {read.EditAlfaView,
+                                          read.EditBetaView,
+                                          read.EditAlfaLight,
+                                          read.EditX1,
+                                          read.EditSegm,
+                                          read.EditD,
+                                          read.MoreSurfaces.front().EditBoundR2};
+  EXPECT_EQ(texts, (std::vector<std::string>{"0", "a", "25", "-13.5", "10", "1e999x", "6.5"}));
+  EXPECT_EQ(read.MoreSurfaces.front().EditRovZ, "2*sin(s)+4");
+
+  SetText(malformed.EditD, "25");
+  const TPanelModel drawable = PanelAsRead(malformed);
+  const TFormulaScope scope = ScopeOfPanel(drawable);
+  for (const TValueBox& box : kValueBoxes)
+    EXPECT_EQ(MalformedValueText(drawable.*box.field, box.kind, &scope), "");
+  EXPECT_EQ(PictureOf(drawable), PictureOf(malformed));
+}
+
 }  // namespace

@@ -109,13 +109,29 @@ constexpr const char* kColorError = "must be [red, green, blue], each a whole nu
 INSTANTIATE_TEST_SUITE_P(
     Scenes, RefusedSceneTest,
     testing::Values(
-        TRefusedScene{"BoxAsNumber", "x = 'r'\nsegm = 7\n",
-                      "line 2: key 'segm' must be a string in quotes, such as '100'"},
+        TRefusedScene{"BoxAsBoolean", "x = 'r'\nsegm = true\n",
+                      "line 2: key 'segm' must be a string in quotes or a number, such as '100'"},
+        TRefusedScene{"BoxAsArray", "x1 = [1]\n",
+                      "line 1: key 'x1' must be a string in quotes or a number, such as '-12'"},
+        TRefusedScene{"BoxAsDate", "alfa-view = 1979-05-27\n",
+                      "line 1: key 'alfa-view' must be a string in quotes or a number, such as "
+                      "'10'"},
+        TRefusedScene{"BoxAsInfinity", "dist = inf\n",
+                      "line 1: key 'dist' must be a finite number or a string in quotes, such as "
+                      "'25'"},
+        TRefusedScene{"BoxAsNaN", "x2 = -nan\n",
+                      "line 1: key 'x2' must be a finite number or a string in quotes, such as "
+                      "'7'"},
+        TRefusedScene{"SurfaceBoxAsBoolean", "[[surface]]\nr1 = false\n",
+                      "line 2: key 'r1' must be a string in quotes or a number, such as '2'"},
+        TRefusedScene{"NameAsNumber", "name = 5\n",
+                      "line 1: key 'name' must be a string in quotes"},
         TRefusedScene{"UnknownKey", "x = 'r'\n\nsegments = '7'\n",
                       "line 3: unknown key 'segments'"},
         TRefusedScene{"Table", "[view]\nalfa = '1'\n", "line 1: unknown key 'view'"},
         TRefusedScene{"DottedKey", "x.y = '1'\n",
-                      "line 1: key 'x' must be a string in quotes, such as 'sin(r)*(4+2*cos(s))'"},
+                      "line 1: key 'x' must be a string in quotes or a number, such as "
+                      "'sin(r)*(4+2*cos(s))'"},
         TRefusedScene{"NarrowClient", "width = 63\n",
                       "line 1: key 'width' must be a whole number from 64 to 7680"},
         TRefusedScene{"TallClient", "height = 4321\n",
@@ -230,6 +246,62 @@ TEST(SceneText, TellsOfTheFirstTextThatIsNoValueOfItsBox) {
   EXPECT_EQ(fine.ValueFault, "");
 }
 
+struct TUnquotedNumber {
+  const char* name;
+  const char* text;  // a scene file with one box given as a TOML number
+  std::string TPanelModel::*box;
+  const char* expected;    // the text the box holds
+  const char* valueFault;  // what the command line says of that text, if anything
+};
+
+// The box's text in the first surface, or in the second where the file has one.
+std::string BoxText(const TScene& scene, std::string TPanelModel::*box) {
+  if (scene.Panel.MoreSurfaces.empty()) return scene.Panel.*box;
+  for (const TSurfaceBox& surfaceBox : kSurfaceBoxes)
+    if (surfaceBox.panelField == box)
+      return scene.Panel.MoreSurfaces.front().*surfaceBox.surfaceField;
+  return {};
+}
+
+class UnquotedNumberTest : public testing::TestWithParam<TUnquotedNumber> {};
+
+// A number without quotes is the shortest text of its value, and reads as that text in quotes
+// would: a box holds it as it holds what is typed, and saving writes it in quotes.
+TEST_P(UnquotedNumberTest, ReadsAsTheShortestTextOfItsValue) {
+  const TUnquotedNumber& given = GetParam();
+  const TSceneResult parsed = ParseScene(given.text);
+  ASSERT_TRUE(parsed.Scene) << parsed.Error;
+  EXPECT_EQ(BoxText(*parsed.Scene, given.box), given.expected);
+  EXPECT_EQ(parsed.ValueFault, given.valueFault);
+  const std::string saved = SceneToText(*parsed.Scene);
+  EXPECT_THAT(saved, HasSubstr("'" + std::string(given.expected) + "'"));
+  const TSceneResult again = ParseScene(saved);
+  ASSERT_TRUE(again.Scene) << saved;
+  EXPECT_TRUE(*again.Scene == *parsed.Scene);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, UnquotedNumberTest,
+    testing::Values(
+        TUnquotedNumber{"Integer", "segm = 100\n", &TPanelModel::EditSegm, "100", ""},
+        TUnquotedNumber{"Decimal", "s2 = 6.28\n", &TPanelModel::EditBoundS2, "6.28", ""},
+        TUnquotedNumber{"Exponent", "x1 = 1e2\n", &TPanelModel::EditX1, "100", ""},
+        TUnquotedNumber{"Negative", "x1 = -0.5\n", &TPanelModel::EditX1, "-0.5", ""},
+        TUnquotedNumber{"WholeFloat", "segm = 100.0\n", &TPanelModel::EditSegm, "100", ""},
+        TUnquotedNumber{"NegativeZero", "x1 = -0.0\n", &TPanelModel::EditX1, "0", ""},
+        TUnquotedNumber{"SmallExponent", "s2 = 1.5e-7\n", &TPanelModel::EditBoundS2, "1.5e-07", ""},
+        TUnquotedNumber{"LargeExponent", "x1 = 2.5E+30\n", &TPanelModel::EditX1, "2.5e+30", ""},
+        TUnquotedNumber{"HexInteger", "segm = 0x1F\n", &TPanelModel::EditSegm, "31", ""},
+        TUnquotedNumber{"Underscores", "segm = 1_000\n", &TPanelModel::EditSegm, "1000", ""},
+        TUnquotedNumber{"IntegerBeyondDoubles", "dist = 9007199254740993\n", &TPanelModel::EditD,
+                        "9007199254740993", ""},
+        TUnquotedNumber{"Formula", "z = 2\n", &TPanelModel::EditRovZ, "2", ""},
+        TUnquotedNumber{"OfASurface", "[[surface]]\nr2 = 3.25\n", &TPanelModel::EditBoundR2, "3.25",
+                        ""},
+        TUnquotedNumber{"NoWholeNumber", "segm = 2.5\n", &TPanelModel::EditSegm, "2.5",
+                        "line 1: key 'segm': '2.5' is not a whole number"}),
+    CaseName<TUnquotedNumber>);
+
 // Every text a box can hold, however it was written in the file, is saved so that it reads
 // back byte for byte: line breaks and every other control character, quotes, backslashes,
 // letters of other scripts, and the multi-line forms of TOML.
@@ -315,10 +387,10 @@ TEST_F(SceneFileTest, SavedSceneLoadsBack) {
 
 TEST_F(SceneFileTest, MessagesNameTheFile) {
   const std::string bad = PathOf("bad.toml");
-  std::ofstream(bad) << "x = 'r'\nsegm = 7\n";
+  std::ofstream(bad) << "x = 'r'\nsegm = true\n";
   EXPECT_EQ(LoadScene(bad).Error, "scene '" + bad +
-                                      "', line 2: key 'segm' must be a string in quotes, such "
-                                      "as '100'");
+                                      "', line 2: key 'segm' must be a string in quotes or a "
+                                      "number, such as '100'");
   EXPECT_EQ(LoadScene(PathOf("none.toml")).Error,
             "cannot read the scene '" + PathOf("none.toml") + "': No such file or directory");
   EXPECT_EQ(LoadScene(folder.string()).Error,
