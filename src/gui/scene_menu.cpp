@@ -1,6 +1,7 @@
 #include "scene_menu.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
@@ -93,6 +94,7 @@ void TSceneMenu::WatchForChanges() {
   connect(panel_.surfaceNameBox, &QPlainTextEdit::textChanged, this,
           &TSceneMenu::MarkUnsavedChanges);
   connect(panel_.surfacesList, &QListWidget::itemChanged, this, &TSceneMenu::MarkUnsavedChanges);
+  connect(panel_.swapSidesBox, &QCheckBox::toggled, this, &TSceneMenu::MarkUnsavedChanges);
   // Connected after the panel's own handlers, so these see what the click has changed.
   for (QPushButton* button :
        {panel_.rightColorButton, panel_.wrongColorButton, panel_.addSurfaceButton,

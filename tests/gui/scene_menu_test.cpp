@@ -1,6 +1,7 @@
 // The scene commands: opening a scene fills the panel and draws it, saving writes what is shown,
 // the recent list, Copy as Command and the gallery.
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QFile>
 #include <QLineEdit>
@@ -331,6 +332,10 @@ void SceneMenuTests::theTitleNamesTheSceneAndMarksUnsavedChanges() {
   panel_->definitionsBox->setPlainText(QStringLiteral("a = 1"));
   QVERIFY(view.isWindowModified());
   panel_->definitionsBox->clear();
+  QVERIFY(!view.isWindowModified());
+  panel_->swapSidesBox->click();
+  QVERIFY(view.isWindowModified());
+  panel_->swapSidesBox->click();
   QVERIFY(!view.isWindowModified());
   panel_->addSurfaceButton->click();
   QVERIFY(view.isWindowModified());
