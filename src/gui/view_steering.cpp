@@ -21,17 +21,12 @@ constexpr std::array<std::string TPanelModel::*, 5> kSteeredBoxes{
     &TPanelModel::EditAlfaView, &TPanelModel::EditBetaView, &TPanelModel::EditD,
     &TPanelModel::EditAlfaLight, &TPanelModel::EditBetaLight};
 
-// The nearest hundredth: the quotient of a whole number by 100 is the double nearest to the
-// decimal, which the shortest text then spells.
 double ToHundredths(double value) {
-  return std::round(value * 100) / 100;
+  return RoundToDecimals(value, 2);
 }
 
-// Rounded to three significant digits in the same way, the power of ten always exact.
 double ToThreeDigits(double value) {
-  const int shift = 2 - static_cast<int>(std::floor(std::log10(value)));
-  const double scale = std::pow(10.0, std::abs(shift));
-  return shift >= 0 ? std::round(value * scale) / scale : std::round(value / scale) * scale;
+  return RoundToDecimals(value, 2 - static_cast<int>(std::floor(std::log10(value))));
 }
 
 double DefaultNumber(std::string TPanelModel::*field) {
