@@ -73,13 +73,13 @@ xdotool type --delay 20 'a*sin(s)'
 xdotool key F5
 expect_shown definitions '--define=a = 3' '--z=a*sin(s)'
 
-# The gallery through the right-click menu, with the keys: the last entry is Antialias, the one
-# above it the Gallery, which lists the scenes in the order of their file names; a Down for each
-# scene before the Klein bottle reaches it.
+# The gallery through the right-click menu, with the keys: the last entry is Help, above it
+# Antialias and above that the Gallery, which lists the scenes in the order of their file names;
+# a Down for each scene before the Klein bottle reaches it.
 scenes=$(dirname "$0")/../../scenes
 scene=$scenes/klein-bottle.toml
 klein_x=$(sed -n "s/^x = '\(.*\)'$/\1/p" "$scene")
-keys=(Up Up Right)
+keys=(Up Up Up Right)
 for file in $(cd "$scenes" && printf '%s\n' *.toml | LC_ALL=C sort); do
   [ "${file##*/}" = klein-bottle.toml ] && break
   keys+=(Down)
