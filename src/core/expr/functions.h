@@ -207,17 +207,6 @@ inline constexpr TFunction kFunctions[] = {
 
 inline constexpr size_t kFunctionCount = std::size(kFunctions);
 
-// Every function says what it gives, and its domain exactly where it has a check.
-constexpr bool FunctionsAreDescribed() {
-  for (const TFunction& function : kFunctions) {
-    if (function.meaning == nullptr ||
-        (function.domain == nullptr) != (function.message == nullptr))
-      return false;
-  }
-  return true;
-}
-static_assert(FunctionsAreDescribed());
-
 // The row of each code, or kFunctionCount for a code that is no function's.
 constexpr std::array<uint8_t, 256> MakeFunctionOfCode() {
   std::array<uint8_t, 256> rows{};

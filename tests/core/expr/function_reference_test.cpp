@@ -15,6 +15,14 @@ std::vector<std::string> Fields(const TFunctionReference& entry) {
   return {entry.call, entry.otherNames, entry.meaning, entry.domain};
 }
 
+// Every row says what its function gives, and its domain exactly where it has a check.
+TEST(FunctionReference, EveryRowOfTheTableIsDescribed) {
+  for (const TFunction& function : kFunctions) {
+    EXPECT_NE(function.meaning, nullptr) << function.names;
+    EXPECT_EQ(function.domain == nullptr, function.message == nullptr) << function.names;
+  }
+}
+
 TEST(FunctionReference, DescribesEveryFunctionOfTheTable) {
   const std::vector<TFunctionReference> reference = FunctionReference();
   ASSERT_EQ(reference.size(), kFunctionCount);
