@@ -34,8 +34,10 @@
 #include "picture_size_follower.h"
 #include "run/fit.h"
 #include "run/picture_defaults.h"
+#include "run/picture_window.h"
 #include "run/plotter.h"
 #include "run/run_errors.h"
+#include "steering_keys.h"
 #include "view_steering.h"
 #include "view_window.h"
 
@@ -334,6 +336,7 @@ TControl_Panel::TControl_Panel(QWidget* parent)
   SetDraw3D();
   InstallKeyboard(*this);
   steering_ = new TViewSteering(*this);
+  InstallSteeringKeys(*this);
 }
 
 TControl_Panel::~TControl_Panel() = default;
@@ -670,6 +673,26 @@ void TControl_Panel::SetFocusOrder() {
 
 QLineEdit* TControl_Panel::EditBox(std::string TPanelModel::*field) const {
   return editBoxes_.at(EditBoxIndex(field));
+}
+
+bool TControl_Panel::WriteBox(std::string TPanelModel::*field, const std::string& text) {
+  QLineEdit* box = EditBox(field);
+  const QString shown = QString::fromStdString(text);
+  if (box->text() == shown) return false;
+  box->setText(shown);
+  box->setCursorPosition(0);
+  return true;
+}
+
+bool TControl_Panel::SetPictureWindow(const TPictureWindowTexts& limits) {
+  bool changed = false;
+  for (const auto& [field, text] :
+       {std::pair{&TPanelModel::EditX1, &limits.x1}, std::pair{&TPanelModel::EditX2, &limits.x2},
+        std::pair{&TPanelModel::EditY1, &limits.y1}}) {
+    changed = WriteBox(field, *text) || changed;
+  }
+  if (changed) SetY2();
+  return changed;
 }
 
 // Shown on a box whose input was cut at its length limit, and when Start finds such a box.

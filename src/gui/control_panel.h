@@ -27,6 +27,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class RunHost;
+struct TPictureWindowTexts;
 struct TRunError;
 class TPictureSizeFollower;
 class TPlotter;
@@ -78,6 +79,13 @@ class TControl_Panel : public QWidget {
 
   // The edit box of a text of the model; its object name is the box's name in kEditBoxes.
   QLineEdit* EditBox(std::string TPanelModel::*field) const;
+
+  // Writes the text into the box of the field, the cursor at its start, unless the box holds it
+  // already; returns whether the box changed.
+  bool WriteBox(std::string TPanelModel::*field, const std::string& text);
+  // Sets the picture window: the left, right and bottom limits into their boxes and the top
+  // limit that follows from them, as leaving a limit's box does. Returns whether a box changed.
+  bool SetPictureWindow(const TPictureWindowTexts& limits);
 
   // The definitions, one a line, in the section below the form (object names EditDefinitions,
   // DefinitionsLabel); the button (Definitions_Button), outside the focus order like Fit, opens

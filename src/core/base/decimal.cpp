@@ -167,6 +167,11 @@ std::string FormatShortest(double value) {
   return std::string(buffer, result.ptr);
 }
 
+double RoundToDecimals(double value, int decimals) {
+  const double scale = std::pow(10.0, std::abs(decimals));
+  return decimals >= 0 ? std::round(value * scale) / scale : std::round(value / scale) * scale;
+}
+
 std::string FormatFixed2(double value) {
   constexpr size_t kMinimumWidth = 4;
   // An exact half of a hundredth goes away from zero (0.125 shows as 0.13); the shortest step

@@ -193,6 +193,22 @@ TEST(FormatShortest, ReadsBackAsTheValue) {
   }
 }
 
+// Rounded to a power of ten, a value reads back as the short text of its decimal.
+TEST(RoundToDecimals, GivesTheDoubleOfTheRoundedDecimal) {
+  const struct {
+    double value;
+    int decimals;
+    const char* expected;
+  } cases[] = {
+      {0.1 + 0.2, 1, "0.3"}, {-11.873684210526316, 3, "-11.874"},
+      {1234.5, -2, "1200"},  {-501980.198, -2, "-502000"},
+      {2.675, 2, "2.68"},    {1e-30, 22, "0"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FormatShortest(RoundToDecimals(c.value, c.decimals)), c.expected) << c.value;
+  }
+}
+
 TEST(RoundToInt32, RoundsToNearestWithTiesToEven) {
   const struct {
     long double value;
