@@ -23,17 +23,24 @@ bool BeginsAnOperand(char c) {
 }
 
 // The first byte in [from, end), outside parentheses, where an operand begins after a whole one
-// with blanks or ")" between them (where the language would see two operands side by side) and
-// `wanted` holds; `end` when there is none.
+// with blanks or ")" between them (where the language would see two operands side by side), or
+// with `joined` a letter right after a number's digits, and `wanted` holds; `end` when there is
+// none.
 template <typename Wanted>
-size_t OperandAfterOperand(std::string_view line, size_t from, size_t end, Wanted wanted) {
+size_t OperandAfterOperand(std::string_view line, size_t from, size_t end, bool joined,
+                           Wanted wanted) {
   int depth = 0;
   bool afterOperand = false;
+  size_t nameRun = from;  // where the run of name characters that ends at the last one began
   for (size_t i = from; i < end; ++i) {
     const char c = line[i];
     if (IsBlank(c)) continue;
+    const bool inRun = i > from && IsDefinedNameCharacter(line[i - 1]);
+    if (IsDefinedNameCharacter(c) && !inRun) nameRun = i;
+    const bool afterNumber = joined && inRun && IsAsciiLetter(c) && IsDigit(line[nameRun]);
     const bool apart = i > from && (IsBlank(line[i - 1]) || line[i - 1] == ')');
-    if (depth == 0 && afterOperand && apart && BeginsAnOperand(c) && wanted(i)) return i;
+    if (depth == 0 && afterOperand && (apart || afterNumber) && BeginsAnOperand(c) && wanted(i))
+      return i;
     depth += c == '(' ? 1 : c == ')' ? -1 : 0;
     afterOperand = EndsAnOperand(c);
   }
@@ -46,12 +53,13 @@ bool IsWordAt(std::string_view line, size_t at, size_t end, std::string_view wor
 }
 
 size_t KeywordAt(std::string_view line, size_t from, size_t end, std::string_view keyword) {
-  return OperandAfterOperand(line, from, end,
+  // A keyword is no part of a number, whose only letter is its exponent's "E".
+  return OperandAfterOperand(line, from, end, true,
                              [&](size_t at) { return IsWordAt(line, at, end, keyword); });
 }
 
 size_t TrailingAt(std::string_view line, size_t from, size_t end) {
-  return OperandAfterOperand(line, from, end, [](size_t) { return true; });
+  return OperandAfterOperand(line, from, end, false, [](size_t) { return true; });
 }
 
 // The first run of two or more points outside parentheses in [from, end), and its length.
