@@ -344,17 +344,16 @@ std::string ApplyOption(std::string_view name, std::string_view value, TRenderOp
   return {};
 }
 
-// The names of the definitions for a message: "parameters: a, k; other definitions: w".
+// The names of the definitions read, for a message: "parameters: a, k; other definitions: w".
 std::string KnownDefinitions(std::string_view definitions) {
-  const std::vector<TParameter> parameters = ReadParameters(definitions);
+  TFormulaScope scope;
+  const std::vector<TParameter> parameters = ReadDefinitions(definitions, scope).parameters;
   std::string named, others;
-  for (const TParameter& parameter : parameters)
-    named += (named.empty() ? "" : ", ") + parameter.name;
-  for (const std::string& line : DefinitionLines(definitions)) {
-    const std::string_view name = SplitDefinitionLine(line).name;
+  for (const TNamedValue& value : scope.Values()) {
     const bool isParameter = std::any_of(parameters.begin(), parameters.end(),
-                                         [&](const TParameter& p) { return p.name == name; });
-    if (!isParameter) others += (others.empty() ? "" : ", ") + std::string(name);
+                                         [&](const TParameter& p) { return p.line == value.line; });
+    std::string& list = isParameter ? named : others;
+    list += (list.empty() ? "" : ", ") + value.typedName;
   }
   if (named.empty() && others.empty()) return "there are no definitions";
   return "parameters: " + (named.empty() ? "none" : named) +
