@@ -18,11 +18,11 @@ struct TParameter {
   std::string name;  // as typed
   int line = 0;      // of the definitions, 1-based
   double value = 0.0;
-  // The range: the ends as written, widened to hold a value that lies outside them, as typing
-  // such a value in the desktop program widens it.
+  // The range: the ends as written, widened to hold a value that lies outside them, so that a
+  // value typed beyond an end moves the end rather than being refused.
   double from = 0.0, to = 0.0;
   std::optional<double> step;               // none when the definition gives no step
-  double statedFrom = 0.0, statedTo = 0.0;  // the ends as written
+  double statedFrom = 0.0, statedTo = 0.0;  // the ends as written, unwidened
 };
 
 // A part of a line, in bytes, without the blanks around it.
@@ -45,7 +45,7 @@ enum class TRangeSlip {
 
 // A definition's value split at the range's keywords, in bytes of the line.
 struct TValueParts {
-  TTextPart value;  // the whole value where it has no range
+  TTextPart value;  // before "in", or the whole value where it has no range
   bool hasRange = false;
   size_t rangeAt = 0;  // the byte of "in"
   TTextPart from, to;
