@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "base/regular_file.h"
+#include "expr/definitions.h"
+#include "expr/parameters.h"
 #include "render/mesh_writer.h"
 #include "run/box_reading.h"
 #include "run/scene.h"
@@ -28,6 +30,7 @@ constexpr std::string_view kSaveSceneOption = "--save-scene";
 constexpr std::string_view kSizeOption = "--size";
 constexpr std::string_view kAntialiasOption = "--antialias";
 constexpr std::string_view kDefineOption = "--define";
+constexpr std::string_view kSetOption = "--set";
 constexpr std::string_view kDepthOption = "--depth";
 constexpr std::string_view kAddSurfaceOption = "--add-surface";
 constexpr std::string_view kHideOption = "--hide";
@@ -119,8 +122,9 @@ bool TakesValue(std::string_view name) {
          name == kOutputOption || name == kOutputLongOption || name == kThreadsOption ||
          name == kMeshOption || name == kSceneOption || name == kSaveSceneOption ||
          name == kSizeOption || name == kAntialiasOption || name == kDefineOption ||
-         name == kDepthOption || name == kShadingOption || name == kNameOption ||
-         name == kFloorColorsOption || name == kGridLinesOption || name == kGridColorOption;
+         name == kSetOption || name == kDepthOption || name == kShadingOption ||
+         name == kNameOption || name == kFloorColorsOption || name == kGridLinesOption ||
+         name == kGridColorOption;
 }
 
 // A scene gives every value it holds, so it overrides the options before it, and the options
@@ -341,6 +345,45 @@ std::string ApplyOption(std::string_view name, std::string_view value, TRenderOp
   return {};
 }
 
+// The names of the definitions read, for a message: "parameters: a, k; other definitions: w".
+std::string KnownDefinitions(std::string_view definitions) {
+  TFormulaScope scope;
+  const std::vector<TParameter> parameters = ReadDefinitions(definitions, scope).parameters;
+  std::string named, others;
+  for (const TNamedValue& value : scope.Values()) {
+    const bool isParameter = std::any_of(parameters.begin(), parameters.end(),
+                                         [&](const TParameter& p) { return p.line == value.line; });
+    std::string& list = isParameter ? named : others;
+    list += (list.empty() ? "" : ", ") + value.typedName;
+  }
+  if (named.empty() && others.empty()) return "there are no definitions";
+  return "parameters: " + (named.empty() ? "none" : named) +
+         (others.empty() ? "" : "; other definitions: " + others);
+}
+
+// "NAME=VALUE": the definition of that name takes the value, a number or a formula without
+// variables, as if it had been written so; else the message.
+std::string ApplySet(std::string_view given, TPanelModel& panel) {
+  const size_t equals = given.find('=');
+  if (equals == given.npos) {
+    return OptionError(kSetOption,
+                       "cannot read '" + std::string(given) + "' (use NAME=VALUE, as in 'a=2')");
+  }
+  const std::string_view name = TrimmedPart(given, 0, equals).Of(given);
+  const std::string_view text = TrimmedPart(given, equals + 1, given.size()).Of(given);
+  const TFormulaScope scope = ScopeOfPanel(panel);
+  if (std::string problem = MalformedValueText(text, TBoxKind::Number, &scope); !problem.empty())
+    return OptionError(kSetOption, problem);
+  const double value = ReadBox(text, TBoxKind::Number, &scope).value;
+  std::optional<std::string> set = WithDefinitionValue(panel.Definitions, name, text, value);
+  if (!set) {
+    return OptionError(kSetOption, "no definition is named '" + std::string(name) + "' (" +
+                                       KnownDefinitions(panel.Definitions) + ")");
+  }
+  panel.Definitions = std::move(*set);
+  return {};
+}
+
 // The first box given by an option whose text is no value of its kind, with the definitions
 // given read: "--segm: '2*PI' is not a whole number"; empty where there is none.
 struct TGivenBox {
@@ -468,6 +511,8 @@ TParsedOptions ParseRenderOptions(const std::vector<std::string_view>& arguments
   std::string_view givenLimit;  // the first option that gives a limit --fit chooses
   // The options that give a box's text, in order, by where the text is kept.
   std::vector<std::pair<std::string_view, std::pair<size_t, std::string TPanelModel::*>>> boxes;
+  // The values --set gives, in order, once every definition is known.
+  std::vector<std::string_view> sets;
   for (size_t i = 0; i < arguments.size(); ++i) {
     std::string_view name = arguments[i];
     if (name == kHelpLongOption || name == kHelpOption) {
@@ -517,6 +562,10 @@ TParsedOptions ParseRenderOptions(const std::vector<std::string_view>& arguments
       if (i + 1 == arguments.size()) return {std::nullopt, OptionError(name, "needs a value")};
       value = arguments[++i];
     }
+    if (name == kSetOption) {
+      sets.push_back(*value);
+      continue;
+    }
     std::string error = ApplyOption(name, *value, options);
     if (!error.empty()) return {std::nullopt, std::move(error)};
     if (givenLimit.empty() && IsFittedLimit(FindEditOption(name))) givenLimit = name;
@@ -525,10 +574,14 @@ TParsedOptions ParseRenderOptions(const std::vector<std::string_view>& arguments
       boxes.push_back({name, {ofLatest ? options.Panel.MoreSurfaces.size() : 0, edit->field}});
     }
     if (name == kSceneOption) {
-      givenLimit = {};  // the scene has replaced the limits and the boxes given before
+      givenLimit = {};  // the scene has replaced the limits, boxes and values given before
       boxes.clear();
+      sets.clear();
     }
   }
+  for (const std::string_view set : sets)
+    if (std::string error = ApplySet(set, options.Panel); !error.empty())
+      return {std::nullopt, std::move(error)};
   std::vector<TGivenBox> givenBoxes;
   for (const auto& [option, where] : boxes) {
     const auto& [surface, field] = where;
@@ -681,7 +734,16 @@ std::vector<TOptionInfo> RenderOptionTable() {
        kDefineOption,
        "DEF",
        "a definition NAME = VALUE that the formulas and the boxes\nmay read, as in 'a = 1.5' or "
-       "'w = 4 + 2*cos(s)'; repeat it\nfor more, each reading those before it",
+       "'w = 4 + 2*cos(s)'; repeat it\nfor more, each reading those before it; a range after "
+       "the\nvalue, 'a = 1.5 in 0 .. 3' or 'a = 1.5 in 0 .. 3 step 0.1',\nmakes it a parameter",
+       "",
+       true},
+      {{},
+       kSetOption,
+       "NAME=VALUE",
+       "give the definition or parameter NAME the VALUE, a number\nor a formula without "
+       "variables, as if it were written so\n(a value outside the range widens it); repeat it "
+       "for more",
        "",
        true},
       {{},
