@@ -568,7 +568,8 @@ bool operator==(const TScene& a, const TScene& b) {
          a.ClientHeight == b.ClientHeight && a.Antialias == b.Antialias && a.Paint == b.Paint &&
          a.FloorColors == b.FloorColors && a.Panel.SurfaceName == b.Panel.SurfaceName &&
          a.Panel.SurfaceVisible == b.Panel.SurfaceVisible &&
-         SameSurfaces(a.Panel.MoreSurfaces, b.Panel.MoreSurfaces) && a.GridLines == b.GridLines;
+         SameSurfaces(a.Panel.MoreSurfaces, b.Panel.MoreSurfaces) && a.GridLines == b.GridLines &&
+         a.Animation == b.Animation;
 }
 
 std::string SceneKey(const TEditBoxInfo& box) {
