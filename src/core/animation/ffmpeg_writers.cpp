@@ -171,8 +171,8 @@ class TVideoWriter : public TAnimationWriter {
       context.thread_count = 0;
       av_dict_set(&options, "crf", crf.c_str(), 0);
       if (h264) {
-        // Measured on the turntable: veryfast encodes it in about half the time of the default
-        // preset at the same quality per byte that matters here.
+        // Measured on the turntable: veryfast encodes it in about three quarters of the default
+        // preset's time, and at CRF 12 still keeps every frame within 40 dB.
         av_dict_set(&options, "preset", "veryfast", 0);
       } else {
         av_dict_set(&options, "b", "0", 0);  // constant quality, no bit-rate target
@@ -303,9 +303,10 @@ int64_t GifDelay(double framesPerSecond) {
 
 // One palette for the whole animation, made by palettegen from a sample of its frames and used
 // by paletteuse for every frame. One palette per frame (palettegen's single mode with
-// paletteuse's new=1) was measured too: about three times slower on the turntable, for a gain of
-// under 1 dB, since a scene keeps its colours from frame to frame. No dithering: the flat shading
-// has few colours, and dithered noise measured worse and made the file larger.
+// paletteuse's new=1) was measured too: about twice as slow on the turntable (2.0 s against 0.9 s
+// with FFmpeg's own filters), for a gain of under 1 dB, since a scene keeps its colours from frame
+// to frame. No dithering: the flat shading has few colours, and dithered noise measured worse and
+// made the file larger.
 class TGifWriter : public TAnimationWriter {
  public:
   std::optional<std::string> Open(const std::string& path, const TAnimationSettings& settings,

@@ -16,8 +16,8 @@ struct TEncoderFreer {
   void operator()(WebPAnimEncoder* encoder) const { WebPAnimEncoderDelete(encoder); }
 };
 
-// How hard the lossless encoder tries, 0 to 9: measured on the turntable, 1 is about four times
-// faster than the default 6 for files about a tenth larger.
+// How hard the lossless encoder tries, 0 to 9: a low level, since an animation has many frames
+// and the encoder's time, not the file's size, is what a user waits for.
 constexpr int kLosslessLevel = 1;
 
 class TWebPWriter : public TAnimationWriter {
