@@ -152,16 +152,6 @@ std::vector<std::string> NamesOfLines(const std::vector<std::string_view>& lines
   return names;
 }
 
-std::vector<std::string_view> AllLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  for (size_t start = 0; start <= text.size();) {
-    const size_t end = std::min(text.find('\n', start), text.size());
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
 bool IsBlankLine(std::string_view line) {
   return std::all_of(line.begin(), line.end(), IsBlank);
 }
@@ -311,6 +301,16 @@ std::optional<TDefinitionFault> ReadLine(int line, std::string_view text,
 }
 
 }  // namespace
+
+std::vector<std::string_view> AllLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  for (size_t start = 0; start <= text.size();) {
+    const size_t end = std::min(text.find('\n', start), text.size());
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
 
 TDefinitionsReading ReadDefinitions(std::string_view text, TFormulaScope& scope) {
   scope.Clear();

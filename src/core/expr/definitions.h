@@ -47,6 +47,9 @@ TDefinitionLine SplitDefinitionLine(std::string_view text);
 // every definition above the first fault.
 TDefinitionsReading ReadDefinitions(std::string_view text, TFormulaScope& scope);
 
+// Every line of the text, blank ones kept, so that a line's place is the one the run tells.
+std::vector<std::string_view> AllLines(std::string_view text);
+
 // The lines of the definitions as their text holds them, blank ones left out.
 std::vector<std::string> DefinitionLines(std::string_view text);
 
