@@ -6,6 +6,7 @@
 
 #include "base/decimal.h"
 #include "expr/definitions.h"
+#include "expr/parameters.h"
 
 namespace {
 
@@ -46,19 +47,6 @@ std::optional<size_t> DefinitionLineOf(std::string_view name, const TPanelModel&
   for (size_t i = 0; i < lines.size(); ++i)
     if (!name.empty() && SameNameIgnoringCase(DefinedName(lines[i]), name)) return i;
   return std::nullopt;
-}
-
-std::string WithDefinitionValue(const std::string& definitions, size_t line,
-                                const std::string& value) {
-  std::vector<std::string_view> lines = AllLines(definitions);
-  const std::string replaced = std::string(DefinedName(lines[line])) + " = " + value;
-  lines[line] = replaced;
-  std::string text;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) text += '\n';
-    text += lines[i];
-  }
-  return text;
 }
 
 // A number in the range of a double, read as a box reads it.
@@ -172,12 +160,13 @@ TPanelModel FramePanel(const TAnimation& animation, const TPanelModel& panel, in
   for (const TMovingValue& value : animation.Moving) {
     const std::optional<TMovingTarget> target = MovingTarget(value.Name, panel);
     if (!target) continue;
-    const std::string text = FormatShortest(FrameValue(value, fraction));
+    const double frameValue = FrameValue(value, fraction);
     if (target->Box != nullptr) {
-      framePanel.*(target->Box) = text;
-    } else {
-      framePanel.Definitions =
-          WithDefinitionValue(framePanel.Definitions, target->DefinitionLine, text);
+      framePanel.*(target->Box) = FormatReadingBack(frameValue);
+    } else if (std::optional<std::string> definitions =
+                   WithParameterValue(framePanel.Definitions, value.Name, frameValue)) {
+      // A parameter keeps its range, widened where the value passes an end.
+      framePanel.Definitions = std::move(*definitions);
     }
   }
   return framePanel;

@@ -145,3 +145,17 @@ TEST(AnimationProblemTest, NamesWhatCannotMove) {
 }
 
 }  // namespace
+
+namespace {
+
+// A moving parameter keeps its range and step, widened where the frames pass an end.
+TEST(FramePanel, AMovingParameterKeepsItsRange) {
+  TPanelModel panel;
+  panel.Definitions = "k = 1 in 0 .. 2 step 0.5\nw = k*r";
+  const TAnimation animation{{{"k", 0, 3}}, 2, 30.0, false};
+  ASSERT_EQ(AnimationProblem(animation, panel), "");
+  EXPECT_EQ(FramePanel(animation, panel, 0).Definitions, "k = 0 in 0 .. 2 step 0.5\nw = k*r");
+  EXPECT_EQ(FramePanel(animation, panel, 1).Definitions, "k = 3 in 0 .. 3 step 0.5\nw = k*r");
+}
+
+}  // namespace
