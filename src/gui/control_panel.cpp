@@ -132,7 +132,7 @@ constexpr std::array<TButtonInfo, 4> kButtons{kStartButton, kExitButton, kRightC
 constexpr size_t kFocusStops = kEditBoxes.size() + kButtons.size();
 // The swap of the sides stands in the room right of the definitions' button, above Fit, in the
 // column of the buttons beside the colours.
-constexpr TBounds kSwapSidesBounds{318, 157, 74, 21};
+constexpr TBounds kSwapSidesBounds{158, 202, 110, 21};
 // Fit stands above Start and Exit, in the room the form leaves there, and outside the focus
 // order.
 constexpr TButtonInfo kFitButton{"Fit_Button", "Fit", {326, 202, 39, 20}, kFocusStops};
