@@ -37,6 +37,11 @@ constexpr std::string_view kFloorColorsOption = "--floor-colors";
 constexpr std::string_view kShadingOption = "--shading";
 constexpr std::string_view kGridLinesOption = "--grid-lines";
 constexpr std::string_view kGridColorOption = "--grid-color";
+constexpr std::string_view kAxesOption = "--axes";
+constexpr std::string_view kTitleOption = "--title";
+constexpr std::string_view kFontOption = "--font";
+// The options of the axes' names, in the order of the axes.
+constexpr std::array<std::string_view, 3> kAxisNameOptions{"--xlabel", "--ylabel", "--zlabel"};
 // The value of --grid-lines that draws none, beside 0.
 constexpr std::string_view kNoGridLines = "off";
 
@@ -120,7 +125,10 @@ bool TakesValue(std::string_view name) {
          name == kMeshOption || name == kSceneOption || name == kSaveSceneOption ||
          name == kSizeOption || name == kAntialiasOption || name == kDefineOption ||
          name == kDepthOption || name == kShadingOption || name == kNameOption ||
-         name == kFloorColorsOption || name == kGridLinesOption || name == kGridColorOption;
+         name == kFloorColorsOption || name == kGridLinesOption || name == kGridColorOption ||
+         name == kAxesOption || name == kTitleOption || name == kFontOption ||
+         std::find(kAxisNameOptions.begin(), kAxisNameOptions.end(), name) !=
+             kAxisNameOptions.end();
 }
 
 // A scene gives every value it holds, so it overrides the options before it, and the options
@@ -140,6 +148,7 @@ std::string ApplyScene(std::string_view path, TRenderOptions& options) {
   options.Paint = scene.Paint;
   options.FloorColors = scene.FloorColors;
   options.GridLines = scene.GridLines;
+  options.Annotations = scene.Annotations;
   options.ScenePath = std::string(path);
   return {};
 }
@@ -261,9 +270,24 @@ std::string ApplyGridLines(std::string_view value, TRenderOptions& options) {
   return {};
 }
 
+// The texts over the picture and the axes' kind; false for another option.
+bool ApplyAnnotationText(std::string_view name, std::string_view value, TAnnotations& annotations) {
+  for (size_t axis = 0; axis < kAxisNameOptions.size(); ++axis) {
+    if (name == kAxisNameOptions[axis]) {
+      annotations.names[axis] = value;
+      return true;
+    }
+  }
+  if (name == kTitleOption) annotations.title = value;
+  if (name == kFontOption) annotations.fontFile = value;
+  return name == kTitleOption || name == kFontOption;
+}
+
 // Stores one option's value; the error text when the value cannot be read.
 std::string ApplyOption(std::string_view name, std::string_view value, TRenderOptions& options) {
   if (name == kSceneOption) return ApplyScene(value, options);
+  if (ApplyAnnotationText(name, value, options.Annotations)) return {};
+  if (name == kAxesOption) return ApplyMode(name, value, kAxesNames, options.Annotations.axes);
   // A box's value is checked once every definition it may read is known (BoxValueProblem).
   if (const TEditBoxInfo* edit = FindEditOption(name)) {
     std::string* surfaceText = TextOfLatestSurface(edit->field, options.Panel);
@@ -562,6 +586,7 @@ TScene SceneOfOptions(const TRenderOptions& options, const TPanelModel& panel) {
   scene.Paint = options.Paint;
   scene.FloorColors = options.FloorColors;
   scene.GridLines = options.GridLines;
+  scene.Annotations = options.Annotations;
   return scene;
 }
 
@@ -676,6 +701,23 @@ std::vector<TOptionInfo> RenderOptionTable() {
        "COLOUR",
        "the colour of those lines",
        "each quad's own, half as bright",
+       true},
+      {{},
+       kAxesOption,
+       "MODE",
+       "off, box (a box about the surfaces with numbered ticks\nalong the edges nearest the eye) "
+       "or cross (three axes\nthrough the origin with arrow heads)",
+       "off",
+       true},
+      {{}, kAxisNameOptions[0], "TEXT", "the name of the x axis", "x", true},
+      {{}, kAxisNameOptions[1], "TEXT", "the name of the y axis", "y", true},
+      {{}, kAxisNameOptions[2], "TEXT", "the name of the z axis", "z", true},
+      {{}, kTitleOption, "TEXT", "a title centred at the top, UTF-8", "", true},
+      {{},
+       kFontOption,
+       "FILE",
+       "the font file of the title and the axes' texts",
+       std::string(kDefaultFontFamily),
        true},
       {{},
        kDefineOption,

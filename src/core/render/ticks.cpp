@@ -110,12 +110,25 @@ TTicks NiceTicks(double low, double high) {
   }
   if (high - low < kSmallestSpan) return result;
   // A step of a power of ten at least the span gives at most 3 ticks; each smaller step is at
-  // most 2.5 times smaller, so the first with 4 or more gives at most 2 * 2.5 + 3 = 8.
+  // most 2.5 times smaller, so the first with 4 or more gives at most 2 * 2.5 + 3 = 8. Of the
+  // steps from there that give at most 8, the one whose ticks widen the range least is taken,
+  // the larger step where two widen it alike.
   TStep step{1, static_cast<int32_t>(std::ceil(std::log10(high - low)))};
   TIndexRange range = IndicesCovering(low, high, step);
   while (range.last - range.first + 1 < kFewestTicks) {
     step = SmallerStep(step);
     range = IndicesCovering(low, high, step);
+  }
+  const auto covered = [](TIndexRange r, TStep s) {
+    return static_cast<double>(r.last - r.first) * ValueOf(s.mantissa, s.exponent);
+  };
+  for (TStep finer = SmallerStep(step);; finer = SmallerStep(finer)) {
+    const TIndexRange finerRange = IndicesCovering(low, high, finer);
+    if (finerRange.last - finerRange.first + 1 > kMostTicks) break;
+    if (covered(finerRange, finer) < covered(range, step)) {
+      step = finer;
+      range = finerRange;
+    }
   }
   const bool powerOfTen = NeedsPowerOfTen(range, step);
   for (int64_t i = range.first; i <= range.last; ++i) {

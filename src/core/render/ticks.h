@@ -1,6 +1,6 @@
 // Tick marks at nice numbers for an axis: Heckbert's loose labelling, with steps of 1, 2 or 5
-// times a power of ten, the step the largest that gives at least kFewestTicks ticks, which keeps
-// them to at most kMostTicks. The first tick is at or below the range, the last at or above.
+// times a power of ten giving kFewestTicks to kMostTicks ticks; of those steps, the one whose
+// ticks widen the range least. The first tick is at or below the range, the last at or above.
 //
 // Each tick's value is an integer times a power of ten, kept as such, so that its label is
 // written exactly ("0.3", never "0.30000000000000004") with the fewest digits that tell the
