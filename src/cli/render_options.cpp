@@ -49,6 +49,11 @@ constexpr std::string_view kCrfOption = "--crf";
 constexpr std::string_view kQualityOption = "--quality";
 constexpr std::string_view kChromaOption = "--chroma";
 constexpr std::string_view kQuietOption = "--quiet";
+constexpr std::string_view kAxesOption = "--axes";
+constexpr std::string_view kTitleOption = "--title";
+constexpr std::string_view kFontOption = "--font";
+// The options of the axes' names, in the order of the axes.
+constexpr std::array<std::string_view, 3> kAxisNameOptions{"--xlabel", "--ylabel", "--zlabel"};
 // The value of --grid-lines that draws none, beside 0.
 constexpr std::string_view kNoGridLines = "off";
 
@@ -135,7 +140,10 @@ bool TakesValue(std::string_view name) {
          name == kNameOption || name == kFloorColorsOption || name == kGridLinesOption ||
          name == kGridColorOption || name == kAnimateOption || name == kFramesOption ||
          name == kFpsOption || name == kCrfOption || name == kQualityOption ||
-         name == kChromaOption;
+         name == kChromaOption || name == kAxesOption || name == kTitleOption ||
+         name == kFontOption ||
+         std::find(kAxisNameOptions.begin(), kAxisNameOptions.end(), name) !=
+             kAxisNameOptions.end();
 }
 
 bool IsAnimation(const TRenderOptions& options) {
@@ -160,6 +168,7 @@ std::string ApplyScene(std::string_view path, TRenderOptions& options) {
   options.FloorColors = scene.FloorColors;
   options.GridLines = scene.GridLines;
   options.Animation = scene.Animation;
+  options.Annotations = scene.Annotations;
   options.ScenePath = std::string(path);
   return {};
 }
@@ -350,9 +359,24 @@ std::optional<std::string> ApplyAnimationOption(std::string_view name, std::stri
   return std::nullopt;
 }
 
+// The texts over the picture and the axes' kind; false for another option.
+bool ApplyAnnotationText(std::string_view name, std::string_view value, TAnnotations& annotations) {
+  for (size_t axis = 0; axis < kAxisNameOptions.size(); ++axis) {
+    if (name == kAxisNameOptions[axis]) {
+      annotations.names[axis] = value;
+      return true;
+    }
+  }
+  if (name == kTitleOption) annotations.title = value;
+  if (name == kFontOption) annotations.fontFile = value;
+  return name == kTitleOption || name == kFontOption;
+}
+
 // Stores one option's value; the error text when the value cannot be read.
 std::string ApplyOption(std::string_view name, std::string_view value, TRenderOptions& options) {
   if (name == kSceneOption) return ApplyScene(value, options);
+  if (ApplyAnnotationText(name, value, options.Annotations)) return {};
+  if (name == kAxesOption) return ApplyMode(name, value, kAxesNames, options.Annotations.axes);
   // A box's value is checked once every definition it may read is known (BoxValueProblem).
   if (const TEditBoxInfo* edit = FindEditOption(name)) {
     std::string* surfaceText = TextOfLatestSurface(edit->field, options.Panel);
@@ -751,6 +775,7 @@ TScene SceneOfOptions(const TRenderOptions& options, const TPanelModel& panel) {
   scene.FloorColors = options.FloorColors;
   scene.GridLines = options.GridLines;
   scene.Animation = options.Animation;
+  scene.Annotations = options.Annotations;
   return scene;
 }
 
@@ -867,6 +892,23 @@ std::vector<TOptionInfo> RenderOptionTable() {
        "COLOUR",
        "the colour of those lines",
        "each quad's own, half as bright",
+       true},
+      {{},
+       kAxesOption,
+       "MODE",
+       "off, box (a box about the surfaces with numbered ticks\nalong the edges nearest the eye) "
+       "or cross (three axes\nthrough the origin with arrow heads)",
+       "off",
+       true},
+      {{}, kAxisNameOptions[0], "TEXT", "the name of the x axis", "x", true},
+      {{}, kAxisNameOptions[1], "TEXT", "the name of the y axis", "y", true},
+      {{}, kAxisNameOptions[2], "TEXT", "the name of the z axis", "z", true},
+      {{}, kTitleOption, "TEXT", "a title centred at the top, UTF-8", "", true},
+      {{},
+       kFontOption,
+       "FILE",
+       "the font file of the title and the axes' texts",
+       std::string(kDefaultFontFamily),
        true},
       {{},
        kDefineOption,

@@ -94,6 +94,7 @@ TEST_F(SceneOptionTest, TheSceneCommandLineDrawsTheScenesPicture) {
   scene.Panel.EditAlfaLight = "-60";
   scene.RightColor = {224, 80, 80};
   scene.GridLines = {3, TRGB{20, 40, 60}};
+  scene.Annotations = {TAxesKind::Box, {"délka", "y's", "z"}, "Möbiova \"páska\"", ""};
   const std::string path = PathOf("moebius.toml");
   ASSERT_EQ(SaveScene(path, scene), std::nullopt);
   const TCliResult fromFile = Run({"--scene", path, "-o", PathOf("file.png")});

@@ -119,7 +119,9 @@ void TPlotter::Plocha(const TScene& scene, RunHost& host) {
     if (!PrepareRun(panel, host) || !SampleSurface(host) || !SampleMoreSurfaces(panel, host))
       return;
     CastShadowAndFloor(host);
+    DrawAnnotationsBehind();
     PaintSurface(host);
+    DrawAnnotationsInFront();
     FinishPicture(host);
   } catch (const FloatingPointFault& fault) {
     host.showErrorDetails(BoxFaultError(fault, panel, kValueBoxes, &Draw3D));
@@ -134,7 +136,30 @@ bool TPlotter::UseSceneSettings(const TScene& scene, RunHost& host) {
     host.showErrorDetails(PlainRunError(*refusal));
     return false;
   }
+  if (!UseFont(scene.Annotations, host)) return false;
+  annotations_ = scene.Annotations;
   colourSource_ = &scene;
+  return true;
+}
+
+bool TPlotter::UseFont(const TAnnotations& annotations, RunHost& host) {
+  if (!annotations.HasText()) return true;
+  std::string file = annotations.fontFile, error;
+  if (file.empty()) {
+    const TFontLookup lookup = FindDefaultFont();
+    if (!lookup.file) {
+      host.showErrorDetails(PlainRunError(lookup.error));
+      return false;
+    }
+    file = *lookup.file;
+  }
+  if (font_ != nullptr && font_->File() == file) return true;
+  std::unique_ptr<TFont> font = TFont::Load(file, error);
+  if (font == nullptr) {
+    host.showErrorDetails(PlainRunError(error));
+    return false;
+  }
+  font_ = std::move(font);
   return true;
 }
 
@@ -547,6 +572,39 @@ void TPlotter::PaintSurface(RunHost& host) {
   }
   // The sorted records become the store, as if they had been sorted in place.
   Quads.swap(sortedQuads_);
+}
+
+TAnnotationPainter TPlotter::AnnotationPainter() {
+  // Sizes as in the default picture, enlarged with it as the shadow's blur is.
+  const TPixelScale scale{pictureSize_.Antialias * pictureSize_.ClientWidth, kClientWidth};
+  constexpr int32_t kLineWidth = 1, kLabelPixels = 11, kTitlePixels = 15, kHaloPixels = 1;
+  return {.canvas = Draw3D.Canvas,
+          .camera = Draw3D.Camera,
+          .font = *font_,
+          .lineWidth = std::max(ScaledPixels(scale, kLineWidth), 1),
+          .labelPixels = std::max(ScaledPixels(scale, kLabelPixels), 1),
+          .titlePixels = std::max(ScaledPixels(scale, kTitlePixels), 1),
+          .haloPixels = std::max(ScaledPixels(scale, kHaloPixels), 1),
+          .depth = paintMode_.depth == TDepthMode::Exact ? &depth_ : nullptr};
+}
+
+void TPlotter::DrawAnnotationsBehind() {
+  axesBox_.reset();
+  if (annotations_.axes == TAxesKind::Off) return;
+  if (const std::optional<TBounds> bounds = BoundsOf(Quads.data(), QuadCount))
+    axesBox_ = NiceBox(*bounds);
+  if (axesBox_ && annotations_.axes == TAxesKind::Box && paintMode_.depth != TDepthMode::Exact)
+    DrawBoxBackEdges(AnnotationPainter(), *axesBox_);
+}
+
+void TPlotter::DrawAnnotationsInFront() {
+  if (!annotations_.HasText()) return;
+  const TAnnotationPainter painter = AnnotationPainter();
+  if (axesBox_ && annotations_.axes == TAxesKind::Box)
+    DrawBoxFront(painter, *axesBox_, annotations_.names);
+  if (axesBox_ && annotations_.axes == TAxesKind::Cross)
+    DrawCrossAxes(painter, *axesBox_, annotations_.names);
+  DrawTitle(painter, annotations_.title);
 }
 
 void TPlotter::FinishPicture(RunHost& host) {

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "base/types.h"
 #include "expr/definitions.h"
 #include "expr/expression.h"
+#include "render/axes.h"
 #include "render/depth_raster.h"
 #include "render/draw3d.h"
 #include "render/grid_lines.h"
@@ -151,8 +153,13 @@ class TPlotter {
   bool SampleMoreSurfaces(const TPanelModel& panel, RunHost& host);
   // The shadow and floor pass over the stored quads.
   void CastShadowAndFloor(RunHost& host);
+  // The axes' parts that the surfaces hide, over the floor: the box's back edges in painter's
+  // order (nothing with exact depth, which tests every line against the surfaces instead).
+  void DrawAnnotationsBehind();
   // Sorts the stored quads by distance and paints them, farthest first.
   void PaintSurface(RunHost& host);
+  // The rest of the axes, their numbers and names, and the title, over the surfaces.
+  void DrawAnnotationsInFront();
   // Where the canvas is drawn finer, averages it down into the picture and repaints.
   void FinishPicture(RunHost& host);
 
@@ -171,6 +178,10 @@ class TPlotter {
   std::array<const TPostfixProgram*, 3> Programs() const;
 
   void SizeDepthBuffer();
+  // The font of the scene's texts, loaded once for as long as the file stays the same; false
+  // when it cannot be had, which has been shown.
+  bool UseFont(const TAnnotations& annotations, RunHost& host);
+  TAnnotationPainter AnnotationPainter();
   void TakeModeStores(int32_t capacity);
   // The quads the visible surfaces of the panel need, by their segment boxes as a run reads them.
   int64_t QuadsNeeded(const TPanelModel& panel);
@@ -198,6 +209,9 @@ class TPlotter {
   TReservedStore<TGridPointNormal> normalPoints_{0};
   TReservedStore<int32_t> normalTable_{0};
   TGridLines gridLines_;
+  TAnnotations annotations_;
+  std::unique_ptr<TFont> font_;              // the file's, once a scene asks for text
+  std::optional<TAxesBox> axesBox_;          // the run's, about the sampled quads
   TReservedStore<TQuadEdges> gridEdges_{0};  // each record's edges on the lines, once taken
   TPictureSize pictureSize_;
   TCanvas picture_;  // the averaged picture; empty while the canvas is drawn at its own size

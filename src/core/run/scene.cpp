@@ -64,6 +64,26 @@ constexpr const char* kGridLinesMeaning =
     "lines of constant r and s through every N-th row and column, 0: none";
 constexpr const char* kGridColorMeaning = "colour of those lines";
 
+// The keys of the axes and of the texts over the picture, written only where they are not the
+// default; each is the command-line option of its name.
+constexpr std::string_view kAxesKey = "axes";
+constexpr const char* kAxesMeaning = "axes: off, box or cross";
+template <typename TOwner>
+auto AnnotationTexts(TOwner& annotations) {
+  struct TEntry {
+    std::string_view key;
+    decltype(&annotations.title) text;
+    const char* meaning;
+  };
+  return std::array<TEntry, 5>{{
+      {"xlabel", &annotations.names[0], "the name of the x axis"},
+      {"ylabel", &annotations.names[1], "the name of the y axis"},
+      {"zlabel", &annotations.names[2], "the name of the z axis"},
+      {"title", &annotations.title, "the title at the top"},
+      {"font", &annotations.fontFile, "the font file of the texts"},
+  }};
+}
+
 // The key of the one box without an option.
 constexpr std::string_view kTopLimitKey = "y2";
 
@@ -316,6 +336,27 @@ std::string ReadMode(const TModeKey<TMode, N>& entry, const toml::node& value, T
   return {};
 }
 
+// The axes' kind or one of the texts over the picture; false, with nothing read, for another key.
+bool ReadAnnotation(std::string_view name, const toml::node& value, TAnnotations& annotations,
+                    std::string& error) {
+  if (name == kAxesKey) {
+    const auto* text = value.as_string();
+    const std::optional<TAxesKind> kind =
+        text == nullptr ? std::nullopt : ModeOfName(kAxesNames, text->get());
+    if (kind) annotations.axes = *kind;
+    if (!kind) error = KeyError(value, name, "must be " + ModeNameList(kAxesNames) + ", in quotes");
+    return true;
+  }
+  for (const auto& entry : AnnotationTexts(annotations)) {
+    if (name != entry.key) continue;
+    const auto* text = value.as_string();
+    if (text != nullptr) *entry.text = text->get();
+    if (text == nullptr) error = KeyError(value, name, "must be a string in quotes");
+    return true;
+  }
+  return false;
+}
+
 // Stores one key's value; the message when the key is unknown or its value cannot be used.
 std::string ReadEntry(const toml::key& key, const toml::node& value, TSceneReading& reading) {
   const std::string_view name = key.str();
@@ -340,6 +381,7 @@ std::string ReadEntry(const toml::key& key, const toml::node& value, TSceneReadi
     return ReadWholeNumber(kGridLinesKey, 0, kMostGridLineSpacing, value, scene.GridLines.every);
   if (name == kGridColorKey)
     return ReadColorOf(kGridColorKey, value, scene.GridLines.colour.emplace());
+  if (std::string error; ReadAnnotation(name, value, scene.Annotations, error)) return error;
   return LineText(key.source()) + ": unknown key " + Quoted(name);
 }
 
@@ -573,6 +615,31 @@ std::string GridLineOptions(const TGridLines& lines) {
   return words;
 }
 
+std::string AnnotationEntries(const TAnnotations& annotations) {
+  const TAnnotations defaults;
+  std::string entries;
+  if (annotations.axes != defaults.axes)
+    entries +=
+        EntryLine(kAxesKey, SceneString(NameOfMode(kAxesNames, annotations.axes)), kAxesMeaning);
+  const auto given = AnnotationTexts(annotations), fallback = AnnotationTexts(defaults);
+  for (size_t k = 0; k < given.size(); ++k)
+    if (*given[k].text != *fallback[k].text)
+      entries += EntryLine(given[k].key, SceneString(*given[k].text), given[k].meaning);
+  return entries;
+}
+
+std::string AnnotationOptions(const TAnnotations& annotations) {
+  const TAnnotations defaults;
+  std::string words;
+  if (annotations.axes != defaults.axes)
+    words += OptionWords("--" + std::string(kAxesKey), NameOfMode(kAxesNames, annotations.axes));
+  const auto given = AnnotationTexts(annotations), fallback = AnnotationTexts(defaults);
+  for (size_t k = 0; k < given.size(); ++k)
+    if (*given[k].text != *fallback[k].text)
+      words += OptionWords("--" + std::string(given[k].key), *given[k].text);
+  return words;
+}
+
 // A scene is read only from a regular file, so a FIFO or a device never holds up the program.
 TFileText ReadSceneFile(const std::string& path) {
   return ReadRegularFile(path, kMaxSceneBytes);
@@ -591,7 +658,7 @@ bool operator==(const TScene& a, const TScene& b) {
          a.Panel.SurfaceVisible == b.Panel.SurfaceVisible &&
          a.Panel.SurfaceSwapSides == b.Panel.SurfaceSwapSides &&
          SameSurfaces(a.Panel.MoreSurfaces, b.Panel.MoreSurfaces) && a.GridLines == b.GridLines &&
-         a.Animation == b.Animation;
+         a.Animation == b.Animation && a.Annotations == b.Annotations;
 }
 
 std::string SceneKey(const TEditBoxInfo& box) {
@@ -661,7 +728,8 @@ std::string SceneToText(const TScene& scene) {
   }
   // The keys of the parameter lines stand at the top level, before the surfaces' tables.
   return text + ModeEntry(kDepthKey, scene) + ModeEntry(kShadingKey, scene) +
-         GridLineEntries(scene.GridLines) + SurfacesText(scene);
+         GridLineEntries(scene.GridLines) + AnnotationEntries(scene.Annotations) +
+         SurfacesText(scene);
 }
 
 TSceneResult LoadScene(const std::string& path) {
@@ -687,6 +755,9 @@ std::optional<std::string> SaveScene(const std::string& path, const TScene& scen
       if (!IsUtf8(*text)) return CannotWriteText(path, "a text of a surface is not UTF-8");
   if (!IsUtf8(scene.Panel.SurfaceName))
     return CannotWriteText(path, "the text of key " + Quoted(kNameKey) + " is not UTF-8");
+  for (const auto& entry : AnnotationTexts(scene.Annotations))
+    if (!IsUtf8(*entry.text))
+      return CannotWriteText(path, "the text of key " + Quoted(entry.key) + " is not UTF-8");
   const std::string text = SceneToText(scene);
   return WriteFileSafely(path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
 }
@@ -715,6 +786,7 @@ std::string SceneToCommandLine(const TScene& scene) {
     line += OptionWords("--antialias", std::to_string(scene.Antialias));
   }
   line += ModeOption(kDepthKey, scene) + ModeOption(kShadingKey, scene) +
-          GridLineOptions(scene.GridLines) + SurfaceOptions(scene);
+          GridLineOptions(scene.GridLines) + AnnotationOptions(scene.Annotations) +
+          SurfaceOptions(scene);
   return line;
 }

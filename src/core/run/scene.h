@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "base/types.h"
+#include "render/axes.h"
 #include "render/grid_lines.h"
 #include "render/paint_mode.h"
 #include "run/animation_plan.h"
@@ -33,8 +34,9 @@ struct TScene {
   TPaintMode Paint;  // painter's order and flat shading unless the scene says otherwise
   // The floor's two tile colours; none: the first surface's.
   std::optional<std::array<TRGB, 2>> FloorColors;
-  TGridLines GridLines;  // no parameter lines unless the scene says otherwise
-  TAnimation Animation;  // nothing moves unless the scene says what does
+  TGridLines GridLines;      // no parameter lines unless the scene says otherwise
+  TAnimation Animation;      // nothing moves unless the scene says what does
+  TAnnotations Annotations;  // no axes and no title unless the scene says otherwise
 };
 
 bool operator==(const TScene& a, const TScene& b);

@@ -194,6 +194,10 @@ INSTANTIATE_TEST_SUITE_P(
                       "from 0 to 255"},
         TRefusedScene{"GridLinesOfASurface", "[[surface]]\ngrid-lines = 5\n",
                       "line 2: unknown key 'grid-lines' of a surface"},
+        TRefusedScene{"AxesOfAnUnknownKind", "axes = 'grid'\n",
+                      "line 1: key 'axes' must be off, box or cross, in quotes"},
+        TRefusedScene{"TitleAsANumber", "title = 3\n",
+                      "line 1: key 'title' must be a string in quotes"},
         TRefusedScene{"KeyTwice", "x = 'r'\nx = 's'\n", "line 2: key 'x' is given more than once"},
         TRefusedScene{"QuotedKeyTwice", "segm = '1'\n\"segm\" = '2'\n",
                       "line 2: key '\"segm\"' is given more than once"},
@@ -531,6 +535,25 @@ TEST(SceneText, HoldsThePaintingModesAndLinesThatAreNotTheDefault) {
             "penumbrix-render --shading smooth --grid-color 10,20,30 --add-surface");
   EXPECT_THAT(SceneToText(TScene{}), testing::Not(HasSubstr("shading")));
   EXPECT_THAT(SceneToText(TScene{}), testing::Not(HasSubstr("grid")));
+}
+
+// The axes and the texts over the picture are written where they are not the default, before the
+// tables of further surfaces, and read back and copy as options byte for byte.
+TEST(SceneText, HoldsTheAxesAndTheTitle) {
+  TScene scene;
+  scene.Annotations = {TAxesKind::Cross, {"délka", "y's", "z"}, "Plocha se stínem", "/f/a b.ttf"};
+  scene.Panel.MoreSurfaces.emplace_back();
+  const std::string text = SceneToText(scene);
+  EXPECT_THAT(text, HasSubstr("\naxes = 'cross'  "));
+  EXPECT_THAT(text, HasSubstr("\ntitle = 'Plocha se stínem'  "));
+  EXPECT_THAT(text, testing::Not(HasSubstr("zlabel")));
+  const TSceneResult parsed = ParseScene(text);
+  ASSERT_TRUE(parsed.Scene) << parsed.Error;
+  EXPECT_TRUE(*parsed.Scene == scene);
+  EXPECT_EQ(SceneToCommandLine(scene),
+            "penumbrix-render --axes cross --xlabel 'délka' --ylabel 'y'\\''s' --title 'Plocha "
+            "se stínem' --font '/f/a b.ttf' --add-surface");
+  EXPECT_THAT(SceneToText(TScene{}), testing::Not(HasSubstr("axes")));
 }
 
 // Several surfaces read back as they were, and copy as options; one surface is written as it
