@@ -326,21 +326,29 @@ size_t TableSizeFor(size_t points) {
   return std::bit_ceil(2 * points);
 }
 
+// How many grid points have a tolerance, how many of them are inside the grid, and the largest
+// tolerance.
+struct TTolerances {
+  int32_t count = 0;
+  int32_t inside = 0;
+  double largest = 0.0;
+};
+
 // Each grid point with a tolerance joins the first grid point before it, in the order of the
 // grid, that joins no earlier one and is within both their tolerances and the same point of the
 // surface; that record then sums the normals of all that join it in that order, so the sums do
 // not depend on the bands. An open-addressing table of those first points, by their cubes, finds
-// them in one pass.
+// them in one pass, which visits only the grid's border where no grid point inside it has a
+// tolerance.
 void JoinSamePlaces(const TGrid& grid, TGridPointNormal* points, int32_t* table,
-                    int32_t tolerantCount, double largestTolerance) {
-  if (tolerantCount == 0) return;
-  const int32_t pointCount = grid.PointCount();
-  const size_t mask = TableSizeFor(static_cast<size_t>(tolerantCount)) - 1;
+                    const TTolerances& tolerances) {
+  if (tolerances.count == 0) return;
+  const size_t mask = TableSizeFor(static_cast<size_t>(tolerances.count)) - 1;
   std::fill_n(table, mask + 1, -1);
-  const TCubes cubes(largestTolerance);
-  for (int32_t p = 0; p < pointCount; ++p) {
+  const TCubes cubes(tolerances.largest);
+  const auto join = [&](int32_t p) {
     TGridPointNormal& point = points[p];
-    if (point.tolerance < 0.0) continue;
+    if (point.tolerance < 0.0) return;
     const TCubes::TCube cube = cubes.Of(grid.Place(p));
     int32_t first = p;
     for (int corner = 0; corner < 8; ++corner) {
@@ -358,7 +366,7 @@ void JoinSamePlaces(const TGrid& grid, TGridPointNormal* points, int32_t* table,
       size_t slot = TCubes::Key(cube.index) & mask;
       while (table[slot] >= 0) slot = (slot + 1) & mask;
       table[slot] = p;
-      continue;
+      return;
     }
     TGridPointNormal& group = points[first];
     point.group = first;
@@ -366,6 +374,20 @@ void JoinSamePlaces(const TGrid& grid, TGridPointNormal* points, int32_t* table,
                     StoreDouble(static_cast<long double>(group.normal.y) + point.normal.y),
                     StoreDouble(static_cast<long double>(group.normal.z) + point.normal.z)};
     group.weight += point.weight;
+  };
+  const int32_t rows = grid.Rows(), rowLength = grid.Columns() + 1;
+  if (tolerances.inside > 0) {
+    for (int32_t p = 0; p < grid.PointCount(); ++p) join(p);
+    return;
+  }
+  for (int32_t row = 0; row <= rows; ++row) {
+    const int32_t begin = row * rowLength, end = begin + rowLength;
+    if (row == 0 || row == rows) {
+      for (int32_t p = begin; p < end; ++p) join(p);
+    } else {
+      join(begin);
+      join(end - 1);
+    }
   }
 }
 
@@ -439,29 +461,30 @@ void SmoothCornerNormals(const TSurfaceQuad* quads, int32_t rows, int32_t column
   ForEachBandOf(bands, 0, quadCount, quadBand, [&](int32_t begin, int32_t end) {
     for (int32_t q = begin; q < end; ++q) cornerNormals[4 * q] = OwnNormal(quads[q]);
   });
-  // How many grid points have a tolerance, and the largest, which the bands add up in any
-  // order to the same.
-  std::atomic<int32_t> tolerantCount{0};
+  // The bands add up the tolerances in any order to the same.
+  std::atomic<int32_t> tolerantCount{0}, insideCount{0};
   std::atomic<double> largestTolerance{0.0};
   ForEachBandOf(bands, 0, pointCount, pointBand, [&](int32_t begin, int32_t end) {
-    int32_t tolerant = 0;
-    double largest = 0.0;
+    TTolerances band;
     for (int32_t p = begin, row = p / (columns + 1), column = p % (columns + 1); p < end; ++p) {
       grid.SumAround(row, column, cornerNormals, points[p]);
       points[p].group = p;
       points[p].tolerance = JoinTolerance(grid, row, column);
       if (points[p].tolerance >= 0.0) {
-        ++tolerant;
-        largest = std::max(largest, points[p].tolerance);
+        ++band.count;
+        if (row > 0 && row < rows && column > 0 && column < columns) ++band.inside;
+        band.largest = std::max(band.largest, points[p].tolerance);
       }
       if (++column > columns) column = 0, ++row;
     }
-    tolerantCount.fetch_add(tolerant, std::memory_order_relaxed);
+    tolerantCount.fetch_add(band.count, std::memory_order_relaxed);
+    insideCount.fetch_add(band.inside, std::memory_order_relaxed);
     for (double seen = largestTolerance.load(std::memory_order_relaxed);
-         largest > seen && !largestTolerance.compare_exchange_weak(seen, largest);) {
+         band.largest > seen && !largestTolerance.compare_exchange_weak(seen, band.largest);) {
     }
   });
-  JoinSamePlaces(grid, points, store.table, tolerantCount.load(), largestTolerance.load());
+  JoinSamePlaces(grid, points, store.table,
+                 {tolerantCount.load(), insideCount.load(), largestTolerance.load()});
   ForEachBandOf(bands, 0, pointCount, pointBand, [&](int32_t begin, int32_t end) {
     for (int32_t p = begin; p < end; ++p) {
       if (points[p].group == p) NormaliseSum(points[p]);
