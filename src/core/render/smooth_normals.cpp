@@ -198,77 +198,62 @@ bool MayHaveANeighbourAtItsPlace(const TGrid& grid, int32_t row, int32_t column)
   return !(nearest > 2 * kRoundingFraction * (LargestMagnitude(place) + farthest));
 }
 
-// The tolerance within which grid point (row, column) joins others, or kJoinsNone: a point with
-// all four quads around it and no neighbour at its place has every normal it needs, and is left
-// alone (so two sheets of a surface that cross at a grid point are not mixed). The neighbours are
-// the up to eight other corners of the quads around it.
-double JoinTolerance(const TGrid& grid, int32_t row, int32_t column) {
-  const bool border = row == 0 || column == 0 || row == grid.Rows() || column == grid.Columns();
-  if (!border && !MayHaveANeighbourAtItsPlace(grid, row, column)) return kJoinsNone;
-  const TVector3& place = grid.At(row, column);
-  const TVector3* around[8];
+// A grid point and its neighbours, the up to eight other corners of the quads around it, with
+// the rounding for the coordinates among them.
+struct TAround {
+  const TVector3* place;
+  const TVector3* neighbours[8];
   int count = 0;
-  double largest = LargestMagnitude(place);
-  for (int32_t i = std::max(row - 1, 0); i <= std::min(row + 1, grid.Rows()); ++i) {
-    for (int32_t j = std::max(column - 1, 0); j <= std::min(column + 1, grid.Columns()); ++j) {
-      if (i == row && j == column) continue;
-      around[count] = &grid.At(i, j);
-      largest = std::max(largest, LargestMagnitude(*around[count]));
-      ++count;
+  double rounding;
+
+  TAround(const TGrid& grid, int32_t row, int32_t column) : place(&grid.At(row, column)) {
+    double largest = LargestMagnitude(*place);
+    for (int32_t i = std::max(row - 1, 0); i <= std::min(row + 1, grid.Rows()); ++i) {
+      for (int32_t j = std::max(column - 1, 0); j <= std::min(column + 1, grid.Columns()); ++j) {
+        if (i == row && j == column) continue;
+        neighbours[count] = &grid.At(i, j);
+        largest = std::max(largest, LargestMagnitude(*neighbours[count]));
+        ++count;
+      }
     }
+    rounding = largest * kRoundingFraction;
   }
-  const double rounding = largest * kRoundingFraction;
-  const long double roundingSquared = static_cast<long double>(rounding) * rounding;
-  const auto atPlace = [&](const TVector3& neighbour) {
-    return WithinInEachCoordinate(place, neighbour, rounding) &&
-           SquaredDistance(place, neighbour) <= roundingSquared;
-  };
-  bool joins = border;
-  for (int k = 0; k < count && !joins; ++k) joins = atPlace(*around[k]);
-  if (!joins) return kJoinsNone;
+
+  bool AtPlace(const TVector3& neighbour) const {
+    return WithinInEachCoordinate(*place, neighbour, rounding) &&
+           SquaredDistance(*place, neighbour) <= static_cast<long double>(rounding) * rounding;
+  }
+};
+
+bool OnTheBorder(const TGrid& grid, int32_t row, int32_t column) {
+  return row == 0 || column == 0 || row == grid.Rows() || column == grid.Columns();
+}
+
+// Whether grid point (row, column) may join others: one with all four quads around it and no
+// neighbour at its place has every normal it needs, and is left alone (so two sheets of a
+// surface that cross at a grid point are not mixed).
+bool MayJoin(const TGrid& grid, int32_t row, int32_t column) {
+  if (OnTheBorder(grid, row, column)) return true;
+  if (!MayHaveANeighbourAtItsPlace(grid, row, column)) return false;
+  const TAround around(grid, row, column);
+  for (int k = 0; k < around.count; ++k) {
+    if (around.AtPlace(*around.neighbours[k])) return true;
+  }
+  return false;
+}
+
+// The tolerance within which grid point (row, column) joins others.
+double JoinTolerance(const TGrid& grid, int32_t row, int32_t column) {
+  const TAround around(grid, row, column);
   long double nearestSquared = std::numeric_limits<long double>::infinity();
-  for (int k = 0; k < count; ++k) {
-    if (!atPlace(*around[k]))
-      nearestSquared = std::min(nearestSquared, SquaredDistance(place, *around[k]));
+  for (int k = 0; k < around.count; ++k) {
+    const TVector3& neighbour = *around.neighbours[k];
+    if (!around.AtPlace(neighbour))
+      nearestSquared = std::min(nearestSquared, SquaredDistance(*around.place, neighbour));
   }
   // Two doubles are at most 2^1025 apart in each coordinate, and 1/100 of that is a double.
-  if (std::isinf(nearestSquared)) return rounding;
-  return std::max(static_cast<double>(kJoinFraction * std::sqrt(nearestSquared)), rounding);
-}
-
-// Whether grid points a and b, both with a tolerance, are within the smaller one.
-bool WithinTolerance(const TGrid& grid, const TGridPointNormal* points, int32_t a, int32_t b) {
-  const long double tolerance = std::min(points[a].tolerance, points[b].tolerance);
-  return SquaredDistance(grid.Place(a), grid.Place(b)) <= tolerance * tolerance;
-}
-
-// Equal as numbers, which counts the two zeros as one: corners at a pole or a cone's tip come
-// from products such as sin(r) * 0, whose zeros take the signs of the other factor.
-bool SameNumbers(const TVector3& a, const TVector3& b) {
-  return a.x == b.x && a.y == b.y && a.z == b.z;
-}
-
-// Whether the sums of normals a and b point within 60 degrees of each other, or of each other
-// reversed, or either is no direction at all.
-bool AlongOneLine(const TVector3& a, const TVector3& b) {
-  const long double dot = static_cast<long double>(a.x) * b.x +
-                          static_cast<long double>(a.y) * b.y + static_cast<long double>(a.z) * b.z;
-  return dot * dot >= 0.25L * ExtendedSquares(a.x, a.y, a.z) * ExtendedSquares(b.x, b.y, b.z);
-}
-
-// Whether grid point p, within the tolerances of the earlier grid point `first` that joins no
-// other, is the same point of the surface. Grid points with the same coordinates are: the
-// formulas close the surface there exactly. Others may be two sheets that touch (the edges of a
-// surface that run along a line where it passes through itself, or that meet at a cusp), and are
-// one point only where the surface goes on across them: where the sums of normals so far on the
-// two sides are at most 60 degrees apart or from opposite. The two sides of a seam differ by
-// about a step of the grid, and those of a one-sided surface's seam are reversed, and cancel
-// once joined; sheets that meet at an angle in between are not one surface, and a normal between
-// them would suit neither.
-bool SamePointOfTheSurface(const TGrid& grid, const TGridPointNormal* points, int32_t first,
-                           int32_t p) {
-  return SameNumbers(grid.Place(first), grid.Place(p)) ||
-         AlongOneLine(points[first].normal, points[p].normal);
+  if (std::isinf(nearestSquared)) return around.rounding;
+  return std::max(static_cast<double>(kJoinFraction * std::sqrt(nearestSquared)), around.rounding);
 }
 
 uint64_t Mixed(uint64_t h) {
@@ -278,6 +263,47 @@ uint64_t Mixed(uint64_t h) {
   h *= 0xc4ceb9fe1a85ec53ULL;
   h ^= h >> 33;
   return h;
+}
+
+// --- Grid points with the same coordinates. ---
+
+// A coordinate with the zero of either sign as +0: corners at a pole or a cone's tip come from
+// products such as sin(r) * 0, whose zeros take the signs of the other factor.
+double Unsigned0(double value) {
+  return value + 0.0;
+}
+
+// Equal as numbers, which counts the two zeros as one.
+bool SameNumbers(const TVector3& a, const TVector3& b) {
+  return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+uint64_t NumbersKey(const TVector3& place) {
+  const uint64_t x = std::bit_cast<uint64_t>(Unsigned0(place.x));
+  const uint64_t y = std::bit_cast<uint64_t>(Unsigned0(place.y));
+  const uint64_t z = std::bit_cast<uint64_t>(Unsigned0(place.z));
+  return Mixed(x ^ Mixed(y ^ Mixed(z)));
+}
+
+// --- Grid points within their tolerances. ---
+
+// Whether grid points a and b, both with a tolerance, are within the smaller one.
+bool WithinTolerance(const TGrid& grid, const TGridPointNormal* points, int32_t a, int32_t b) {
+  const long double tolerance = std::min(points[a].tolerance, points[b].tolerance);
+  return SquaredDistance(grid.Place(a), grid.Place(b)) <= tolerance * tolerance;
+}
+
+// Whether the sums of normals a and b point within 60 degrees of each other, or of each other
+// reversed, or either is no direction at all. Grid points within their tolerances but not at the
+// same coordinates may be two sheets that touch (the edges of a surface that run along a line
+// where it passes through itself, or that meet at a cusp), and are one point of the surface only
+// where it goes on across them: the two sides of a seam differ by about a step of the grid, and
+// those of a one-sided surface's seam are reversed, and cancel once joined; sheets that meet at
+// an angle in between are not one surface, and a normal between them would suit neither.
+bool AlongOneLine(const TVector3& a, const TVector3& b) {
+  const long double dot = static_cast<long double>(a.x) * b.x +
+                          static_cast<long double>(a.y) * b.y + static_cast<long double>(a.z) * b.z;
+  return dot * dot >= 0.25L * ExtendedSquares(a.x, a.y, a.z) * ExtendedSquares(b.x, b.y, b.z);
 }
 
 // Cubes of a side at least twice the largest tolerance hold the grid points that join: any two
@@ -302,7 +328,7 @@ class TCubes {
     const double coordinates[3] = {place.x, place.y, place.z};
     for (int axis = 0; axis < 3; ++axis) {
       // Exact in extended precision; far places share the outermost cubes, which keeps
-      // neighbouring places in neighbouring cubes.
+      // neighbouring places in neighbouring cubes, and a NaN, which joins nothing, goes to 0.
       long double along = coordinates[axis] / side_;
       along = std::isnan(along) ? 0.0L : std::clamp(along, -kOutermost, kOutermost);
       const long double index = std::floor(along);
@@ -322,33 +348,104 @@ class TCubes {
   long double side_;
 };
 
+// --- Joining. ---
+
 size_t TableSizeFor(size_t points) {
   return std::bit_ceil(2 * points);
 }
 
-// How many grid points have a tolerance, how many of them are inside the grid, and the largest
-// tolerance.
-struct TTolerances {
+// How many grid points may join, and how many of them are inside the grid.
+struct TJoiners {
   int32_t count = 0;
   int32_t inside = 0;
-  double largest = 0.0;
 };
 
-// Each grid point with a tolerance joins the first grid point before it, in the order of the
-// grid, that joins no earlier one and is within both their tolerances and the same point of the
-// surface; that record then sums the normals of all that join it in that order, so the sums do
-// not depend on the bands. An open-addressing table of those first points, by their cubes, finds
-// them in one pass, which visits only the grid's border where no grid point inside it has a
-// tolerance.
-void JoinSamePlaces(const TGrid& grid, TGridPointNormal* points, int32_t* table,
-                    const TTolerances& tolerances) {
-  if (tolerances.count == 0) return;
-  const size_t mask = TableSizeFor(static_cast<size_t>(tolerances.count)) - 1;
+// Calls visit(p) for the grid points that may join in the order of the grid: only the grid's
+// border where none inside it may.
+template <typename Visit>
+void ForEachJoiner(const TGrid& grid, const TGridPointNormal* points, const TJoiners& joiners,
+                   const Visit& visit) {
+  const auto maybe = [&](int32_t p) {
+    if (points[p].tolerance >= 0.0) visit(p);
+  };
+  if (joiners.inside > 0) {
+    for (int32_t p = 0; p < grid.PointCount(); ++p) maybe(p);
+    return;
+  }
+  const int32_t rows = grid.Rows(), rowLength = grid.Columns() + 1;
+  for (int32_t row = 0; row <= rows; ++row) {
+    const int32_t begin = row * rowLength, end = begin + rowLength;
+    if (row == 0 || row == rows) {
+      for (int32_t p = begin; p < end; ++p) maybe(p);
+    } else {
+      maybe(begin);
+      maybe(end - 1);
+    }
+  }
+}
+
+// Grid point p joins `first`, whose record then sums the normals of both.
+void JoinTo(TGridPointNormal* points, int32_t first, int32_t p) {
+  TGridPointNormal& group = points[first];
+  const TGridPointNormal& point = points[p];
+  points[p].group = first;
+  group.normal = {StoreDouble(static_cast<long double>(group.normal.x) + point.normal.x),
+                  StoreDouble(static_cast<long double>(group.normal.y) + point.normal.y),
+                  StoreDouble(static_cast<long double>(group.normal.z) + point.normal.z)};
+  group.weight += point.weight;
+}
+
+// A group of fewer quad normals than the four around a grid point inside the grid lacks some
+// quads: a seam's side, a pole's or a tip's grid point that no other at its coordinates joined.
+// So does one led by a grid point inside the grid, which may join only with a neighbour at its
+// place, whose quads on that side have collapsed.
+constexpr int32_t kWholeWeight = 4;
+
+// Whether the group that grid point (row, column) leads lacks quads.
+bool LacksQuads(const TGrid& grid, const TGridPointNormal& point, int32_t row, int32_t column) {
+  return point.weight < kWholeWeight || !OnTheBorder(grid, row, column);
+}
+
+// Whether grid point p leads a group, one that lacks quads: these join within their tolerances.
+bool LeadsAGroupThatLacksQuads(const TGrid& grid, const TGridPointNormal* points, int32_t p) {
+  const int32_t row = p / (grid.Columns() + 1), column = p % (grid.Columns() + 1);
+  return points[p].group == p && LacksQuads(grid, points[p], row, column);
+}
+
+// Grid points that may join do so in two passes in the order of the grid, so that the sums do
+// not depend on the bands; an open-addressing table of the first point of each group finds the
+// groups. First each joins the first grid point before it with the same coordinates: one point
+// of the grid, as the formulas closed it exactly, whatever the normals around it. Then each group
+// that still lacks quads joins the first such group before it within both their tolerances whose
+// sum of normals lies along one line with its own. Each group's first point sums the normals of
+// all that join it, in the order they join, and the first point of a group that joins another in
+// the second pass points to the other's first point.
+void JoinSameNumbers(const TGrid& grid, TGridPointNormal* points, int32_t* table,
+                     const TJoiners& joiners) {
+  const size_t mask = TableSizeFor(static_cast<size_t>(joiners.count)) - 1;
   std::fill_n(table, mask + 1, -1);
-  const TCubes cubes(tolerances.largest);
-  const auto join = [&](int32_t p) {
-    TGridPointNormal& point = points[p];
-    if (point.tolerance < 0.0) return;
+  ForEachJoiner(grid, points, joiners, [&](int32_t p) {
+    const uint64_t key = points[p].key;
+    for (size_t slot = key & mask;; slot = (slot + 1) & mask) {
+      const int32_t first = table[slot];
+      if (first < 0) {
+        table[slot] = p;
+        return;
+      }
+      if (points[first].key == key && SameNumbers(grid.Place(first), grid.Place(p)))
+        return JoinTo(points, first, p);
+    }
+  });
+}
+
+// The second pass, for `groups` groups that lack quads, of which the largest tolerance is given.
+void JoinWithinTolerances(const TGrid& grid, TGridPointNormal* points, int32_t* table,
+                          const TJoiners& joiners, int32_t groups, double largestTolerance) {
+  const size_t mask = TableSizeFor(static_cast<size_t>(groups)) - 1;
+  std::fill_n(table, mask + 1, -1);
+  const TCubes cubes(largestTolerance);
+  ForEachJoiner(grid, points, joiners, [&](int32_t p) {
+    if (!LeadsAGroupThatLacksQuads(grid, points, p)) return;
     const TCubes::TCube cube = cubes.Of(grid.Place(p));
     int32_t first = p;
     for (int corner = 0; corner < 8; ++corner) {
@@ -358,37 +455,15 @@ void JoinSamePlaces(const TGrid& grid, TGridPointNormal* points, int32_t* table,
       for (size_t slot = TCubes::Key(index) & mask; table[slot] >= 0; slot = (slot + 1) & mask) {
         const int32_t earlier = table[slot];
         if (earlier < first && WithinTolerance(grid, points, earlier, p) &&
-            SamePointOfTheSurface(grid, points, earlier, p))
+            AlongOneLine(points[earlier].normal, points[p].normal))
           first = earlier;
       }
     }
-    if (first == p) {
-      size_t slot = TCubes::Key(cube.index) & mask;
-      while (table[slot] >= 0) slot = (slot + 1) & mask;
-      table[slot] = p;
-      return;
-    }
-    TGridPointNormal& group = points[first];
-    point.group = first;
-    group.normal = {StoreDouble(static_cast<long double>(group.normal.x) + point.normal.x),
-                    StoreDouble(static_cast<long double>(group.normal.y) + point.normal.y),
-                    StoreDouble(static_cast<long double>(group.normal.z) + point.normal.z)};
-    group.weight += point.weight;
-  };
-  const int32_t rows = grid.Rows(), rowLength = grid.Columns() + 1;
-  if (tolerances.inside > 0) {
-    for (int32_t p = 0; p < grid.PointCount(); ++p) join(p);
-    return;
-  }
-  for (int32_t row = 0; row <= rows; ++row) {
-    const int32_t begin = row * rowLength, end = begin + rowLength;
-    if (row == 0 || row == rows) {
-      for (int32_t p = begin; p < end; ++p) join(p);
-    } else {
-      join(begin);
-      join(end - 1);
-    }
-  }
+    if (first != p) return JoinTo(points, first, p);
+    size_t slot = TCubes::Key(cube.index) & mask;
+    while (table[slot] >= 0) slot = (slot + 1) & mask;
+    table[slot] = p;
+  });
 }
 
 // --- A point's normal. ---
@@ -461,30 +536,53 @@ void SmoothCornerNormals(const TSurfaceQuad* quads, int32_t rows, int32_t column
   ForEachBandOf(bands, 0, quadCount, quadBand, [&](int32_t begin, int32_t end) {
     for (int32_t q = begin; q < end; ++q) cornerNormals[4 * q] = OwnNormal(quads[q]);
   });
-  // The bands add up the tolerances in any order to the same.
-  std::atomic<int32_t> tolerantCount{0}, insideCount{0};
-  std::atomic<double> largestTolerance{0.0};
+  // The bands count in any order to the same.
+  std::atomic<int32_t> joinerCount{0}, insideCount{0};
   ForEachBandOf(bands, 0, pointCount, pointBand, [&](int32_t begin, int32_t end) {
-    TTolerances band;
+    TJoiners band;
     for (int32_t p = begin, row = p / (columns + 1), column = p % (columns + 1); p < end; ++p) {
-      grid.SumAround(row, column, cornerNormals, points[p]);
-      points[p].group = p;
-      points[p].tolerance = JoinTolerance(grid, row, column);
-      if (points[p].tolerance >= 0.0) {
+      TGridPointNormal& point = points[p];
+      grid.SumAround(row, column, cornerNormals, point);
+      point.group = p;
+      point.tolerance = kJoinsNone;
+      if (MayJoin(grid, row, column)) {
+        point.tolerance = 0.0;
+        point.key = NumbersKey(grid.At(row, column));
         ++band.count;
-        if (row > 0 && row < rows && column > 0 && column < columns) ++band.inside;
-        band.largest = std::max(band.largest, points[p].tolerance);
+        if (!OnTheBorder(grid, row, column)) ++band.inside;
       }
       if (++column > columns) column = 0, ++row;
     }
-    tolerantCount.fetch_add(band.count, std::memory_order_relaxed);
+    joinerCount.fetch_add(band.count, std::memory_order_relaxed);
     insideCount.fetch_add(band.inside, std::memory_order_relaxed);
-    for (double seen = largestTolerance.load(std::memory_order_relaxed);
-         band.largest > seen && !largestTolerance.compare_exchange_weak(seen, band.largest);) {
-    }
   });
-  JoinSamePlaces(grid, points, store.table,
-                 {tolerantCount.load(), insideCount.load(), largestTolerance.load()});
+  const TJoiners joiners{joinerCount.load(), insideCount.load()};
+  if (joiners.count > 0) {
+    JoinSameNumbers(grid, points, store.table, joiners);
+    // The tolerances of the groups that lack quads, and the largest, the same for any bands.
+    std::atomic<int32_t> groupCount{0};
+    std::atomic<double> largestTolerance{0.0};
+    ForEachBandOf(bands, 0, pointCount, pointBand, [&](int32_t begin, int32_t end) {
+      int32_t groups = 0;
+      double largest = 0.0;
+      for (int32_t p = begin, row = p / (columns + 1), column = p % (columns + 1); p < end; ++p) {
+        TGridPointNormal& point = points[p];
+        if (point.tolerance >= 0.0 && point.group == p && LacksQuads(grid, point, row, column)) {
+          point.tolerance = JoinTolerance(grid, row, column);
+          ++groups;
+          largest = std::max(largest, point.tolerance);
+        }
+        if (++column > columns) column = 0, ++row;
+      }
+      groupCount.fetch_add(groups, std::memory_order_relaxed);
+      for (double seen = largestTolerance.load(std::memory_order_relaxed);
+           largest > seen && !largestTolerance.compare_exchange_weak(seen, largest);) {
+      }
+    });
+    if (groupCount.load() > 0)
+      JoinWithinTolerances(grid, points, store.table, joiners, groupCount.load(),
+                           largestTolerance.load());
+  }
   ForEachBandOf(bands, 0, pointCount, pointBand, [&](int32_t begin, int32_t end) {
     for (int32_t p = begin; p < end; ++p) {
       if (points[p].group == p) NormaliseSum(points[p]);
@@ -495,7 +593,7 @@ void SmoothCornerNormals(const TSurfaceQuad* quads, int32_t rows, int32_t column
     for (int32_t q = begin; q < end; ++q) {
       const TVector3 own = cornerNormals[4 * q];
       for (int c = 0; c < 4; ++c) {
-        const TGridPointNormal& point = points[points[grid.PointOf(q, c)].group];
+        const TGridPointNormal& point = points[points[points[grid.PointOf(q, c)].group].group];
         cornerNormals[4 * q + c] = point.weight > 0 ? point.normal : own;
       }
       if (IsNoNormal(own)) lacking.store(true, std::memory_order_relaxed);

@@ -21,7 +21,9 @@ struct TGridPointNormal {
   TVector3 normal;   // the sum of the quads' normals, then the point's normal
   int32_t weight;    // how many quad normals the sum holds; 0 where the point has no normal
   int32_t group;     // the grid point it is joined to, or itself
-  double tolerance;  // how near another grid point must be to join it; negative where none may
+  double tolerance;  // how near another grid point must be to join its group; negative where it
+                     // joins none
+  uint64_t key;      // the hash of its coordinates, where it may join
 };
 
 // Working storage of SmoothCornerNormals for grids of up to quadCapacity quads, reserved once by
@@ -52,21 +54,21 @@ size_t SmoothNormalsTableCapacity(int32_t quadCapacity);
 //   needles has no normal of its own.
 // - The normal at a grid point is the normalised sum of the own normals of the quads around it,
 //   up to four, and of those around the grid points joined to it. Grid points join where they
-//   are at one place up to a tolerance, not to the bit: a closed surface's seam, a pole or a
-//   cone's tip meets itself only up to the rounding of the formulas, or where a parameter range
-//   runs a little past its period. A grid point's tolerance is 1/100 of the distance to the
-//   nearest of its neighbours (the other corners of the quads around it) that is not at its
-//   place, and at least the rounding: a neighbour within 2^-40 of the largest coordinate around
-//   the point is at its place. Two grid points join where each is within the other's tolerance,
-//   so no two corners of a quad join, however thin it is, unless they are at one place. Grid
-//   points with the same coordinates (the zeros of either sign counting as one) are one point of
-//   the surface; others only where the sums of normals so far on the two sides are at most 60
-//   degrees apart, as a seam's are, or from opposite, as a one-sided surface's seam's are (its
-//   sums then cancel), and not where two sheets touch at an angle in between. Each
-//   joins the first grid point in the order of the grid that joins no earlier one and is within
-//   both tolerances and the same point of the surface. Only grid points on the grid's border, or
-//   with a neighbour at their place, join: one with all four quads around it has all the normals
-//   it needs (a surface that crosses itself at a grid point keeps both normals there).
+//   are one point of the surface, which is not one to the bit: a closed surface's seam, a pole
+//   or a cone's tip meets itself only up to the rounding of the formulas, or where a parameter
+//   range runs a little past its period. Only grid points on the grid's border, or with a
+//   neighbour at their place (within 2^-40 of the largest coordinate around them), join: one
+//   with all four quads around it has all the normals it needs (a surface that crosses itself at
+//   a grid point keeps both normals there). Each joins the first grid point before it in the
+//   order of the grid with the same coordinates (the zeros of either sign counting as one).
+//   Then each group that still lacks quads (holds fewer than four quad normals, or is a grid
+//   point inside the grid) joins the first such group before it within both their tolerances
+//   whose sum of normals is at most 60 degrees from its own or from opposite it: the two sides
+//   of a seam, or reversed those of a one-sided surface's seam (whose sums then cancel), but not
+//   two sheets that touch at an angle in between. A grid point's tolerance is 1/100 of the
+//   distance to the nearest of its neighbours (the other corners of the quads around it) that is
+//   not at its place, and at least the rounding: no two corners of a quad join, however thin it
+//   is, unless they are at one place.
 // - Where the sum is shorter than half the number of normals it holds, the quads around the point
 //   face too many ways for one normal to stand for them (the seam where a one-sided surface meets
 //   itself reversed, the tip of a slender cone, a sharp fold), and each quad keeps its own normal
