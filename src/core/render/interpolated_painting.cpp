@@ -14,6 +14,10 @@ namespace {
 // A band of the corner projection and the colours takes at least this many quads.
 constexpr int32_t kMinQuadsPerBand = 256;
 
+// The records and corners are read in the painting order, far apart in a large store: those of
+// a position this far on are fetched ahead.
+constexpr int32_t kPrefetchDistance = 8;
+
 // In painter's order every fragment is as near as every other, so that each passes the depth
 // test and the later quad covers the earlier.
 constexpr double kPainterDepth = 1.0;
@@ -52,8 +56,7 @@ struct TVertexOf {
 void SetCornerBrightness(const TSurfaceQuad* quads, int32_t begin, int32_t end, int32_t rowLength,
                          const TQuadLighting& lighting, const TInterpolatedPaintStore& store) {
   const auto brightnessOf = [&](int32_t q, int k) {
-    return ShadeOfPoint(quads[q].V[k], store.cornerNormals[4 * q + k], lighting.eye, lighting.light)
-        .brightness;
+    return ShadeOfPoint(quads[q].V[k], store.cornerNormals[4 * q + k], lighting).brightness;
   };
   const auto shared = [&](int32_t q, int k, int32_t neighbour, int neighbourCorner) {
     const int32_t at = 4 * neighbour + neighbourCorner;
@@ -72,7 +75,16 @@ void SetCornerBrightness(const TSurfaceQuad* quads, int32_t begin, int32_t end, 
   }
 }
 
-// The colour of the quad at a position of the order, and the rows its corners reach.
+void FetchAhead(const TSurfaceQuad* quads, const TInterpolatedPaintStore& store, int32_t position) {
+  const int32_t ahead = store.order[position].Index;
+  __builtin_prefetch(&quads[ahead]);
+  __builtin_prefetch(&quads[ahead].V[3]);
+  __builtin_prefetch(&store.vertices[4 * ahead]);
+  __builtin_prefetch(&store.vertices[4 * ahead + 2]);
+}
+
+// The colour of the quad at a position of the order, its corners in that order, and the rows
+// they reach.
 struct TQuadSetUp {
   int32_t canvasHeight;
   TQuadLighting lighting;
@@ -90,11 +102,12 @@ struct TQuadSetUp {
     if (shading == TShading::Flat) {
       store.colours[position] = QuadColour(quad, lighting, colours.right, colours.wrong);
     } else {
-      const bool right =
-          ShadeOfPoint(quad.V[1], FlatQuadNormal(quad), lighting.eye, lighting.light).rightSide;
+      const bool right = ShadeOfPoint(quad.V[1], FlatQuadNormal(quad), lighting).rightSide;
       store.colours[position] = right ? colours.right : colours.wrong;
     }
-    store.rowSpans[position] = RowsOf(store.vertices + 4 * index, canvasHeight);
+    TDepthVertex* ordered = store.orderedVertices + 4 * position;
+    std::copy_n(store.vertices + 4 * index, 4, ordered);
+    store.rowSpans[position] = RowsOf(ordered, canvasHeight);
   }
 };
 
@@ -114,7 +127,7 @@ void DrawEdgesRows(TCanvas& canvas, const TInterpolatedPaintStore& store, TShadi
                    const TGridLinePainting& lines, int32_t position, const TDepthBuffer* depth,
                    int32_t rowBegin, int32_t rowEnd) {
   const int32_t index = store.order[position].Index;
-  const TDepthVertex* v = store.vertices + 4 * index;
+  const TDepthVertex* v = store.orderedVertices + 4 * position;
   ForEachMarkedEdge(lines.edges[index], [&](int from, int to) {
     TScreenPoint p1, p2;
     if (!TryPixelOf(v[from], p1) || !TryPixelOf(v[to], p2)) return;
@@ -137,7 +150,7 @@ void PaintRows(TCanvas& canvas, const TInterpolatedPaintStore& store, TShading s
                const TGridLinePainting& lines, int32_t low, int32_t high, int32_t rowBegin,
                int32_t rowEnd) {
   ForEachMeetingRows(store.rowSpans, low, high, rowBegin, rowEnd, [&](int32_t i) {
-    const TDepthVertex* v = store.vertices + 4 * store.order[i].Index;
+    const TDepthVertex* v = store.orderedVertices + 4 * i;
     const auto fill = [&](const auto& shade) {
       FillDepthTriangleRows(canvas, *store.depth, v[0], v[1], v[2], shade, rowBegin, rowEnd);
       FillDepthTriangleRows(canvas, *store.depth, v[2], v[3], v[0], shade, rowBegin, rowEnd);
@@ -230,6 +243,8 @@ void SortAndPaintInterpolated(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_
     ForEachBandOf(bands, low, high + 1, BandSizeFor(bands, low, high + 1, 4, kMinQuadsPerBand),
                   [&](int32_t begin, int32_t end) {
                     for (int32_t i = begin; i < end; ++i) {
+                      if (i + kPrefetchDistance < end)
+                        FetchAhead(quads, store, i + kPrefetchDistance);
                       try {
                         setUp(quads, i);
                       } catch (const FloatingPointFault& failure) {

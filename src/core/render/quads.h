@@ -133,6 +133,16 @@ struct TQuadLighting {
 };
 TQuadLighting LightingOf(TVector3 eye, TVector3 light);
 
+// A point with a normal under the lighting: the sign of the cosine between the normal and the
+// direction from the point to the eye (1, -1, or 0 where it is zero or not a number), and the
+// cosine between the normal and the light, each as VecCos gives it, with the faults of computing
+// both, in fewer square roots and divisions: of the cosine towards the eye only the sign counts.
+struct TSideAndLight {
+  int32_t eyeSide;
+  double lightCos;
+};
+TSideAndLight SideAndLightOf(TVector3 point, TVector3 normal, const TQuadLighting& lighting);
+
 // QuadColour(quad, lighting.eye, lighting.light, ...) to the bit, with the same faults, in fewer
 // square roots and divisions: of the cosine towards the eye only the sign counts.
 TRGB QuadColour(const TSurfaceQuad& quad, const TQuadLighting& lighting, const TRGB& rightColor,

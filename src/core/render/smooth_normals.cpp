@@ -618,6 +618,16 @@ TPointShade ShadeOfPoint(TVector3 point, TVector3 normal, TVector3 eye, TVector3
   return shade;
 }
 
+TPointShade ShadeOfPoint(TVector3 point, TVector3 normal, const TQuadLighting& lighting) {
+  const TSideAndLight seen = SideAndLightOf(point, normal, lighting);
+  TPointShade shade;
+  shade.rightSide = seen.eyeSide > 0;
+  if ((seen.eyeSide > 0 && seen.lightCos < 0.0) || (seen.eyeSide < 0 && seen.lightCos > 0.0))
+    return shade;
+  shade.brightness = std::min(std::fabs(seen.lightCos), 1.0);
+  return shade;
+}
+
 // A byte times a double is exact in extended precision and truncates towards zero.
 TRGB ColourOfShade(const TPointShade& shade, const TRGB& rightColor, const TRGB& wrongColor) {
   const TRGB& colour = shade.rightSide ? rightColor : wrongColor;

@@ -98,6 +98,10 @@ struct TPointShade {
 // shade interpolated between corners keeps the meaning. Faults where the flat shading faults.
 TPointShade ShadeOfPoint(TVector3 point, TVector3 normal, TVector3 eye, TVector3 light);
 
+// ShadeOfPoint(point, normal, lighting.eye, lighting.light) to the bit, with the same faults, in
+// fewer square roots and divisions, as QuadColour takes the lighting.
+TPointShade ShadeOfPoint(TVector3 point, TVector3 normal, const TQuadLighting& lighting);
+
 // The side's colour scaled by the brightness, each channel truncated.
 TRGB ColourOfShade(const TPointShade& shade, const TRGB& rightColor, const TRGB& wrongColor);
 

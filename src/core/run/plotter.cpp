@@ -147,10 +147,12 @@ std::optional<std::string> TPlotter::SetPaintMode(TPaintMode mode) {
     if (depthVertices_.size() == 0) {
       const size_t corners = 4 * static_cast<size_t>(kQuadStoreSize);
       TReservedStore<TDepthVertex> vertices(corners);
+      TReservedStore<TDepthVertex> orderedVertices(corners);
       TReservedStore<TVector3> normals(corners);
       TReservedStore<TGridPointNormal> points(SmoothNormalsPointCapacity(kQuadStoreSize));
       TReservedStore<int32_t> table(SmoothNormalsTableCapacity(kQuadStoreSize));
       depthVertices_.swap(vertices);
+      orderedVertices_.swap(orderedVertices);
       cornerNormals_.swap(normals);
       normalPoints_.swap(points);
       normalTable_.swap(table);
@@ -431,6 +433,7 @@ void TPlotter::PaintSurface(RunHost& host) {
                              {paintOrder_.data(),
                               sortedQuads_.data(),
                               depthVertices_.data(),
+                              orderedVertices_.data(),
                               quadColours_.data(),
                               rowSpans_.data(),
                               cornerNormals_.data(),

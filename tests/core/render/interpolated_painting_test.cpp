@@ -113,6 +113,7 @@ void PaintInMode(TDraw3D& draw3d, const std::vector<TSurfaceQuad>& quads, TPaint
   std::vector<TQuadOrderEntry> order(quads.size());
   std::vector<TSurfaceQuad> sorted(quads.size());
   std::vector<TDepthVertex> vertices(4 * quads.size());
+  std::vector<TDepthVertex> orderedVertices(4 * quads.size());
   std::vector<TRGB> colours(quads.size());
   std::vector<TRowSpan> spans(quads.size());
   std::vector<TVector3> normals(4 * quads.size());
@@ -125,6 +126,7 @@ void PaintInMode(TDraw3D& draw3d, const std::vector<TSurfaceQuad>& quads, TPaint
                            {order.data(),
                             sorted.data(),
                             vertices.data(),
+                            orderedVertices.data(),
                             colours.data(),
                             spans.data(),
                             normals.data(),

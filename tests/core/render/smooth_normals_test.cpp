@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -521,6 +523,24 @@ TShadingOutcome Outcome(const Colour& colour) {
   }
 }
 
+// A point's shade, its brightness to the bit, or the fault that ended it.
+struct TLitOutcome {
+  bool rightSide = false;
+  uint64_t brightnessBits = 0;
+  std::optional<TFaultKind> fault;
+  bool operator==(const TLitOutcome&) const = default;
+};
+
+template <typename Shade>
+TLitOutcome LitOutcome(const Shade& shade) {
+  try {
+    const TPointShade s = shade();
+    return {s.rightSide, std::bit_cast<uint64_t>(s.brightness), std::nullopt};
+  } catch (const FloatingPointFault& fault) {
+    return {false, 0, fault.kind()};
+  }
+}
+
 // At corner 1 with the flat normal, a point has its quad's flat colour, or the same fault, on
 // quads of every scale: collapsed ones, eyes in their plane, lights on either side or of no
 // length, cosines just above 1 and products that overflow.
@@ -549,6 +569,16 @@ TEST(PointColour, AtCornerOneWithTheFlatNormalIsTheQuadsColour) {
     const TShadingOutcome point = Outcome(
         [&] { return PointColour(quad.V[1], FlatQuadNormal(quad), eye, light, right, wrong); });
     ASSERT_EQ(point, flat) << "trial " << trial;
+    // Any corner under any normal, of the flat one's length or of length 1: the shade under the
+    // lighting taken once is the plain one.
+    const TVector3 corner = quad.V[trial % 4];
+    const TVector3 unitish = around({}, 1.0);
+    const auto normal = [&] { return trial % 2 ? FlatQuadNormal(quad) : unitish; };
+    const TLitOutcome plainShade =
+        LitOutcome([&] { return ShadeOfPoint(corner, normal(), eye, light); });
+    const TLitOutcome litShade =
+        LitOutcome([&] { return ShadeOfPoint(corner, normal(), LightingOf(eye, light)); });
+    ASSERT_EQ(litShade, plainShade) << "trial " << trial;
   }
 }
 
