@@ -194,13 +194,19 @@ void DrawTestedLines(TCanvas& canvas, const TInterpolatedPaintStore& store, TSha
   });
 }
 
-// The grid the quads were sampled in: rows of the first row's length.
-void SmoothNormalsOf(const TSurfaceQuad* quads, int32_t count, const TInterpolatedPaintStore& store,
-                     const TBandRunner& bands) {
-  const int32_t columns = FirstRowLength(quads, count);
-  const int32_t rows = count % columns == 0 ? count / columns : 1;
-  SmoothCornerNormals(quads, rows, rows == 1 ? count : columns, store.normals, store.cornerNormals,
-                      bands);
+// The normals of each surface's quads in the grid it was sampled in, rows of its first row's
+// length: the grids of two surfaces are not one grid, and a surface's last row has no
+// neighbours in the next surface's first.
+void SmoothNormalsOf(const TSurfaceQuad* quads, int32_t count, const TSurfaceColours& surfaces,
+                     const TInterpolatedPaintStore& store, const TBandRunner& bands) {
+  surfaces.ForEachSurface(count, [&](int32_t begin, int32_t end) {
+    const TSurfaceQuad* grid = quads + begin;
+    const int32_t records = end - begin;
+    const int32_t columns = FirstRowLength(grid, records);
+    const int32_t rows = records % columns == 0 ? records / columns : 1;
+    SmoothCornerNormals(grid, rows, rows == 1 ? records : columns, store.normals,
+                        store.cornerNormals + 4 * static_cast<size_t>(begin), bands);
+  });
 }
 
 }  // namespace
@@ -217,7 +223,7 @@ void SortAndPaintInterpolated(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_
                 });
   SortQuadOrder(store.order, 0, count - 1, bands, {&host, nullptr});
   const TQuadLighting lighting = LightingOf(draw3d.Camera.Eye, draw3d.Light);
-  if (mode.shading == TShading::Smooth) SmoothNormalsOf(quads, count, store, bands);
+  if (mode.shading == TShading::Smooth) SmoothNormalsOf(quads, count, more, store, bands);
   const int32_t rowLength = FirstRowLength(quads, count);
   const TVertexOf vertexOf{draw3d.Camera, draw3d.Camera.CentralDividend(), mode.depth};
   ForEachBandOf(bands, 0, count, BandSizeFor(bands, 0, count, 4, kMinQuadsPerBand),

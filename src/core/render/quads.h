@@ -206,6 +206,17 @@ struct TSurfaceColours {
     while (k + 1 < count && index >= ends[k]) ++k;
     return {right[k], wrong[k]};
   }
+
+  // visit(begin, end) for the records of each surface that has any, of a store of `records`.
+  template <typename Visit>
+  void ForEachSurface(int32_t records, const Visit& visit) const {
+    int32_t begin = 0;
+    for (int32_t k = -1; k < count && begin < records; ++k) {
+      const int32_t end = std::min(records, k < 0 ? firstEnd : ends[k]);
+      if (end > begin) visit(begin, end);
+      begin = std::max(begin, end);
+    }
+  }
 };
 
 // Working storage of SortAndPaintQuads, allocated once by its owner, with room for every record
