@@ -134,6 +134,15 @@ TGridSurface GalleryTorus(int32_t segments, double turn = kGalleryTurn) {
           }};
 }
 
+// The gallery's torus with r and s to 2 pi as a double: the last row and column of grid points
+// are the first again only up to the rounding of sin(2 pi) and cos(2 pi), a few units in the
+// last place.
+TGridSurface TorusToTwoPi(int32_t segments) {
+  TGridSurface torus = GalleryTorus(segments, 2 * kPi);
+  torus.name = "TorusToTwoPi";
+  return torus;
+}
+
 TVector3 TorusNormal(TVector3 p) {
   const double ring = std::hypot(p.x, p.y);
   return SphereNormal({p.x - 4 * p.x / ring, p.y - 4 * p.y / ring, p.z});
@@ -304,7 +313,8 @@ TEST_P(TorusSeams, HaveOneNormalOnBothSides) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SmoothCornerNormals, TorusSeams,
-                         testing::Values(ClosedTorus(48, 36), GalleryTorus(90), GalleryTorus(447)),
+                         testing::Values(ClosedTorus(48, 36), GalleryTorus(90), GalleryTorus(447),
+                                         TorusToTwoPi(90)),
                          [](const testing::TestParamInfo<TGridSurface>& info) {
                            return info.param.name;
                          });
