@@ -232,7 +232,9 @@ void SortAndPaintInterpolated(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_
                   if (mode.shading == TShading::Smooth)
                     SetCornerBrightness(quads, begin, end, rowLength, lighting, store);
                 });
-  store.depth->Clear();
+  ForEachRowBand(draw3d.Canvas, bands, [&](int32_t rowBegin, int32_t rowEnd) {
+    store.depth->ClearRows(rowBegin, rowEnd);
+  });
   const TQuadSetUp setUp{
       draw3d.Canvas.Height(), lighting, mode.shading, rightColor, wrongColor, more, store};
   const bool linesAfterQuads = lines.On() && mode.depth == TDepthMode::Exact;
