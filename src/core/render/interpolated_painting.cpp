@@ -217,21 +217,20 @@ void SortAndPaintInterpolated(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_
                               const TInterpolatedPaintStore& store, const TSurfaceColours& more,
                               const TGridLinePainting& lines) {
   if (count <= 0) return;
-  ForEachBandOf(bands, 0, count, BandSizeFor(bands, 0, count, 4, kMinQuadsPerBand),
-                [&](int32_t begin, int32_t end) {
-                  for (int32_t i = begin; i < end; ++i) store.order[i] = {quads[i].Dist2, i};
-                });
-  SortQuadOrder(store.order, 0, count - 1, bands, {&host, nullptr});
   const TQuadLighting lighting = LightingOf(draw3d.Camera.Eye, draw3d.Light);
   if (mode.shading == TShading::Smooth) SmoothNormalsOf(quads, count, more, store, bands);
   const int32_t rowLength = FirstRowLength(quads, count);
   const TVertexOf vertexOf{draw3d.Camera, draw3d.Camera.CentralDividend(), mode.depth};
+  // The order's keys, the corners and their brightness in one pass over the records, which the
+  // sort does not read.
   ForEachBandOf(bands, 0, count, BandSizeFor(bands, 0, count, 4, kMinQuadsPerBand),
                 [&](int32_t begin, int32_t end) {
+                  for (int32_t i = begin; i < end; ++i) store.order[i] = {quads[i].Dist2, i};
                   ProjectCornersOnce(quads, begin, end, rowLength, store.vertices, vertexOf);
                   if (mode.shading == TShading::Smooth)
                     SetCornerBrightness(quads, begin, end, rowLength, lighting, store);
                 });
+  SortQuadOrder(store.order, 0, count - 1, bands, {&host, nullptr});
   ForEachRowBand(draw3d.Canvas, bands, [&](int32_t rowBegin, int32_t rowEnd) {
     store.depth->ClearRows(rowBegin, rowEnd);
   });
