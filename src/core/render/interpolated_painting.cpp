@@ -75,6 +75,7 @@ void SetCornerBrightness(const TSurfaceQuad* quads, int32_t begin, int32_t end, 
   }
 }
 
+// The record and the corners of the quad at a position of the order, on their way.
 void FetchAhead(const TSurfaceQuad* quads, const TInterpolatedPaintStore& store, int32_t position) {
   const int32_t ahead = store.order[position].Index;
   __builtin_prefetch(&quads[ahead]);
