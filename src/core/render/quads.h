@@ -133,6 +133,16 @@ struct TQuadLighting {
 };
 TQuadLighting LightingOf(TVector3 eye, TVector3 light);
 
+// A point with a normal under the lighting: the sign of the cosine between the normal and the
+// direction from the point to the eye (1, -1, or 0 where it is zero or not a number), and the
+// cosine between the normal and the light, each as VecCos gives it, with the faults of computing
+// both, in fewer square roots and divisions: of the cosine towards the eye only the sign counts.
+struct TSideAndLight {
+  int32_t eyeSide;
+  double lightCos;
+};
+TSideAndLight SideAndLightOf(TVector3 point, TVector3 normal, const TQuadLighting& lighting);
+
 // QuadColour(quad, lighting.eye, lighting.light, ...) to the bit, with the same faults, in fewer
 // square roots and divisions: of the cosine towards the eye only the sign counts.
 TRGB QuadColour(const TSurfaceQuad& quad, const TQuadLighting& lighting, const TRGB& rightColor,
@@ -199,6 +209,17 @@ struct TSurfaceColours {
     int32_t k = 0;
     while (k + 1 < count && index >= ends[k]) ++k;
     return {right[k], wrong[k]};
+  }
+
+  // visit(begin, end) for the records of each surface that has any, of a store of `records`.
+  template <typename Visit>
+  void ForEachSurface(int32_t records, const Visit& visit) const {
+    int32_t begin = 0;
+    for (int32_t k = -1; k < count && begin < records; ++k) {
+      const int32_t end = std::min(records, k < 0 ? firstEnd : ends[k]);
+      if (end > begin) visit(begin, end);
+      begin = std::max(begin, end);
+    }
   }
 };
 

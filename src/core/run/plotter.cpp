@@ -55,7 +55,7 @@ uint64_t QuadStoreBytes(int32_t capacity, bool modeStores, bool gridEdges) {
   uint64_t bytes = quads * (2 * sizeof(TSurfaceQuad) + sizeof(double) + 8 * sizeof(TScreenPoint) +
                             sizeof(TRowSpan) + sizeof(TRGB) + sizeof(TQuadOrderEntry));
   if (modeStores) {
-    bytes += quads * 4 * (sizeof(TDepthVertex) + sizeof(TVector3)) +
+    bytes += quads * 4 * (2 * sizeof(TDepthVertex) + sizeof(TVector3)) +
              SmoothNormalsPointCapacity(capacity) * sizeof(TGridPointNormal) +
              SmoothNormalsTableCapacity(capacity) * sizeof(int32_t);
   }
@@ -230,14 +230,16 @@ std::optional<std::string> TPlotter::SetPaintMode(TPaintMode mode) {
   return std::nullopt;
 }
 
-// All four are taken before any is replaced, so that memory that cannot be had changes nothing.
+// All of them are taken before any is replaced, so that memory that cannot be had changes nothing.
 void TPlotter::TakeModeStores(int32_t capacity) {
   const size_t corners = 4 * static_cast<size_t>(capacity);
   TReservedStore<TDepthVertex> vertices(corners);
+  TReservedStore<TDepthVertex> orderedVertices(corners);
   TReservedStore<TVector3> normals(corners);
   TReservedStore<TGridPointNormal> points(SmoothNormalsPointCapacity(capacity));
   TReservedStore<int32_t> table(SmoothNormalsTableCapacity(capacity));
   depthVertices_.swap(vertices);
+  orderedVertices_.swap(orderedVertices);
   cornerNormals_.swap(normals);
   normalPoints_.swap(points);
   normalTable_.swap(table);
@@ -563,6 +565,7 @@ void TPlotter::PaintSurface(RunHost& host) {
                              {paintOrder_.data(),
                               sortedQuads_.data(),
                               depthVertices_.data(),
+                              orderedVertices_.data(),
                               quadColours_.data(),
                               rowSpans_.data(),
                               cornerNormals_.data(),

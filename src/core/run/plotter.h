@@ -205,6 +205,7 @@ class TPlotter {
   // The interpolating painting's stores, taken when a mode first needs them.
   TDepthBuffer depth_;
   TReservedStore<TDepthVertex> depthVertices_{0};
+  TReservedStore<TDepthVertex> orderedVertices_{0};
   TReservedStore<TVector3> cornerNormals_{0};
   TReservedStore<TGridPointNormal> normalPoints_{0};
   TReservedStore<int32_t> normalTable_{0};
