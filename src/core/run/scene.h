@@ -33,6 +33,8 @@ struct TScene {
   // The floor's two tile colours; none: the first surface's.
   std::optional<std::array<TRGB, 2>> FloorColors;
   TGridLines GridLines;  // no parameter lines unless the scene says otherwise
+  // Whether surfaces coloured by a value show their colour bars.
+  bool ColourBars = true;
 };
 
 bool operator==(const TScene& a, const TScene& b);
