@@ -273,13 +273,6 @@ TColourBy& LatestColourBy(TPanelModel& panel) {
   return panel.MoreSurfaces.empty() ? panel.SurfaceColourBy : panel.MoreSurfaces.back().ColourBy;
 }
 
-std::string MapNameList() {
-  std::string list;
-  for (const std::string_view name : kColourMapNames)
-    list.append(list.empty() ? "" : ", ").append(name);
-  return list;
-}
-
 std::string ApplyColourBy(std::string_view name, std::string_view value, TColourBy& colourBy) {
   if (name == kColourByOption) {
     if (value.empty()) return OptionError(name, "needs a value: x, y, z, r, s or a formula");
@@ -289,8 +282,8 @@ std::string ApplyColourBy(std::string_view name, std::string_view value, TColour
   if (name == kColourMapOption) {
     const std::optional<TColourMap> map = ColourMapNamed(value);
     if (!map) {
-      return OptionError(name,
-                         "has no map '" + std::string(value) + "' (use " + MapNameList() + ")");
+      return OptionError(
+          name, "has no map '" + std::string(value) + "' (use " + ColourMapNameList() + ")");
     }
     colourBy.Map = *map;
     return {};

@@ -24,9 +24,9 @@ struct TColourBarPlace {
 TColourBarPlace ColourBarPlace(int32_t canvasWidth, int32_t canvasHeight, TPixelScale scale,
                                int32_t index, int32_t count);
 
-// The tick values of a range: the multiples of the nicest step (1, 2 or 5 times a power of ten)
+// The tick values of a range: the multiples of the largest step (1, 2 or 5 times a power of ten)
 // that gives at least kFewestBarTicks of them inside it, low to high.
-inline constexpr int32_t kFewestBarTicks = 3;
+inline constexpr int32_t kFewestBarTicks = 4;
 struct TBarTicks {
   std::array<double, 16> values{};
   int32_t count = 0;

@@ -846,6 +846,15 @@ std::optional<TColourMap> ColourMapNamed(std::string_view name) {
   return std::nullopt;
 }
 
+std::string ColourMapNameList() {
+  std::string list;
+  for (size_t i = 0; i < kColourMapNames.size(); ++i) {
+    if (i > 0) list += i + 1 == kColourMapNames.size() ? " or " : ", ";
+    list += kColourMapNames[i];
+  }
+  return list;
+}
+
 TRGB ColourMapEntry(TColourMap map, int32_t index) {
   return kMapBytes[static_cast<size_t>(map)][static_cast<size_t>(index)];
 }

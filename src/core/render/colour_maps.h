@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "base/types.h"
@@ -26,6 +27,8 @@ struct TValueRange {
 
 std::string_view ColourMapName(TColourMap map);
 std::optional<TColourMap> ColourMapNamed(std::string_view name);
+// The names as a sentence lists them: "viridis, cividis, ... or gray".
+std::string ColourMapNameList();
 
 // The map's entry `index` (0 .. kColourMapEntries - 1), each published channel rounded to the
 // nearest byte.
