@@ -36,6 +36,11 @@ constexpr std::string_view kDepthOption = "--depth";
 constexpr std::string_view kAddSurfaceOption = "--add-surface";
 constexpr std::string_view kHideOption = "--hide";
 constexpr std::string_view kSwapSidesOption = "--swap-sides";
+constexpr std::string_view kColourByOption = "--color-by";
+constexpr std::string_view kColourMapOption = "--colormap";
+constexpr std::string_view kColourRangeOption = "--color-range";
+constexpr std::string_view kColourBothSidesOption = "--color-by-both-sides";
+constexpr std::string_view kNoColourBarOption = "--no-colorbar";
 constexpr std::string_view kNameOption = "--name";
 constexpr std::string_view kFloorColorsOption = "--floor-colors";
 constexpr std::string_view kShadingOption = "--shading";
@@ -141,7 +146,8 @@ bool TakesValue(std::string_view name) {
          name == kGridColorOption || name == kAnimateOption || name == kFramesOption ||
          name == kFpsOption || name == kCrfOption || name == kQualityOption ||
          name == kChromaOption || name == kAxesOption || name == kTitleOption ||
-         name == kFontOption ||
+         name == kFontOption || name == kColourByOption || name == kColourMapOption ||
+         name == kColourRangeOption ||
          std::find(kAxisNameOptions.begin(), kAxisNameOptions.end(), name) !=
              kAxisNameOptions.end();
 }
@@ -169,6 +175,7 @@ std::string ApplyScene(std::string_view path, TRenderOptions& options) {
   options.GridLines = scene.GridLines;
   options.Animation = scene.Animation;
   options.Annotations = scene.Annotations;
+  options.ColourBars = scene.ColourBars;
   options.ScenePath = std::string(path);
   return {};
 }
@@ -372,6 +379,34 @@ bool ApplyAnnotationText(std::string_view name, std::string_view value, TAnnotat
   return name == kTitleOption || name == kFontOption;
 }
 
+// What colours the surface being described: the first one's until --add-surface.
+TColourBy& LatestColourBy(TPanelModel& panel) {
+  return panel.MoreSurfaces.empty() ? panel.SurfaceColourBy : panel.MoreSurfaces.back().ColourBy;
+}
+
+std::string ApplyColourBy(std::string_view name, std::string_view value, TColourBy& colourBy) {
+  if (name == kColourByOption) {
+    if (value.empty()) return OptionError(name, "needs a value: x, y, z, r, s or a formula");
+    colourBy.Value = std::string(value);
+    return {};
+  }
+  if (name == kColourMapOption) {
+    const std::optional<TColourMap> map = ColourMapNamed(value);
+    if (!map) {
+      return OptionError(
+          name, "has no map '" + std::string(value) + "' (use " + ColourMapNameList() + ")");
+    }
+    colourBy.Map = *map;
+    return {};
+  }
+  colourBy.Range = ParseValueRange(value);
+  if (!colourBy.Range) {
+    return OptionError(name, "cannot read the range '" + std::string(value) +
+                                 "' (use LOW..HIGH, two numbers, the first below the second)");
+  }
+  return {};
+}
+
 // Stores one option's value; the error text when the value cannot be read.
 std::string ApplyOption(std::string_view name, std::string_view value, TRenderOptions& options) {
   if (name == kSceneOption) return ApplyScene(value, options);
@@ -421,6 +456,8 @@ std::string ApplyOption(std::string_view name, std::string_view value, TRenderOp
     return {};
   }
   if (name == kGridLinesOption) return ApplyGridLines(value, options);
+  if (name == kColourByOption || name == kColourMapOption || name == kColourRangeOption)
+    return ApplyColourBy(name, value, LatestColourBy(options.Panel));
   if (name == kSizeOption) return ApplySize(value, options);
   if (name == kDepthOption) return ApplyMode(name, value, kDepthModeNames, options.Paint.depth);
   if (name == kShadingOption) return ApplyMode(name, value, kShadingNames, options.Paint.shading);
@@ -703,6 +740,14 @@ TParsedOptions ParseRenderOptions(const std::vector<std::string_view>& arguments
           true;
       continue;
     }
+    if (name == kColourBothSidesOption) {
+      LatestColourBy(options.Panel).BothSides = true;
+      continue;
+    }
+    if (name == kNoColourBarOption) {
+      options.ColourBars = false;
+      continue;
+    }
     std::optional<std::string_view> value;
     if (const size_t equals = name.find('='); name.starts_with("--") && equals != name.npos) {
       value = name.substr(equals + 1);
@@ -776,6 +821,7 @@ TScene SceneOfOptions(const TRenderOptions& options, const TPanelModel& panel) {
   scene.GridLines = options.GridLines;
   scene.Animation = options.Animation;
   scene.Annotations = options.Annotations;
+  scene.ColourBars = options.ColourBars;
   return scene;
 }
 
@@ -846,8 +892,8 @@ std::vector<TOptionInfo> RenderOptionTable() {
        kAddSurfaceOption,
        {},
        "begin the next surface: --x, --y, --z, --r1, --r2, --s1, --s2,\n--segm, --name, --hide, "
-       "--swap-sides and the colours after\nit are that surface's, each from its default (at "
-       "most " +
+       "--swap-sides, the colours and\nthe --color- options after it are that surface's, each "
+       "from\nits default (at most " +
            std::to_string(kMaxSurfaces) + ")",
        "",
        true},
@@ -860,6 +906,32 @@ std::vector<TOptionInfo> RenderOptionTable() {
        "its wrong colour on the other\n(the floor keeps its tiles)",
        "",
        true},
+      {{},
+       kColourByOption,
+       "VALUE",
+       "colour the surface by a value: x, y or z of its points, or\na formula of r and s (r and "
+       "s among them), through a map,\nwith a colour bar",
+       "",
+       true},
+      {{},
+       kColourMapOption,
+       "MAP",
+       "the map of --color-by: viridis, cividis, plasma, inferno,\nmagma, coolwarm or gray",
+       std::string(kColourMapNames[0]),
+       true},
+      {{},
+       kColourRangeOption,
+       "A..B",
+       "the values the map spans, as '-1..1'; beyond them its end\ncolours",
+       "the values' own",
+       true},
+      {{},
+       kColourBothSidesOption,
+       {},
+       "the value's colours on both sides of the surface, not\nonly on the right one",
+       "",
+       true},
+      {{}, kNoColourBarOption, {}, "leave the colour bars out", "", true},
       {{},
        kFloorColorsOption,
        "C,C",

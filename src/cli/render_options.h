@@ -33,6 +33,7 @@ struct TRenderOptions {
   std::optional<std::array<TRGB, 2>> FloorColors;  // none: the first surface's colours
   TGridLines GridLines;                            // --grid-lines and --grid-color
   TAnnotations Annotations;   // --axes, --xlabel, --ylabel, --zlabel, --title and --font
+  bool ColourBars = true;     // false: --no-colorbar
   bool Fit = false;           // the picture window is fitted to the surface
   std::string ScenePath;      // the last scene read; its values apply where the options put it
   std::string SaveScenePath;  // empty: no scene is written; else the scene the options describe

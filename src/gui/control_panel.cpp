@@ -746,6 +746,7 @@ TPanelModel TControl_Panel::ReadPanel() const {
   panel.SurfaceName = surfaces.front().Name;
   panel.SurfaceVisible = surfaces.front().Visible;
   panel.SurfaceSwapSides = surfaces.front().SwapSides;
+  panel.SurfaceColourBy = surfaces.front().ColourBy;
   panel.MoreSurfaces.assign(surfaces.begin() + 1, surfaces.end());
   return panel;
 }
@@ -767,6 +768,7 @@ TScene TControl_Panel::SceneToDraw() const {
   scene.FloorColors = floorColors_;
   scene.Paint = plotter_->PaintMode();
   scene.GridLines = plotter_->GridLines();
+  scene.ColourBars = colourBars_;
   return scene;
 }
 
@@ -778,6 +780,7 @@ void TControl_Panel::SetOtherSurfaces(const TPanelModel& scene) {
   surfaces_.front().Name = scene.SurfaceName;
   surfaces_.front().Visible = scene.SurfaceVisible;
   surfaces_.front().SwapSides = scene.SurfaceSwapSides;
+  surfaces_.front().ColourBy = scene.SurfaceColourBy;
   for (const TSurfaceBox& box : kSurfaceBoxes) {
     surfaces_.front().*box.surfaceField = scene.*box.panelField;
   }
@@ -926,6 +929,15 @@ void TControl_Panel::SetSwapSides(bool swapped) {
   surfaces_[selected_].SwapSides = swapped;
   if (selected_ == 0) sceneInRun_.Panel.SurfaceSwapSides = swapped;
   if (plotter_->QuadCount > 0) Plocha();
+}
+
+void TControl_Panel::SetSelectedColourBy(const TColourBy& colourBy) {
+  surfaces_[selected_].ColourBy = colourBy;
+  if (plotter_->QuadCount > 0) Plocha();
+}
+
+void TControl_Panel::SetColourBars(bool shown) {
+  colourBars_ = shown;
 }
 
 void TControl_Panel::Exit() {

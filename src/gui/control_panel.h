@@ -147,6 +147,12 @@ class TControl_Panel : public QWidget {
   void SetWrongColor();
   // Swaps the selected surface's sides or puts them back, and draws a picture on show again.
   void SetSwapSides(bool swapped);
+  // What colours the selected surface, and a new choice of it, which draws a picture on show
+  // again; whether the surfaces coloured by a value show their colour bars in the next run.
+  const TColourBy& SelectedColourBy() const { return surfaces_[selected_].ColourBy; }
+  void SetSelectedColourBy(const TColourBy& colourBy);
+  bool ColourBars() const { return colourBars_; }
+  void SetColourBars(bool shown);
   void Exit();
   void Plocha();
   // Fits the picture window to the surface (and what room is left to its shadow), shows the
@@ -233,6 +239,7 @@ class TControl_Panel : public QWidget {
   // here are those it had when it was last selected; the colours are always its own.
   std::vector<TSurfaceTexts> surfaces_{1};
   std::optional<std::array<TRGB, 2>> floorColors_;
+  bool colourBars_ = true;
   // The scene of the run in progress, or of the last one: a colour of the first surface chosen
   // while the run lets events through is painted with, as the run reads it from here.
   TScene sceneInRun_;

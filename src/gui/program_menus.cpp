@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "antialias_menu.h"
+#include "colour_by_menu.h"
 #include "control_panel.h"
 #include "grid_lines_menu.h"
 #include "help_dialog.h"
@@ -57,12 +58,14 @@ void ConnectPictureSettings(TControl_Panel& panel, TSceneMenu& scenes,
         scene.Antialias = panel.PictureSize().Antialias();
         scene.Paint = panel.Plotter().PaintMode();
         scene.GridLines = panel.Plotter().GridLines();
+        scene.ColourBars = panel.ColourBars();
       },
       [&panel, paintMenus, &gridLinesMenu](const TScene& scene) {
         if (!panel.Plotter().SetPaintMode(scene.Paint))
           CheckPaintModeEntries(paintMenus, scene.Paint);
         if (!panel.Plotter().SetGridLines(scene.GridLines))
           CheckGridLinesEntry(gridLinesMenu, scene.GridLines.every);
+        panel.SetColourBars(scene.ColourBars);
         panel.ViewWindow().ResizeCanvasArea(QSize(scene.ClientWidth, scene.ClientHeight));
         panel.PictureSize().SetAntialias(scene.Antialias);
       });
@@ -88,6 +91,7 @@ TSceneMenu* InstallProgramMenus(TControl_Panel& panel, TMeshMenuHooks meshHooks)
   QMenu* gridLines =
       AddGridLinesMenu(menu, panel.Plotter().GridLines().every,
                        [&panel](int32_t every) { return UseGridLines(panel, every); });
+  AddColourByMenus(menu, panel);
   menu.addSeparator();
   QMenu* gallery = new QMenu(QStringLiteral("Gallery"), &menu);
   gallery->setObjectName(QStringLiteral("GalleryMenu"));

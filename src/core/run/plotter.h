@@ -22,6 +22,7 @@
 #include "render/quads.h"
 #include "render/shadow_floor.h"
 #include "render/smooth_normals.h"
+#include "run/colour_by.h"
 #include "run/panel_model.h"
 #include "run/picture_defaults.h"
 #include "run/picture_size.h"
@@ -99,6 +100,9 @@ class TPlotter {
   // Stores for `quads` quads where they hold fewer (the stored quads are then none); the message
   // when the memory cannot be had, and the stores as they were.
   [[nodiscard]] std::optional<std::string> ReserveQuads(int64_t quads);
+  // The colour bars of the surfaces that the last run coloured by a value, all of them, of which
+  // it drew the first kMaxDrawnColourBars where its scene shows them.
+  const TColourBars& ColourBars() const { return colourBars_; }
   // Where the quads of each surface after the first end in Quads, as the last run sampled them.
   const TSurfaceColours& SurfaceRanges() const { return moreColours_; }
   // The parameter lines drawn over the surfaces (render/grid_lines.h), none by default: each
@@ -160,6 +164,11 @@ class TPlotter {
   void PaintSurface(RunHost& host);
   // The rest of the axes, their numbers and names, and the title, over the surfaces.
   void DrawAnnotationsInFront();
+  // The base colour of each quad of the surfaces coloured by a value, over the ranges of their
+  // bars, and a warning where there are more bars than are drawn.
+  void ColourByValues(RunHost& host);
+  // The colour bars at the right of the canvas, where the scene shows them.
+  void DrawColourBars();
   // Where the canvas is drawn finer, averages it down into the picture and repaints.
   void FinishPicture(RunHost& host);
 
@@ -169,6 +178,16 @@ class TPlotter {
   void ReadScope(const TPanelModel& panel);
   bool SampleGrid(int32_t before, int32_t& sampled, RunHost& host);
   bool SampleOneMoreSurface(const TSurfaceTexts& surface, RunHost& host);
+  // What the scene's surface `index` (0 for the first) is coloured by, or none.
+  const TColourBy* ColourByOfSurface(size_t index) const;
+  // The values of the quads [first, first + count) of surface `index`, where it is coloured by
+  // one; a formula's is sampled on the same grid. False when an error has been shown.
+  bool SampleValues(size_t index, int32_t first, int32_t count, RunHost& host);
+  bool SampleValueFormula(const std::string& formula, int32_t first, int32_t count, RunHost& host);
+  bool ReportValueError(std::string_view message, RunHost& host);
+  std::optional<std::string> TakeValueStores(int32_t capacity);
+  // The scale of the pixel-sized lengths of the default picture in this one's canvas.
+  TPixelScale PixelScale() const;
   // The error with the surface it comes from named, in a scene of several surfaces.
   TRunError OfSurface(TRunError error) const;
   bool CompileFormulas(const TFormulaTexts& formulas, RunHost& host);
@@ -209,6 +228,15 @@ class TPlotter {
   TReservedStore<TVector3> cornerNormals_{0};
   TReservedStore<TGridPointNormal> normalPoints_{0};
   TReservedStore<int32_t> normalTable_{0};
+  // The values of the quads of surfaces coloured by one and their colours, taken when a scene
+  // first colours by a value; the program of a value's formula and of 0 beside it.
+  TReservedStore<double> quadValues_{0};
+  TReservedStore<TRGB> valueColours_{0};
+  TPostfixProgram valueProgram_, zeroProgram_;
+  uint64_t valueDefinitionsRead_ = 0;
+  std::array<TColouredSurface, kMaxSurfaces> coloured_{};
+  int32_t colouredCount_ = 0;
+  TColourBars colourBars_;
   TGridLines gridLines_;
   TAnnotations annotations_;
   std::unique_ptr<TFont> font_;              // the file's, once a scene asks for text

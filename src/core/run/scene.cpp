@@ -84,6 +84,20 @@ auto AnnotationTexts(TOwner& annotations) {
   }};
 }
 
+// The keys of colouring by a value, each the option of the same name, for the first surface at
+// the top level and in each surface's table; the colour bars' at the top level. Each is written
+// only where it is not the default.
+constexpr std::string_view kColourByKey = "color-by";
+constexpr std::string_view kColourMapKey = "colormap";
+constexpr std::string_view kColourRangeKey = "color-range";
+constexpr std::string_view kColourBothSidesKey = "color-by-both-sides";
+constexpr std::string_view kColourBarKey = "colorbar";
+
+bool IsColourByKey(std::string_view key) {
+  return key == kColourByKey || key == kColourMapKey || key == kColourRangeKey ||
+         key == kColourBothSidesKey;
+}
+
 // The key of the one box without an option.
 constexpr std::string_view kTopLimitKey = "y2";
 
@@ -224,6 +238,33 @@ std::string ReadFlag(std::string_view key, const toml::node& value, bool& flag) 
   return {};
 }
 
+std::string ReadString(std::string_view key, const toml::node& value, std::string& text) {
+  const auto* string = value.as_string();
+  if (string == nullptr) return KeyError(value, key, "must be a string in quotes");
+  text = string->get();
+  return {};
+}
+
+std::string ReadColourBy(std::string_view key, const toml::node& value, TColourBy& colourBy) {
+  if (key == kColourBothSidesKey) return ReadFlag(key, value, colourBy.BothSides);
+  std::string text;
+  if (std::string error = ReadString(key, value, text); !error.empty()) return error;
+  if (key == kColourByKey) {
+    colourBy.Value = std::move(text);
+    return {};
+  }
+  if (key == kColourMapKey) {
+    const std::optional<TColourMap> map = ColourMapNamed(text);
+    if (!map) return KeyError(value, key, "must be " + ColourMapNameList() + ", in quotes");
+    colourBy.Map = *map;
+    return {};
+  }
+  colourBy.Range = ParseValueRange(text);
+  if (!colourBy.Range)
+    return KeyError(value, key, "must be 'LOW..HIGH', the first below the second");
+  return {};
+}
+
 // The box that each surface has of a key; none for another key.
 const TSurfaceBox* SurfaceBoxOfKey(std::string_view key) {
   for (const TSurfaceBox& box : kSurfaceBoxes)
@@ -242,6 +283,7 @@ std::string ReadSurfaceEntry(const toml::key& key, const toml::node& value, TSur
   if (name == kNameKey) return ReadName(value, surface.Name);
   if (name == kVisibleKey) return ReadFlag(kVisibleKey, value, surface.Visible);
   if (name == kSwapSidesKey) return ReadFlag(kSwapSidesKey, value, surface.SwapSides);
+  if (IsColourByKey(name)) return ReadColourBy(name, value, surface.ColourBy);
   for (const TColorKey& entry : kColorKeys) {
     if (name == entry.key)
       return ReadColorOf(entry.key, value,
@@ -373,6 +415,8 @@ std::string ReadEntry(const toml::key& key, const toml::node& value, TSceneReadi
     if (name == entry.key) return ReadNumber(entry, value, scene);
   }
   if (name == kSurfacesKey) return ReadSurfaces(value, reading);
+  if (IsColourByKey(name)) return ReadColourBy(name, value, scene.Panel.SurfaceColourBy);
+  if (name == kColourBarKey) return ReadFlag(kColourBarKey, value, scene.ColourBars);
   if (name == kNameKey || name == kVisibleKey || name == kSwapSidesKey || name == kFloorColorsKey)
     return ReadSceneSurfaceEntry(name, value, reading);
   if (name == kDepthKey.key) return ReadMode(kDepthKey, value, scene);
@@ -521,10 +565,36 @@ bool SameSurfaces(const std::vector<TSurfaceTexts>& a, const std::vector<TSurfac
     for (size_t k = 0; k < left.size(); ++k)
       if (*left[k] != *right[k]) return false;
     if (a[i].Visible != b[i].Visible || a[i].SwapSides != b[i].SwapSides ||
-        a[i].RightColor != b[i].RightColor || a[i].WrongColor != b[i].WrongColor)
+        a[i].ColourBy != b[i].ColourBy || a[i].RightColor != b[i].RightColor ||
+        a[i].WrongColor != b[i].WrongColor)
       return false;
   }
   return true;
+}
+
+// A surface's keys of colouring by a value where they are not the defaults; `whose` names it.
+std::string ColourByEntries(const TColourBy& colourBy, const std::string& whose) {
+  const TColourBy defaults;
+  std::string text;
+  if (colourBy.Value != defaults.Value)
+    text += EntryLine(kColourByKey, SceneString(colourBy.Value), whose + " colours by this value");
+  if (colourBy.Map != defaults.Map)
+    text += EntryLine(kColourMapKey, SceneString(ColourMapName(colourBy.Map)), "through this map");
+  if (colourBy.Range)
+    text += EntryLine(kColourRangeKey, SceneString(ValueRangeText(*colourBy.Range)),
+                      "over these values");
+  if (colourBy.BothSides) text += EntryLine(kColourBothSidesKey, "true", "on both sides");
+  return text;
+}
+
+std::string ColourByOptions(const TColourBy& colourBy) {
+  const TColourBy defaults;
+  std::string words;
+  if (colourBy.Value != defaults.Value) words += OptionWords("--color-by", colourBy.Value);
+  if (colourBy.Map != defaults.Map) words += OptionWords("--colormap", ColourMapName(colourBy.Map));
+  if (colourBy.Range) words += OptionWords("--color-range", ValueRangeText(*colourBy.Range));
+  if (colourBy.BothSides) words += " --color-by-both-sides";
+  return words;
 }
 
 std::string ColourPairText(const std::array<TRGB, 2>& colours) {
@@ -543,6 +613,8 @@ std::string SurfacesText(const TScene& scene) {
   if (!panel.SurfaceVisible) text += EntryLine(kVisibleKey, "false", "the first surface is hidden");
   if (panel.SurfaceSwapSides)
     text += EntryLine(kSwapSidesKey, "true", "the first surface's colours on the other sides");
+  text += ColourByEntries(panel.SurfaceColourBy, "the first surface");
+  if (!scene.ColourBars) text += EntryLine(kColourBarKey, "false", "no colour bars");
   if (scene.FloorColors)
     text += EntryLine(kFloorColorsKey, ColourPairText(*scene.FloorColors), "the floor's tiles");
   for (const TSurfaceTexts& surface : panel.MoreSurfaces) {
@@ -551,6 +623,7 @@ std::string SurfacesText(const TScene& scene) {
     if (!surface.Visible) text += EntryLine(kVisibleKey, "false", "hidden");
     if (surface.SwapSides)
       text += EntryLine(kSwapSidesKey, "true", "its colours on the other sides");
+    text += ColourByEntries(surface.ColourBy, "it");
     for (const TSurfaceBox& box : kSurfaceBoxes) {
       const TEditBoxInfo& info = kEditBoxes[EditBoxIndex(box.panelField)];
       text += EntryLine(SceneKey(info), SceneString(surface.*box.surfaceField), info.meaning);
@@ -571,12 +644,15 @@ std::string SurfaceOptions(const TScene& scene) {
   if (!panel.SurfaceName.empty()) line += OptionWords("--name", panel.SurfaceName);
   if (!panel.SurfaceVisible) line += " --hide";
   if (panel.SurfaceSwapSides) line += " --swap-sides";
+  line += ColourByOptions(panel.SurfaceColourBy);
+  if (!scene.ColourBars) line += " --no-colorbar";
   const TSurfaceTexts defaults;
   for (const TSurfaceTexts& surface : panel.MoreSurfaces) {
     line += " --add-surface";
     if (!surface.Name.empty()) line += OptionWords("--name", surface.Name);
     if (!surface.Visible) line += " --hide";
     if (surface.SwapSides) line += " --swap-sides";
+    line += ColourByOptions(surface.ColourBy);
     for (const TSurfaceBox& box : kSurfaceBoxes) {
       const std::string& text = surface.*box.surfaceField;
       if (text != defaults.*box.surfaceField)
@@ -657,6 +733,7 @@ bool operator==(const TScene& a, const TScene& b) {
          a.FloorColors == b.FloorColors && a.Panel.SurfaceName == b.Panel.SurfaceName &&
          a.Panel.SurfaceVisible == b.Panel.SurfaceVisible &&
          a.Panel.SurfaceSwapSides == b.Panel.SurfaceSwapSides &&
+         a.Panel.SurfaceColourBy == b.Panel.SurfaceColourBy && a.ColourBars == b.ColourBars &&
          SameSurfaces(a.Panel.MoreSurfaces, b.Panel.MoreSurfaces) && a.GridLines == b.GridLines &&
          a.Animation == b.Animation && a.Annotations == b.Annotations;
 }
@@ -753,6 +830,10 @@ std::optional<std::string> SaveScene(const std::string& path, const TScene& scen
   for (const TSurfaceTexts& surface : scene.Panel.MoreSurfaces)
     for (const std::string* text : SurfaceTextsOf(surface))
       if (!IsUtf8(*text)) return CannotWriteText(path, "a text of a surface is not UTF-8");
+  if (!IsUtf8(scene.Panel.SurfaceColourBy.Value) ||
+      std::any_of(scene.Panel.MoreSurfaces.begin(), scene.Panel.MoreSurfaces.end(),
+                  [](const TSurfaceTexts& surface) { return !IsUtf8(surface.ColourBy.Value); }))
+    return CannotWriteText(path, "the value a surface is coloured by is not UTF-8");
   if (!IsUtf8(scene.Panel.SurfaceName))
     return CannotWriteText(path, "the text of key " + Quoted(kNameKey) + " is not UTF-8");
   for (const auto& entry : AnnotationTexts(scene.Annotations))

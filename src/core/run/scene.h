@@ -37,6 +37,8 @@ struct TScene {
   TGridLines GridLines;      // no parameter lines unless the scene says otherwise
   TAnimation Animation;      // nothing moves unless the scene says what does
   TAnnotations Annotations;  // no axes and no title unless the scene says otherwise
+  // Whether surfaces coloured by a value show their colour bars.
+  bool ColourBars = true;
 };
 
 bool operator==(const TScene& a, const TScene& b);

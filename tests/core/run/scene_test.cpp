@@ -613,6 +613,36 @@ TEST(SceneText, HoldsTheSurfacesWhoseSidesAreSwapped) {
   EXPECT_THAT(SceneToText(TScene{}), testing::Not(HasSubstr("swap-sides")));
 }
 
+// Every setting of colouring by a value reads back, for the first surface and the others, and
+// the command line gives each after its surface's --add-surface; a plain scene has none.
+TEST(SceneText, HoldsWhatColoursEachSurface) {
+  TScene scene;
+  scene.Panel.SurfaceColourBy.Value = "sin(r)*s";
+  scene.Panel.SurfaceColourBy.Map = TColourMap::Coolwarm;
+  scene.Panel.SurfaceColourBy.Range = TValueRange{-0.5, 1e-7};
+  scene.ColourBars = false;
+  TSurfaceTexts byZ;
+  byZ.ColourBy.Value = "z";
+  byZ.ColourBy.BothSides = true;
+  scene.Panel.MoreSurfaces = {TSurfaceTexts{}, byZ};
+  const std::string text = SceneToText(scene);
+  const TSceneResult parsed = ParseScene(text);
+  ASSERT_TRUE(parsed.Scene) << parsed.Error << "\n" << text;
+  EXPECT_TRUE(*parsed.Scene == scene) << text;
+  EXPECT_EQ(SceneToCommandLine(scene),
+            "penumbrix-render --color-by 'sin(r)*s' --colormap coolwarm --color-range -0.5..1e-07 "
+            "--no-colorbar --add-surface --add-surface --color-by z --color-by-both-sides");
+  TScene withBars = scene, otherMap = scene;
+  withBars.ColourBars = true;
+  otherMap.Panel.MoreSurfaces[1].ColourBy.Map = TColourMap::Gray;
+  for (const TScene& other : {withBars, otherMap})
+    EXPECT_FALSE(*ParseScene(SceneToText(other)).Scene == scene);
+  for (const char* key : {"color-by", "colormap", "colorbar"})
+    EXPECT_THAT(SceneToText(TScene{}), testing::Not(HasSubstr(key)));
+  for (const char* bad : {"colormap = 'jet'\n", "color-range = '2..1'\n", "color-by = 3\n"})
+    EXPECT_FALSE(ParseScene(bad).Scene) << bad;
+}
+
 // The boxes read the scene's definitions wherever the key stands in the file.
 TEST(SceneText, BoxesReadTheScenesDefinitions) {
   const TSceneResult defined = ParseScene("segm = 'n*25'\ndefinitions = ['n = 2']\n");
