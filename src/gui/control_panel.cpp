@@ -769,7 +769,14 @@ TScene TControl_Panel::SceneToDraw() const {
   scene.Paint = plotter_->PaintMode();
   scene.GridLines = plotter_->GridLines();
   scene.ColourBars = colourBars_;
+  scene.Annotations = annotations_;
+  scene.Animation = animation_;
   return scene;
+}
+
+void TControl_Panel::KeepAnnotationsAndAnimation(const TScene& scene) {
+  annotations_ = scene.Annotations;
+  animation_ = scene.Animation;
 }
 
 void TControl_Panel::SetOtherSurfaces(const TPanelModel& scene) {

@@ -153,6 +153,9 @@ class TControl_Panel : public QWidget {
   void SetSelectedColourBy(const TColourBy& colourBy);
   bool ColourBars() const { return colourBars_; }
   void SetColourBars(bool shown);
+  // The axes, title and animation of the scene opened last, which SceneToDraw carries on, so
+  // that a scene saved or copied as a command keeps them.
+  void KeepAnnotationsAndAnimation(const TScene& scene);
   void Exit();
   void Plocha();
   // Fits the picture window to the surface (and what room is left to its shadow), shows the
@@ -240,6 +243,8 @@ class TControl_Panel : public QWidget {
   std::vector<TSurfaceTexts> surfaces_{1};
   std::optional<std::array<TRGB, 2>> floorColors_;
   bool colourBars_ = true;
+  TAnnotations annotations_;
+  TAnimation animation_;
   // The scene of the run in progress, or of the last one: a colour of the first surface chosen
   // while the run lets events through is painted with, as the run reads it from here.
   TScene sceneInRun_;

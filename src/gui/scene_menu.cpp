@@ -187,6 +187,7 @@ void TSceneMenu::ApplyScene(const TScene& scene) {
     edit->setCursorPosition(0);
   }
   panel_.SetColors(scene.RightColor, scene.WrongColor, scene.FloorColors);
+  panel_.KeepAnnotationsAndAnimation(scene);
   panel_.SetOtherSurfaces(scene.Panel);
   applyPicture_(scene);
   panel_.SetY2();
