@@ -470,9 +470,12 @@ void TControl_Panel::CreateSurfacesSection() {
   connect(surfacesList, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
     if (showingSurface_) return;
     const int row = surfacesList->row(item);
-    if (row >= 0 && static_cast<size_t>(row) < surfaces_.size()) {
-      surfaces_[static_cast<size_t>(row)].Visible = item->checkState() == Qt::Checked;
-    }
+    if (row < 0 || static_cast<size_t>(row) >= surfaces_.size()) return;
+    bool& visible = surfaces_[static_cast<size_t>(row)].Visible;
+    const bool checked = item->checkState() == Qt::Checked;
+    if (visible == checked) return;  // its caption changed
+    visible = checked;
+    emit SurfaceVisibilityChanged();
   });
 
   const auto makeButton = [this](const char* name, const char* caption) {
@@ -849,21 +852,36 @@ void TControl_Panel::SetY2() {
   EditBox(&TPanelModel::EditY2)->setText(QString::fromStdString(panel.EditY2));
 }
 
-// Only the boxes whose texts change are written, so that a box the user is in keeps its cursor.
 void TControl_Panel::KeepFramingOnResize() {
   if (TopLimitSourceIsCut()) return;
   TPanelModel panel = ReadPanel();
   const QSize area = viewWindow_->CanvasAreaSize();
   framing_.Frame(panel, area.width(), area.height());
-  for (const auto field : kTopLimitSources) {
+  ShowChangedTexts(panel, {&TPanelModel::EditX1, &TPanelModel::EditX2, &TPanelModel::EditY1});
+  SetY2();
+  framing_.Written(ReadPanel());
+}
+
+// The limits as they were, the top one too, so that the framing knows those it wrote and frames
+// its reference anew where the size has changed since.
+void TControl_Panel::RestoreFraming(const TResizeFraming& framing, const TPanelModel& limits,
+                                    QSize framedAt) {
+  ShowChangedTexts(limits, {&TPanelModel::EditX1, &TPanelModel::EditX2, &TPanelModel::EditY1,
+                            &TPanelModel::EditY2});
+  framing_ = framing;
+  if (viewWindow_->CanvasAreaSize() != framedAt) KeepFramingOnResize();
+}
+
+// Only the boxes whose texts change are written, so that a box the user is in keeps its cursor.
+void TControl_Panel::ShowChangedTexts(const TPanelModel& panel,
+                                      std::initializer_list<std::string TPanelModel::*> fields) {
+  for (const auto field : fields) {
     QLineEdit* box = EditBox(field);
     const QString text = QString::fromStdString(panel.*field);
     if (box->text() == text) continue;
     box->setText(text);
     box->setCursorPosition(0);
   }
-  SetY2();
-  framing_.Written(ReadPanel());
 }
 
 std::optional<QColor> TControl_Panel::PickColor() {
@@ -878,7 +896,7 @@ void TControl_Panel::SetRightColor() {
   RightColorOf(selected_) = ToRGB(*chosen);
   if (selected_ == 0) sceneInRun_.RightColor = ToRGB(*chosen);
   rightSwatch->Paint(*chosen);
-  RedrawInNewColours();
+  RedrawLive();
 }
 
 void TControl_Panel::SetWrongColor() {
@@ -887,12 +905,10 @@ void TControl_Panel::SetWrongColor() {
   WrongColorOf(selected_) = ToRGB(*chosen);
   if (selected_ == 0) sceneInRun_.WrongColor = ToRGB(*chosen);
   wrongSwatch->Paint(*chosen);
-  RedrawInNewColours();
+  RedrawLive();
 }
 
-// A new colour shows at once, as a turn of the view does, once there is a picture to show it
-// in; a run in progress is followed by one in the new colour.
-void TControl_Panel::RedrawInNewColours() {
+void TControl_Panel::RedrawLive() {
   if (plotter_->IsRunning() || viewWindow_->canvasView->LastFinishedPicture()) {
     steering_->RequestRun();
   }

@@ -12,6 +12,7 @@
 #include "picture_size_follower.h"
 #include "run/plotter.h"
 #include "run/scene.h"
+#include "scene_history.h"
 #include "scene_menu.h"
 #include "view_window.h"
 
@@ -100,5 +101,7 @@ TSceneMenu* InstallProgramMenus(TControl_Panel& panel, TMeshMenuHooks meshHooks)
   // A scene's factor, or one given back, is checked as one chosen.
   QObject::connect(&panel.PictureSize(), &TPictureSizeFollower::AntialiasChanged, antialias,
                    [antialias](int32_t factor) { CheckAntialiasEntry(*antialias, factor); });
+  // Last, so that it watches every command of the menu.
+  InstallSceneHistory(panel, *scenes);
   return scenes;
 }

@@ -50,6 +50,8 @@ class TViewSteering : public QObject {
 
   // No run has been asked for that has not yet drawn the boxes' latest texts.
   bool Idle() const { return !runScheduled_ && !inFlight_; }
+  // A mouse button that steers is held: the runs until it is let go are one interaction.
+  bool Dragging() const { return drag_ != TDragKind::None; }
   // Asks for a live run of the panel as it stands, as a move of the mouse does: at once, or
   // after the run in progress.
   void RequestRun();
