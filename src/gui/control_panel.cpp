@@ -336,7 +336,14 @@ TControl_Panel::TControl_Panel(QWidget* parent)
   steering_ = new TViewSteering(*this);
 }
 
-TControl_Panel::~TControl_Panel() = default;
+// The helpers that watch the panel (the steering, the scene commands, their history) read it when
+// told of a change; they go before its parts, whose closing would tell them of changes.
+TControl_Panel::~TControl_Panel() {
+  const QObjectList children = this->children();
+  for (QObject* child : children) {
+    if (!child->isWidgetType()) delete child;
+  }
+}
 
 void TControl_Panel::SetErrorPresenter(ErrorPresenter presenter) {
   presentError_ = presenter;
