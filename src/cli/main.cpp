@@ -1,7 +1,11 @@
 // penumbrix-render: the rendering run of the control panel's Start button without a window; the
 // options fill the panel's edit boxes and the canvas is written to a picture file.
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -13,9 +17,11 @@
 #include "base/fp_fault.h"
 #include "base/printable_text.h"
 #include "base/safe_file.h"
+#include "progress_line.h"
 #include "render/picture_writer.h"
 #include "render_options.h"
 #include "run/fit.h"
+#include "run/frame_renderer.h"
 #include "run/mesh_export.h"
 #include "run/picture_memory.h"
 #include "run/plotter.h"
@@ -84,7 +90,75 @@ int WriteSurfaceMesh(TPlotter& plotter, const TPanelModel& panel, const std::str
   return 0;
 }
 
+// Set by Ctrl+C (SIGINT) or SIGTERM while an animation is written: the frames stop, and the
+// file being written is removed.
+std::atomic<bool> stopRequested{false};
+std::atomic<int> stopSignal{0};
+
+void RequestStop(int signal) {
+  stopSignal.store(signal);
+  stopRequested.store(true);
+}
+
+// A second Ctrl+C ends the process at once, as it would without the handler.
+void StopOnSignals() {
+  struct sigaction action = {};
+  action.sa_handler = RequestStop;
+  action.sa_flags = SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+int ExitCodeOf(const TExportResult& result) {
+  if (result.Interrupted) return stopSignal.load() == SIGTERM ? 128 + SIGTERM : kExitInterrupted;
+  return result.RunError ? kExitRunError : kExitUsageError;
+}
+
+int RenderAnimation(const TRenderOptions& options) {
+  const TAnimationOutput& output = options.AnimationOutput;
+  if (const std::string refusal = OutputRefusal(output, options.Animation.Frames);
+      !refusal.empty()) {
+    PrintError("option '-o': " + refusal);
+    return kExitUsageError;
+  }
+  std::unique_ptr<TFrameRenderer> renderer;
+  try {
+    renderer = std::make_unique<TFrameRenderer>(options.ThreadCount, options.Animation.Frames);
+  } catch (const std::bad_alloc&) {
+    PrintError(std::string(kNotEnoughMemoryForStores));
+    return kExitRunError;
+  }
+  const TScene scene = SceneOfOptions(options, options.Panel);
+  if (const auto error = renderer->SetPictureSize(scene)) {
+    PrintError(*error);
+    return kExitRunError;
+  }
+  std::vector<std::string> warnings;
+  const TWarningTaker warn = [&](const std::string& text) {
+    if (std::find(warnings.begin(), warnings.end(), text) != warnings.end()) return;
+    warnings.push_back(text);
+    PrintMessage("warning: ", text);
+  };
+  StopOnSignals();
+  TExportResult result;
+  {
+    TProgressLine progress(!options.Quiet && isatty(STDERR_FILENO));
+    result = ExportAnimation(
+        *renderer, scene, options.Animation, output, warn,
+        [&](int32_t done, int32_t total) { progress.Update(done, total); }, stopRequested);
+  }
+  if (!result.Error.empty()) {
+    PrintError(result.RunError || result.Interrupted ? result.Error
+                                                     : "option '-o': " + result.Error);
+    return ExitCodeOf(result);
+  }
+  std::printf("%d frames written\n", options.Animation.Frames);
+  return 0;
+}
+
 int Render(const TRenderOptions& options) {
+  if (!options.Animation.Moving.empty()) return RenderAnimation(options);
   // Every store is taken before the run; memory the process cannot have is told, not fatal.
   std::unique_ptr<TPlotter> stores;
   try {

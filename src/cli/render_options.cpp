@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <utility>
 
+#include "base/decimal.h"
 #include "base/regular_file.h"
+#include "expr/definitions.h"
+#include "expr/parameters.h"
 #include "render/mesh_writer.h"
 #include "run/box_reading.h"
 #include "run/scene.h"
@@ -28,6 +31,7 @@ constexpr std::string_view kSaveSceneOption = "--save-scene";
 constexpr std::string_view kSizeOption = "--size";
 constexpr std::string_view kAntialiasOption = "--antialias";
 constexpr std::string_view kDefineOption = "--define";
+constexpr std::string_view kSetOption = "--set";
 constexpr std::string_view kDepthOption = "--depth";
 constexpr std::string_view kAddSurfaceOption = "--add-surface";
 constexpr std::string_view kHideOption = "--hide";
@@ -37,6 +41,14 @@ constexpr std::string_view kFloorColorsOption = "--floor-colors";
 constexpr std::string_view kShadingOption = "--shading";
 constexpr std::string_view kGridLinesOption = "--grid-lines";
 constexpr std::string_view kGridColorOption = "--grid-color";
+constexpr std::string_view kAnimateOption = "--animate";
+constexpr std::string_view kFramesOption = "--frames";
+constexpr std::string_view kFpsOption = "--fps";
+constexpr std::string_view kLoopOption = "--loop";
+constexpr std::string_view kCrfOption = "--crf";
+constexpr std::string_view kQualityOption = "--quality";
+constexpr std::string_view kChromaOption = "--chroma";
+constexpr std::string_view kQuietOption = "--quiet";
 // The value of --grid-lines that draws none, beside 0.
 constexpr std::string_view kNoGridLines = "off";
 
@@ -119,8 +131,15 @@ bool TakesValue(std::string_view name) {
          name == kOutputOption || name == kOutputLongOption || name == kThreadsOption ||
          name == kMeshOption || name == kSceneOption || name == kSaveSceneOption ||
          name == kSizeOption || name == kAntialiasOption || name == kDefineOption ||
-         name == kDepthOption || name == kShadingOption || name == kNameOption ||
-         name == kFloorColorsOption || name == kGridLinesOption || name == kGridColorOption;
+         name == kSetOption || name == kDepthOption || name == kShadingOption ||
+         name == kNameOption || name == kFloorColorsOption || name == kGridLinesOption ||
+         name == kGridColorOption || name == kAnimateOption || name == kFramesOption ||
+         name == kFpsOption || name == kCrfOption || name == kQualityOption ||
+         name == kChromaOption;
+}
+
+bool IsAnimation(const TRenderOptions& options) {
+  return !options.Animation.Moving.empty();
 }
 
 // A scene gives every value it holds, so it overrides the options before it, and the options
@@ -140,6 +159,7 @@ std::string ApplyScene(std::string_view path, TRenderOptions& options) {
   options.Paint = scene.Paint;
   options.FloorColors = scene.FloorColors;
   options.GridLines = scene.GridLines;
+  options.Animation = scene.Animation;
   options.ScenePath = std::string(path);
   return {};
 }
@@ -261,6 +281,75 @@ std::string ApplyGridLines(std::string_view value, TRenderOptions& options) {
   return {};
 }
 
+// What -o names: a picture, an animation file or numbered pictures, each by its suffix.
+std::string ApplyOutput(std::string_view name, std::string_view value, TRenderOptions& options) {
+  const std::optional<TAnimationFormat> animation = AnimationFormatOf(value);
+  const std::optional<TPictureFormat> format =
+      HasNumberField(value) ? std::nullopt : PictureFormatOf(value);
+  if (!format && !animation) {
+    return OptionError(name, "cannot write a picture named '" + std::string(value) + "' (use a " +
+                                 SuffixList() + " file, an animation's " +
+                                 SuffixList(kAnimationFileFormats, AnimationSuffix) +
+                                 " file, or numbered pictures such as 'frames/x-%04d.png')");
+  }
+  options.OutputPath = std::string(value);
+  options.OutputFormat = format.value_or(kDefaultPictureFormat);
+  options.AnimationOutput.Path = std::string(value);
+  options.AnimationOutput.Format = animation.value_or(TAnimationFormat::Mp4);
+  return {};
+}
+
+// A number from above 0 to `most`, as a box reads it.
+std::optional<double> ParsePositiveNumber(std::string_view text, double most) {
+  if (text.empty() || !IsNumberText(text)) return std::nullopt;
+  const long double value = TextToExtended(text);
+  if (!(value > 0 && value <= most)) return std::nullopt;
+  return static_cast<double>(value);
+}
+
+// Stores the value of an option of the animation; the error text when it cannot be read, and
+// none for an option that is none of the animation's.
+std::optional<std::string> ApplyAnimationOption(std::string_view name, std::string_view value,
+                                                TRenderOptions& options) {
+  TAnimation& animation = options.Animation;
+  if (name == kAnimateOption) {
+    TMovingValueResult moving = ParseMovingValue(value);
+    if (!moving.Value) return OptionError(name, moving.Error);
+    animation.Moving.push_back(std::move(*moving.Value));
+    return std::string();
+  }
+  if (name == kFramesOption)
+    return ApplyCount(name, value, "frame count", kMaxFrameCount, animation.Frames);
+  if (name == kFpsOption) {
+    const std::optional<double> fps = ParsePositiveNumber(value, kMaxFramesPerSecond);
+    if (!fps) {
+      return OptionError(name, "cannot read the frame rate '" + std::string(value) +
+                                   "' (use a number above 0 and at most " +
+                                   FormatShortest(kMaxFramesPerSecond) + ")");
+    }
+    animation.FramesPerSecond = *fps;
+    return std::string();
+  }
+  if (name == kCrfOption || name == kQualityOption) {
+    const unsigned most = name == kCrfOption ? kMostVp9Crf : kMostWebPQuality;
+    const std::optional<unsigned> read = ParseBoundedNumber(value, 0, most);
+    if (!read) {
+      return OptionError(name, "cannot read '" + std::string(value) +
+                                   "' (use a whole number from 0 to " + std::to_string(most) + ")");
+    }
+    (name == kCrfOption ? options.AnimationOutput.Crf : options.AnimationOutput.Quality) =
+        static_cast<int32_t>(*read);
+    return std::string();
+  }
+  if (name == kChromaOption) {
+    if (value != "444" && value != "420")
+      return OptionError(name, "cannot read '" + std::string(value) + "' (use 444 or 420)");
+    options.AnimationOutput.Chroma = value == "444" ? TChroma::Full : TChroma::Halved;
+    return std::string();
+  }
+  return std::nullopt;
+}
+
 // Stores one option's value; the error text when the value cannot be read.
 std::string ApplyOption(std::string_view name, std::string_view value, TRenderOptions& options) {
   if (name == kSceneOption) return ApplyScene(value, options);
@@ -331,13 +420,46 @@ std::string ApplyOption(std::string_view name, std::string_view value, TRenderOp
     options.MeshPath = std::string(value);
     return {};
   }
-  const std::optional<TPictureFormat> format = PictureFormatOf(value);
-  if (!format) {
-    return OptionError(name, "cannot write a picture named '" + std::string(value) + "' (use a " +
-                                 SuffixList() + " file)");
+  if (std::optional<std::string> error = ApplyAnimationOption(name, value, options)) return *error;
+  return ApplyOutput(name, value, options);
+}
+
+// The names of the definitions read, for a message: "parameters: a, k; other definitions: w".
+std::string KnownDefinitions(std::string_view definitions) {
+  TFormulaScope scope;
+  const std::vector<TParameter> parameters = ReadDefinitions(definitions, scope).parameters;
+  std::string named, others;
+  for (const TNamedValue& value : scope.Values()) {
+    const bool isParameter = std::any_of(parameters.begin(), parameters.end(),
+                                         [&](const TParameter& p) { return p.line == value.line; });
+    std::string& list = isParameter ? named : others;
+    list += (list.empty() ? "" : ", ") + value.typedName;
   }
-  options.OutputPath = std::string(value);
-  options.OutputFormat = *format;
+  if (named.empty() && others.empty()) return "there are no definitions";
+  return "parameters: " + (named.empty() ? "none" : named) +
+         (others.empty() ? "" : "; other definitions: " + others);
+}
+
+// "NAME=VALUE": the definition of that name takes the value, a number or a formula without
+// variables, as if it had been written so; else the message.
+std::string ApplySet(std::string_view given, TPanelModel& panel) {
+  const size_t equals = given.find('=');
+  if (equals == given.npos) {
+    return OptionError(kSetOption,
+                       "cannot read '" + std::string(given) + "' (use NAME=VALUE, as in 'a=2')");
+  }
+  const std::string_view name = TrimmedPart(given, 0, equals).Of(given);
+  const std::string_view text = TrimmedPart(given, equals + 1, given.size()).Of(given);
+  const TFormulaScope scope = ScopeOfPanel(panel);
+  if (std::string problem = MalformedValueText(text, TBoxKind::Number, &scope); !problem.empty())
+    return OptionError(kSetOption, problem);
+  const double value = ReadBox(text, TBoxKind::Number, &scope).value;
+  std::optional<std::string> set = WithDefinitionValue(panel.Definitions, name, text, value);
+  if (!set) {
+    return OptionError(kSetOption, "no definition is named '" + std::string(name) + "' (" +
+                                       KnownDefinitions(panel.Definitions) + ")");
+  }
+  panel.Definitions = std::move(*set);
   return {};
 }
 
@@ -385,6 +507,55 @@ std::string OutputConflict(const TRenderOptions& options) {
     }
   }
   return {};
+}
+
+// The numbered pictures' names that are the scene read; empty where none is.
+std::string NumberedConflict(const TRenderOptions& options) {
+  if (options.ScenePath.empty() || !IsAnimation(options) ||
+      options.AnimationOutput.Format != TAnimationFormat::NumberedPictures)
+    return {};
+  const TNumberedName name = *NumberedNameOf(options.AnimationOutput.Path);
+  for (int32_t frame = 0; frame < options.Animation.Frames; ++frame) {
+    const std::string path = FrameFileName(name, frame);
+    if (IsSameFile(path, options.ScenePath)) {
+      return OptionError(kOutputOption, "'" + path + "' is the scene that '" +
+                                            std::string(kSceneOption) + "' reads");
+    }
+  }
+  return {};
+}
+
+// Empty where the animation's options fit together and with -o; else the message.
+std::string AnimationOptionProblem(const TRenderOptions& options) {
+  const TAnimationOutput& output = options.AnimationOutput;
+  const bool toAnimation = !output.Path.empty() && AnimationFormatOf(output.Path).has_value();
+  const std::string files = SuffixList(kAnimationFileFormats, AnimationSuffix) +
+                            " file, or numbered pictures such as 'frames/x-%04d.png'";
+  if (!IsAnimation(options)) {
+    if (!toAnimation) return {};
+    return OptionError(kOutputOption, "'" + output.Path +
+                                          "' is an animation: say what moves with " +
+                                          std::string(kAnimateOption) + " NAME=FROM..TO");
+  }
+  if (output.Path.empty()) return OptionError(kAnimateOption, "needs -o with a " + files);
+  if (!toAnimation) {
+    return OptionError(kOutputOption, "an animation is not one picture: instead of '" +
+                                          output.Path + "', use a " + files);
+  }
+  if (std::string problem = AnimationProblem(options.Animation, options.Panel); !problem.empty())
+    return OptionError(kAnimateOption, problem);
+  if (options.Fit)
+    return OptionError(kFitOption,
+                       "cannot be given with --animate: fit a still, then give its limits");
+  if (output.Crf && output.Format == TAnimationFormat::Mp4 && *output.Crf > kMostH264Crf) {
+    return OptionError(kCrfOption, "an MP4's is at most " + std::to_string(kMostH264Crf));
+  }
+  const bool video =
+      output.Format == TAnimationFormat::Mp4 || output.Format == TAnimationFormat::WebM;
+  if (output.Crf && !video) return OptionError(kCrfOption, "applies to .mp4 and .webm only");
+  if (output.Quality && output.Format != TAnimationFormat::WebP)
+    return OptionError(kQualityOption, "applies to .webp only");
+  return NumberedConflict(options);
 }
 
 std::string ColorText(const TRGB& color) {
@@ -468,6 +639,8 @@ TParsedOptions ParseRenderOptions(const std::vector<std::string_view>& arguments
   std::string_view givenLimit;  // the first option that gives a limit --fit chooses
   // The options that give a box's text, in order, by where the text is kept.
   std::vector<std::pair<std::string_view, std::pair<size_t, std::string TPanelModel::*>>> boxes;
+  // The values --set gives, in order, once every definition is known.
+  std::vector<std::string_view> sets;
   for (size_t i = 0; i < arguments.size(); ++i) {
     std::string_view name = arguments[i];
     if (name == kHelpLongOption || name == kHelpOption) {
@@ -480,6 +653,10 @@ TParsedOptions ParseRenderOptions(const std::vector<std::string_view>& arguments
     }
     if (name == kVersionOption) {
       options.ShowVersion = true;
+      continue;
+    }
+    if (name == kLoopOption || name == kQuietOption) {
+      (name == kLoopOption ? options.Animation.Loop : options.Quiet) = true;
       continue;
     }
     if (name == kAddSurfaceOption) {
@@ -517,6 +694,10 @@ TParsedOptions ParseRenderOptions(const std::vector<std::string_view>& arguments
       if (i + 1 == arguments.size()) return {std::nullopt, OptionError(name, "needs a value")};
       value = arguments[++i];
     }
+    if (name == kSetOption) {
+      sets.push_back(*value);
+      continue;
+    }
     std::string error = ApplyOption(name, *value, options);
     if (!error.empty()) return {std::nullopt, std::move(error)};
     if (givenLimit.empty() && IsFittedLimit(FindEditOption(name))) givenLimit = name;
@@ -525,10 +706,14 @@ TParsedOptions ParseRenderOptions(const std::vector<std::string_view>& arguments
       boxes.push_back({name, {ofLatest ? options.Panel.MoreSurfaces.size() : 0, edit->field}});
     }
     if (name == kSceneOption) {
-      givenLimit = {};  // the scene has replaced the limits and the boxes given before
+      givenLimit = {};  // the scene has replaced the limits, boxes and values given before
       boxes.clear();
+      sets.clear();
     }
   }
+  for (const std::string_view set : sets)
+    if (std::string error = ApplySet(set, options.Panel); !error.empty())
+      return {std::nullopt, std::move(error)};
   std::vector<TGivenBox> givenBoxes;
   for (const auto& [option, where] : boxes) {
     const auto& [surface, field] = where;
@@ -548,6 +733,9 @@ TParsedOptions ParseRenderOptions(const std::vector<std::string_view>& arguments
   if (std::string conflict = OutputConflict(options); !conflict.empty()) {
     return {std::nullopt, std::move(conflict)};
   }
+  if (std::string problem = AnimationOptionProblem(options); !problem.empty()) {
+    return {std::nullopt, std::move(problem)};
+  }
   return {std::move(options), {}};
 }
 
@@ -562,6 +750,7 @@ TScene SceneOfOptions(const TRenderOptions& options, const TPanelModel& panel) {
   scene.Paint = options.Paint;
   scene.FloorColors = options.FloorColors;
   scene.GridLines = options.GridLines;
+  scene.Animation = options.Animation;
   return scene;
 }
 
@@ -596,7 +785,9 @@ std::vector<TOptionInfo> RenderOptionTable() {
        ColorText(kDefaultWrongColor)},
       {kOutputOption, kOutputLongOption, "FILE",
        "write the picture to FILE: " + SuffixList() +
-           "\n(without -o the picture is made but not written)",
+           "\n(without -o the picture is made but not written);\nwith --animate, the animation: " +
+           SuffixList(kAnimationFileFormats, AnimationSuffix) +
+           ",\nor numbered pictures with a field: frames/x-%04d.png",
        ""},
       {{},
        kMeshOption,
@@ -681,7 +872,16 @@ std::vector<TOptionInfo> RenderOptionTable() {
        kDefineOption,
        "DEF",
        "a definition NAME = VALUE that the formulas and the boxes\nmay read, as in 'a = 1.5' or "
-       "'w = 4 + 2*cos(s)'; repeat it\nfor more, each reading those before it",
+       "'w = 4 + 2*cos(s)'; repeat it\nfor more, each reading those before it; a range after "
+       "the\nvalue, 'a = 1.5 in 0 .. 3' or 'a = 1.5 in 0 .. 3 step 0.1',\nmakes it a parameter",
+       "",
+       true},
+      {{},
+       kSetOption,
+       "NAME=VALUE",
+       "give the definition or parameter NAME the VALUE, a number\nor a formula without "
+       "variables, as if it were written so\n(a value outside the range widens it); repeat it "
+       "for more",
        "",
        true},
       {{},
@@ -705,6 +905,42 @@ std::vector<TOptionInfo> RenderOptionTable() {
        "write the scene the options describe to FILE\n(without -o nothing is drawn)",
        "",
        true},
+      {{},
+       kAnimateOption,
+       "NAME=A..B",
+       "move NAME from A to B over the frames: a box (" + MovableBoxNames() +
+           ")\nor a definition's name; repeat it for more",
+       "",
+       true},
+      {{},
+       kFramesOption,
+       "N",
+       "the animation's frames, 1 to " + std::to_string(kMaxFrameCount),
+       std::to_string(kDefaultFrameCount),
+       true},
+      {{}, kFpsOption, "F", "frames per second", FormatShortest(kDefaultFramesPerSecond), true},
+      {{}, kLoopOption, {}, "go from A to B and back within the frames", "", true},
+      {{},
+       kCrfOption,
+       "N",
+       "the quality of .mp4 (0 to " + std::to_string(kMostH264Crf) + ") and .webm (0 to " +
+           std::to_string(kMostVp9Crf) + "): lower is\nbetter and larger",
+       std::to_string(kDefaultH264Crf) + " and " + std::to_string(kDefaultVp9Crf),
+       true},
+      {{},
+       kChromaOption,
+       "444|420",
+       "colours of .mp4 and .webm: every pixel's (444), or one\nper 2 x 2 pixels (420, which "
+       "every player plays; an odd\nside gets one more column or row, a copy of its edge)",
+       "444",
+       true},
+      {{},
+       kQualityOption,
+       "Q",
+       "write .webp lossy at quality Q, 0 to " + std::to_string(kMostWebPQuality),
+       "lossless",
+       true},
+      {{}, kQuietOption, {}, "no progress line for an animation", "", true},
       {kHelpOption, kHelpLongOption, {}, "show this text", ""},
       {{}, kVersionOption, {}, "show the version", "", true},
   };
@@ -723,7 +959,12 @@ std::string RenderNotes() {
   return "COLOUR is #rrggbb or R,G,B. The options before the first --add-surface describe the "
          "first surface, those after each --add-surface the next one, as in --add-surface --x s "
          "--y r --z 1 --r1 -8 --r2 8 --s1 -8 --s2 8 --depth exact (the torus cut by a plane). On "
-         "success the number of quads sampled is printed, unless only a scene is saved.";
+         "success the number of quads sampled is printed, unless only a scene is saved; for an "
+         "animation, the number of frames written. " +
+         FrameValueRules() +
+         " A GIF's palette is made from a sample of its frames; its delay is a whole number of "
+         "hundredths of a second. On a terminal a progress line is shown on the standard "
+         "error.";
 }
 
 std::string RenderUsage() {

@@ -9,7 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "animation/animation_export.h"
 #include "base/types.h"
+#include "run/animation_plan.h"
 #include "run/panel_model.h"
 #include "run/picture_defaults.h"
 #include "run/picture_size.h"
@@ -33,6 +35,11 @@ struct TRenderOptions {
   bool Fit = false;                                // the picture window is fitted to the surface
   std::string ScenePath;      // the last scene read; its values apply where the options put it
   std::string SaveScenePath;  // empty: no scene is written; else the scene the options describe
+  // What moves (--animate, --frames, --fps, --loop, or the scene's animation); with something
+  // moving, -o names an animation file or numbered pictures, in AnimationOutput.
+  TAnimation Animation;
+  TAnimationOutput AnimationOutput;
+  bool Quiet = false;  // no progress line
   bool ShowHelp = false;
   bool ShowVersion = false;
 };
@@ -77,13 +84,17 @@ struct TExitStatusInfo {
   const char* meaning;
 };
 
-inline constexpr std::array<TExitStatusInfo, 4> kExitStatuses{{
-    {0, "picture made"},
+// The exit status of an animation that Ctrl+C stopped, as shells give a process that SIGINT ends.
+inline constexpr int kExitInterrupted = 130;
+
+inline constexpr std::array<TExitStatusInfo, 5> kExitStatuses{{
+    {0, "picture or animation made"},
     {1,
      "a formula, grid or arithmetic error, or not enough memory for the picture (its message is "
      "printed)"},
     {2, "an option or output file that cannot be used"},
     {3, "the standard output cannot be written"},
+    {kExitInterrupted, "an animation stopped by Ctrl+C; no part of its file is left"},
 }};
 
 // The first line of --help without "Usage: " and the program's name.

@@ -34,8 +34,10 @@
 #include "picture_size_follower.h"
 #include "run/fit.h"
 #include "run/picture_defaults.h"
+#include "run/picture_window.h"
 #include "run/plotter.h"
 #include "run/run_errors.h"
+#include "steering_keys.h"
 #include "view_steering.h"
 #include "view_window.h"
 
@@ -130,7 +132,7 @@ constexpr std::array<TButtonInfo, 4> kButtons{kStartButton, kExitButton, kRightC
 constexpr size_t kFocusStops = kEditBoxes.size() + kButtons.size();
 // The swap of the sides stands in the room right of the definitions' button, above Fit, in the
 // column of the buttons beside the colours.
-constexpr TBounds kSwapSidesBounds{318, 157, 74, 21};
+constexpr TBounds kSwapSidesBounds{158, 202, 110, 21};
 // Fit stands above Start and Exit, in the room the form leaves there, and outside the focus
 // order.
 constexpr TButtonInfo kFitButton{"Fit_Button", "Fit", {326, 202, 39, 20}, kFocusStops};
@@ -334,6 +336,7 @@ TControl_Panel::TControl_Panel(QWidget* parent)
   SetDraw3D();
   InstallKeyboard(*this);
   steering_ = new TViewSteering(*this);
+  InstallSteeringKeys(*this);
 }
 
 // The helpers that watch the panel (the steering, the scene commands, their history) read it when
@@ -682,6 +685,26 @@ QLineEdit* TControl_Panel::EditBox(std::string TPanelModel::*field) const {
   return editBoxes_.at(EditBoxIndex(field));
 }
 
+bool TControl_Panel::WriteBox(std::string TPanelModel::*field, const std::string& text) {
+  QLineEdit* box = EditBox(field);
+  const QString shown = QString::fromStdString(text);
+  if (box->text() == shown) return false;
+  box->setText(shown);
+  box->setCursorPosition(0);
+  return true;
+}
+
+bool TControl_Panel::SetPictureWindow(const TPictureWindowTexts& limits) {
+  bool changed = false;
+  for (const auto& [field, text] :
+       {std::pair{&TPanelModel::EditX1, &limits.x1}, std::pair{&TPanelModel::EditX2, &limits.x2},
+        std::pair{&TPanelModel::EditY1, &limits.y1}}) {
+    changed = WriteBox(field, *text) || changed;
+  }
+  if (changed) SetY2();
+  return changed;
+}
+
 // Shown on a box whose input was cut at its length limit, and when Start finds such a box.
 QString TControl_Panel::CutTextWarning(size_t box) const {
   return QStringLiteral(
@@ -864,7 +887,7 @@ void TControl_Panel::KeepFramingOnResize() {
   TPanelModel panel = ReadPanel();
   const QSize area = viewWindow_->CanvasAreaSize();
   framing_.Frame(panel, area.width(), area.height());
-  ShowChangedTexts(panel, {&TPanelModel::EditX1, &TPanelModel::EditX2, &TPanelModel::EditY1});
+  for (const auto field : kTopLimitSources) WriteBox(field, panel.*field);
   SetY2();
   framing_.Written(ReadPanel());
 }
@@ -873,22 +896,12 @@ void TControl_Panel::KeepFramingOnResize() {
 // its reference anew where the size has changed since.
 void TControl_Panel::RestoreFraming(const TResizeFraming& framing, const TPanelModel& limits,
                                     QSize framedAt) {
-  ShowChangedTexts(limits, {&TPanelModel::EditX1, &TPanelModel::EditX2, &TPanelModel::EditY1,
-                            &TPanelModel::EditY2});
+  for (const auto field :
+       {&TPanelModel::EditX1, &TPanelModel::EditX2, &TPanelModel::EditY1, &TPanelModel::EditY2}) {
+    WriteBox(field, limits.*field);
+  }
   framing_ = framing;
   if (viewWindow_->CanvasAreaSize() != framedAt) KeepFramingOnResize();
-}
-
-// Only the boxes whose texts change are written, so that a box the user is in keeps its cursor.
-void TControl_Panel::ShowChangedTexts(const TPanelModel& panel,
-                                      std::initializer_list<std::string TPanelModel::*> fields) {
-  for (const auto field : fields) {
-    QLineEdit* box = EditBox(field);
-    const QString text = QString::fromStdString(panel.*field);
-    if (box->text() == text) continue;
-    box->setText(text);
-    box->setCursorPosition(0);
-  }
 }
 
 std::optional<QColor> TControl_Panel::PickColor() {

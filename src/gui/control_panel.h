@@ -10,7 +10,6 @@
 #include <array>
 #include <chrono>
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -28,6 +27,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class RunHost;
+struct TPictureWindowTexts;
 struct TRunError;
 class TPictureSizeFollower;
 class TPlotter;
@@ -79,6 +79,13 @@ class TControl_Panel : public QWidget {
 
   // The edit box of a text of the model; its object name is the box's name in kEditBoxes.
   QLineEdit* EditBox(std::string TPanelModel::*field) const;
+
+  // Writes the text into the box of the field, the cursor at its start, unless the box holds it
+  // already; returns whether the box changed.
+  bool WriteBox(std::string TPanelModel::*field, const std::string& text);
+  // Sets the picture window: the left, right and bottom limits into their boxes and the top
+  // limit that follows from them, as leaving a limit's box does. Returns whether a box changed.
+  bool SetPictureWindow(const TPictureWindowTexts& limits);
 
   // The definitions, one a line, in the section below the form (object names EditDefinitions,
   // DefinitionsLabel); the button (Definitions_Button), outside the focus order like Fit, opens
@@ -219,9 +226,6 @@ class TControl_Panel : public QWidget {
   bool TopLimitSourceIsCut() const;
   // After a resize: the limit boxes show the framing the user set, at the new aspect.
   void KeepFramingOnResize();
-  // Writes the panel's texts of the fields into the boxes that hold others.
-  void ShowChangedTexts(const TPanelModel& panel,
-                        std::initializer_list<std::string TPanelModel::*> fields);
   std::optional<size_t> FirstCutBox() const;
   QString CutTextWarning(size_t box) const;
   bool ReadyToRun(TRunKind kind);

@@ -7,6 +7,7 @@
 #include "antialias_menu.h"
 #include "control_panel.h"
 #include "grid_lines_menu.h"
+#include "help_dialog.h"
 #include "mesh_menu.h"
 #include "paint_mode_menu.h"
 #include "picture_size_follower.h"
@@ -101,6 +102,7 @@ TSceneMenu* InstallProgramMenus(TControl_Panel& panel, TMeshMenuHooks meshHooks)
   // A scene's factor, or one given back, is checked as one chosen.
   QObject::connect(&panel.PictureSize(), &TPictureSizeFollower::AntialiasChanged, antialias,
                    [antialias](int32_t factor) { CheckAntialiasEntry(*antialias, factor); });
+  InstallHelp(panel);
   // Last, so that it watches every command of the menu.
   InstallSceneHistory(panel, *scenes);
   return scenes;

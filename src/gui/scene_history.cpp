@@ -85,6 +85,7 @@ TSceneHistory::TSceneHistory(TControl_Panel& panel, TSceneMenu& scenes)
 // A command of the view window's menu is told of before its own handler has run.
 void TSceneHistory::WatchActions() {
   connect(&panel_, &TControl_Panel::RunEnded, this, &TSceneHistory::TakeStep);
+  connect(&panel_.Steering(), &TViewSteering::DragEnded, this, &TSceneHistory::TakeStep);
   connect(&panel_, &TControl_Panel::SurfaceVisibilityChanged, this, &TSceneHistory::TakeStep);
   for (QPushButton* button :
        {panel_.rightColorButton, panel_.wrongColorButton, panel_.addSurfaceButton,
@@ -221,14 +222,10 @@ bool TSceneHistory::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::ShortcutOverride:
     case QEvent::KeyPress:
       return textBoxes_.contains(watched) && OnTextBoxKey(watched, event);
-    // What was changed before a drag is a step of its own; the drag is one once the button is
-    // let go and the steering has written where it ended.
+    // What was changed before a drag is a step of its own; the drag is one once let go.
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
       if (watched == panel_.ViewWindow().canvasView) TakeStep();
-      return false;
-    case QEvent::MouseButtonRelease:
-      if (watched == panel_.ViewWindow().canvasView) TakeStepSoon();
       return false;
     default:
       return false;

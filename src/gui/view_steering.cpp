@@ -1,7 +1,6 @@
 #include "view_steering.h"
 
 #include <QAction>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWheelEvent>
@@ -21,17 +20,12 @@ constexpr std::array<std::string TPanelModel::*, 5> kSteeredBoxes{
     &TPanelModel::EditAlfaView, &TPanelModel::EditBetaView, &TPanelModel::EditD,
     &TPanelModel::EditAlfaLight, &TPanelModel::EditBetaLight};
 
-// The nearest hundredth: the quotient of a whole number by 100 is the double nearest to the
-// decimal, which the shortest text then spells.
 double ToHundredths(double value) {
-  return std::round(value * 100) / 100;
+  return RoundToDecimals(value, 2);
 }
 
-// Rounded to three significant digits in the same way, the power of ten always exact.
 double ToThreeDigits(double value) {
-  const int shift = 2 - static_cast<int>(std::floor(std::log10(value)));
-  const double scale = std::pow(10.0, std::abs(shift));
-  return shift >= 0 ? std::round(value * scale) / scale : std::round(value / scale) * scale;
+  return RoundToDecimals(value, 2 - static_cast<int>(std::floor(std::log10(value))));
 }
 
 double DefaultNumber(std::string TPanelModel::*field) {
@@ -111,11 +105,27 @@ bool TViewSteering::eventFilter(QObject* watched, QEvent* event) {
   }
 }
 
-// Shift held as the button goes down makes the drag move the light, for the whole drag.
+// The keys held as the button goes down choose what the drag moves, for the whole drag.
+TViewSteering::TDragKind TViewSteering::DragKindOf(const QMouseEvent& event) {
+  if (event.button() == Qt::MiddleButton) return TDragKind::Window;
+  if (event.button() != Qt::LeftButton) return TDragKind::None;
+  if (event.modifiers() & Qt::ControlModifier) return TDragKind::Window;
+  return event.modifiers() & Qt::ShiftModifier ? TDragKind::Light : TDragKind::View;
+}
+
+// A drag of the window leaves the angles Home returns to as they were.
 bool TViewSteering::OnPress(const QMouseEvent& event) {
-  if (event.button() != Qt::LeftButton) return false;
-  drag_ = event.modifiers() & Qt::ShiftModifier ? TDragKind::Light : TDragKind::View;
+  const TDragKind kind = DragKindOf(event);
+  if (kind == TDragKind::None) return false;
+  drag_ = kind;
+  dragButton_ = event.button();
   dragStart_ = event.position().toPoint();
+  if (kind == TDragKind::Window) {
+    windowAtDragStart_ = PictureWindowOfPanel(panel_.ReadPanel());
+    const QSize picture = panel_.ViewWindow().canvasView->CanvasImage().size();
+    pictureAtDragStart_ = {picture.width(), picture.height()};
+    return true;
+  }
   atDragStart_ = panel_.ReadPanel();
   panel_.ViewWindow().homeAction->setEnabled(true);
   return true;
@@ -128,16 +138,23 @@ bool TViewSteering::OnMove(const QMouseEvent& event) {
 }
 
 bool TViewSteering::OnRelease(const QMouseEvent& event) {
-  if (event.button() != Qt::LeftButton || drag_ == TDragKind::None) return false;
+  if (event.button() != dragButton_ || drag_ == TDragKind::None) return false;
   Follow(event.position().toPoint());
   drag_ = TDragKind::None;
+  emit DragEnded();
   return true;
 }
 
 // Every position is taken from the drag's start, so that rounding never adds up.
 void TViewSteering::Follow(QPoint position) {
-  TPanelModel texts = panel_.ReadPanel();
   const QPoint drag = position - dragStart_;
+  if (drag_ == TDragKind::Window) {
+    const TPictureWindow window =
+        PannedWindow(windowAtDragStart_, pictureAtDragStart_, drag.x(), drag.y());
+    if (panel_.SetPictureWindow(PictureWindowTexts(window, pictureAtDragStart_))) RequestRun();
+    return;
+  }
+  TPanelModel texts = panel_.ReadPanel();
   if (drag_ == TDragKind::View) TurnView(atDragStart_, drag, texts);
   if (drag_ == TDragKind::Light) MoveLight(atDragStart_, drag, texts);
   WriteBoxes(texts);
@@ -147,10 +164,41 @@ void TViewSteering::Follow(QPoint position) {
 bool TViewSteering::OnWheel(const QWheelEvent& event) {
   const int eighths = event.angleDelta().y();
   if (eighths == 0) return false;
-  TPanelModel texts = panel_.ReadPanel();
-  texts.EditD = ZoomedDistance(texts.EditD, eighths / 120.0);
-  WriteBoxes(texts);
+  const double notches = eighths / 120.0;
+  if (event.modifiers() & Qt::ControlModifier) {
+    Zoom(event.position(), notches);
+  } else {
+    MoveEye(notches);
+  }
   return true;
+}
+
+// Each notch starts from the boxes' texts: their rounding moves the picture by less than a
+// tenth of a pixel a notch.
+void TViewSteering::Zoom(QPointF at, double notches) {
+  const QSize size = panel_.ViewWindow().canvasView->CanvasImage().size();
+  const TPicturePixels picture{size.width(), size.height()};
+  const TPictureWindow window = ZoomedWindow(PictureWindowOfPanel(panel_.ReadPanel()), picture,
+                                             at.x(), at.y(), std::pow(kZoomPerNotch, notches));
+  if (panel_.SetPictureWindow(PictureWindowTexts(window, picture))) RequestRun();
+}
+
+void TViewSteering::MoveEye(double notches) {
+  TPanelModel texts = panel_.ReadPanel();
+  texts.EditD = ZoomedDistance(texts.EditD, notches);
+  WriteBoxes(texts);
+}
+
+void TViewSteering::TurnByKey(QPoint direction, bool light) {
+  const TPanelModel start = panel_.ReadPanel();
+  TPanelModel texts = start;
+  const QPoint drag = direction * kPixelsPerPress;
+  if (light) {
+    MoveLight(start, drag, texts);
+  } else {
+    TurnView(start, drag, texts);
+  }
+  WriteBoxes(texts);
 }
 
 void TViewSteering::ReturnToDragStart() {
@@ -169,14 +217,7 @@ void TViewSteering::Reset() {
 
 void TViewSteering::WriteBoxes(const TPanelModel& texts) {
   bool changed = false;
-  for (const auto field : kSteeredBoxes) {
-    QLineEdit* box = panel_.EditBox(field);
-    const QString text = QString::fromStdString(texts.*field);
-    if (box->text() == text) continue;
-    box->setText(text);
-    box->setCursorPosition(0);
-    changed = true;
-  }
+  for (const auto field : kSteeredBoxes) changed = panel_.WriteBox(field, texts.*field) || changed;
   if (changed) RequestRun();
 }
 

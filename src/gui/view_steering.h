@@ -1,7 +1,9 @@
 // Turning the surface with the mouse: a drag in the view window turns the view (with Shift, it
 // moves the light), the wheel brings the eye nearer or farther, Home returns to the angles the
-// last drag began from and R to the default view. The edit boxes follow every move, so that
-// their texts always describe the picture, and the picture follows the boxes run after run.
+// last drag began from and R to the default view. A middle drag (or one with Ctrl) moves the
+// picture window, and the wheel with Ctrl zooms it about the point under the cursor. The arrow
+// keys and + and - steer as the mouse does. The edit boxes follow every move, so that their
+// texts always describe the picture, and the picture follows the boxes run after run.
 #pragma once
 
 #include <QObject>
@@ -10,6 +12,7 @@
 #include <string_view>
 
 #include "run/panel_model.h"
+#include "run/picture_window.h"
 
 class QMouseEvent;
 class QWheelEvent;
@@ -24,6 +27,13 @@ inline constexpr double kSteepestAngle = 89;
 inline constexpr double kDistancePerNotch = 1.1;
 inline constexpr double kNearestDistance = 0.01;
 inline constexpr double kFarthestDistance = 10000;
+// The picture window is magnified this many times for each notch the wheel turns towards the
+// user with Ctrl held.
+inline constexpr double kZoomPerNotch = 1.25;
+// Degrees an arrow key turns per press: as far as a drag of kPixelsPerPress pixels.
+inline constexpr double kDegreesPerPress = 5;
+inline constexpr int kPixelsPerPress = static_cast<int>(kDegreesPerPress / kDegreesPerPixel);
+static_assert(kPixelsPerPress * kDegreesPerPixel == kDegreesPerPress);
 
 // The texts the mouse writes: each reads back as the number the picture is drawn with. A
 // horizontal angle in [0, 360), a vertical one within kSteepestAngle of the horizontal, both to
@@ -56,16 +66,28 @@ class TViewSteering : public QObject {
   // after the run in progress.
   void RequestRun();
 
+  // A press of an arrow key: as a drag of kPixelsPerPress pixels that way, of the view or, with
+  // Shift, of the light.
+  void TurnByKey(QPoint direction, bool light);
+  // The eye nearer (positive) or farther by as many notches of the wheel.
+  void MoveEye(double notches);
+
+ signals:
+  // A drag has been let go, the boxes holding where it ended.
+  void DragEnded();
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  enum class TDragKind { None, View, Light };
+  enum class TDragKind { None, View, Light, Window };
   bool OnPress(const QMouseEvent& event);
   bool OnMove(const QMouseEvent& event);
   bool OnRelease(const QMouseEvent& event);
   bool OnWheel(const QWheelEvent& event);
+  static TDragKind DragKindOf(const QMouseEvent& event);
   void Follow(QPoint position);
+  void Zoom(QPointF at, double notches);
   void ReturnToDragStart();
   void Reset();
   // Writes the steered boxes whose texts differ and asks for a run when any did.
@@ -74,8 +96,11 @@ class TViewSteering : public QObject {
 
   TControl_Panel& panel_;
   TDragKind drag_ = TDragKind::None;
+  Qt::MouseButton dragButton_ = Qt::NoButton;
   QPoint dragStart_;
-  TPanelModel atDragStart_;  // the texts when the last drag began
+  TPanelModel atDragStart_;  // the texts when the last turning drag began
+  TPictureWindow windowAtDragStart_;
+  TPicturePixels pictureAtDragStart_;
   bool textsChanged_ = false;
   bool runScheduled_ = false;
   bool inFlight_ = false;

@@ -169,6 +169,22 @@ INSTANTIATE_TEST_SUITE_P(
                        {"--x1", "-w", "--define", "w = 12+s"},
                        "--x1: '-w' is not a number"},
         UsageErrorCase{"DefineWithoutAValue", {"--define"}, "'--define': needs a value"},
+        // --set changes a definition that the options give, wherever they give it.
+        UsageErrorCase{"SetOfAnUnknownName",
+                       {"--define", "a = 1 in 0 .. 3", "--set", "b=2", "--define", "w = 2*a",
+                        "--define", "k2 = 1 in 0..1"},
+                       "option '--set': no definition is named 'b' (parameters: a, k2; other "
+                       "definitions: w)"},
+        UsageErrorCase{"SetWithoutDefinitions",
+                       {"--set", "a=2"},
+                       "option '--set': no definition is named 'a' (there are no definitions)"},
+        UsageErrorCase{"SetWithoutEquals",
+                       {"--define", "a = 1", "--set", "a"},
+                       "option '--set': cannot read 'a' (use NAME=VALUE, as in 'a=2')"},
+        UsageErrorCase{"SetToAFormulaOfTheParameters",
+                       {"--define", "a = 1", "--set=a=2*r"},
+                       "option '--set': '2*r' is not a number"},
+        UsageErrorCase{"SetWithoutAValue", {"--set"}, "'--set': needs a value"},
         UsageErrorCase{"FloorColorsOfOne",
                        {"--floor-colors", "1,2,3"},
                        "option '--floor-colors': cannot read the colours '1,2,3'"},
@@ -421,6 +437,31 @@ TEST_F(CliTest, DefinitionsDrawThePictureOfTheirExpressionsWrittenOut) {
                  "--z", "(1.5)*sin(s)", "--s2", "2*PI", "-o", PathOf("written.png")}));
   ASSERT_EQ(written.exitCode, 0) << written.err;
   EXPECT_EQ(ReadWholeFile(PathOf("defined.png")), ReadWholeFile(PathOf("written.png")));
+}
+
+// A parameter draws as its value, whether it is written so or set.
+TEST_F(CliTest, AParameterDrawsAsItsValue) {
+  const std::vector<std::vector<std::string>> samePicture = {
+      {"--define", "a = 2"},
+      {"--define", "a = 2 in 0 .. 3"},
+      {"--define", "a = 0.5 in 0..1 step 0.5", "--set", "a=2"},
+  };
+  for (size_t i = 0; i < samePicture.size(); ++i) {
+    std::vector<std::string> arguments = Quick(samePicture[i]);
+    arguments.insert(arguments.end(),
+                     {"--z", "a*sin(s)", "--x1", "-3*a", "-o",
+                      PathOf(std::string("a").append(std::to_string(i)).append(".png"))});
+    const TCliResult result = Run(arguments);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+  }
+  EXPECT_EQ(ReadWholeFile(PathOf("a1.png")), ReadWholeFile(PathOf("a0.png")));
+  EXPECT_EQ(ReadWholeFile(PathOf("a2.png")), ReadWholeFile(PathOf("a0.png")));
+  ASSERT_EQ(Run(Quick({"--define", "a = 1", "--z", "a*sin(s)", "--x1", "-3*a", "-o",
+                       PathOf("other.png")}))
+                .exitCode,
+            0);
+  EXPECT_NE(ReadWholeFile(PathOf("other.png")), ReadWholeFile(PathOf("a0.png")));
 }
 
 TEST_F(CliTest, ADefinitionOfALetterIsWarnedOf) {

@@ -65,6 +65,25 @@ TEST(ThreadsOption, TakesAWholeNumberFromOneToTheLimit) {
 
 // The help is made from the table; every option it lists must be one the reading takes, with a
 // value exactly when the help shows one.
+// --set writes the value into its definition's text, after every --define wherever it stands;
+// the rest of the text stays as given.
+TEST(SetOption, WritesTheValueIntoItsDefinition) {
+  const std::vector<std::pair<std::vector<std::string_view>, std::string_view>> cases = {
+      {{"--define", "a = 1 in 0 .. 3", "--set", "a=2"}, "a = 2 in 0 .. 3"},
+      {{"--set", " a = 2 ", "--define", "a = 1 in 0 .. 3"}, "a = 2 in 0 .. 3"},
+      {{"--define", "a=1 in 0..3", "--set", "a=2", "--set=A=PI/2"}, "a=PI/2 in 0..3"},
+      {{"--define", "w = 4+2*cos(s)", "--set", "W=3"}, "w = 3"},
+      {{"--define", "a = 1 in 0 .. 3 step 1", "--set", "a=-2"}, "a = -2 in -2 .. 3 step 1"},
+      {{"--define", "n = 2", "--define", "a = 1 in 0 .. 9", "--set", "a=n*2"},
+       "n = 2\na = n*2 in 0 .. 9"},
+  };
+  for (const auto& [arguments, definitions] : cases) {
+    const TParsedOptions parsed = ParseRenderOptions(arguments);
+    ASSERT_TRUE(parsed.Options) << parsed.Error;
+    EXPECT_EQ(parsed.Options->Panel.Definitions, definitions);
+  }
+}
+
 TEST(OptionTable, EveryListedOptionIsReadAsListed) {
   for (const TOptionInfo& option : RenderOptionTable()) {
     for (const std::string_view name : {option.shortName, option.longName}) {

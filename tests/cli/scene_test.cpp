@@ -53,6 +53,17 @@ TEST_F(SceneOptionTest, FitRefusesOnlyTheLimitsGivenAfterTheScene) {
             "option '--x1': cannot be given with --fit, which chooses it");
 }
 
+// A --set after the scene sets its parameter; one before it is replaced with the rest.
+TEST_F(SceneOptionTest, SetsAParameterOfTheSceneGivenBeforeIt) {
+  const std::string scene = WriteScene("s.toml", "definitions = ['a = 1 in 0 .. 3 step 1']\n");
+  const TParsedOptions after = ParseRenderOptions({"--scene", scene, "--set", "a=2"});
+  ASSERT_TRUE(after.Options) << after.Error;
+  EXPECT_EQ(after.Options->Panel.Definitions, "a = 2 in 0 .. 3 step 1");
+  const TParsedOptions before = ParseRenderOptions({"--set", "b=2", "--scene", scene});
+  ASSERT_TRUE(before.Options) << before.Error;
+  EXPECT_EQ(before.Options->Panel.Definitions, "a = 1 in 0 .. 3 step 1");
+}
+
 TEST_F(SceneOptionTest, ABadSceneExitsWithTwoNamingTheFileKeyAndLine) {
   const std::string scene = WriteScene("bad.toml", "x = 'r'\n\nwidth = 10\n");
   const TCliResult result = Run({"--scene", scene, "-o", PathOf("p.png")});

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -19,6 +20,7 @@
 #include "expr/expression.h"
 #include "gui_run_host.h"
 #include "gui_test_support.h"
+#include "run/picture_window.h"
 #include "run/plotter.h"
 #include "run/quiet_run_host.h"
 #include "run/scene.h"
@@ -109,6 +111,11 @@ class SteeringTests : public QObject {
   void fitAndADragReadTheDefinitions();
   void aNewColourIsDrawnAtOnce();
   void aColourChosenDuringARunIsDrawnByOneMoreRun();
+  void middleDragPansThePictureWindow();
+  void ctrlWheelZoomsAboutTheCursor();
+  void keysSteerInTheViewAndOnThePanel_data();
+  void keysSteerInTheViewAndOnThePanel();
+  void keysInABoxEditItsText();
 
  private:
   QLineEdit* Box(std::string TPanelModel::*field) const { return panel_->EditBox(field); }
@@ -118,7 +125,10 @@ class SteeringTests : public QObject {
              Qt::KeyboardModifiers modifiers = Qt::NoModifier);
   void SetTexts(const TPanelModel& texts);
   void Drag(QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
-  void Wheel(int eighths);
+  void Wheel(int eighths, QPointF at = QPointF(100, 100),
+             Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+  // The picture-plane point that the picture shows at a position of the canvas.
+  QPointF WorldAt(QPointF at) const;
   // Waits until the picture shows the boxes' latest texts.
   void Settle();
   // The boxes hold the texts, and the canvas is the run's picture of them.
@@ -168,11 +178,16 @@ void SteeringTests::Drag(QPoint from, QPoint to, Qt::KeyboardModifiers modifiers
   Mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, modifiers);
 }
 
-void SteeringTests::Wheel(int eighths) {
-  const QPointF at(100, 100);
+void SteeringTests::Wheel(int eighths, QPointF at, Qt::KeyboardModifiers modifiers) {
   QWheelEvent event(at, Canvas()->mapToGlobal(at), QPoint(), QPoint(0, eighths), Qt::NoButton,
-                    Qt::NoModifier, Qt::NoScrollPhase, false);
+                    modifiers, Qt::NoScrollPhase, false);
   QApplication::sendEvent(Canvas(), &event);
+}
+
+QPointF SteeringTests::WorldAt(QPointF at) const {
+  const TPictureWindow window = PictureWindowOfPanel(panel_->ReadPanel());
+  return {window.x1 + at.x() * (window.x2 - window.x1) / kCanvasWidth,
+          window.y2 - at.y() * (window.y2 - window.y1) / kCanvasHeight};
 }
 
 void SteeringTests::Settle() {
@@ -445,6 +460,125 @@ void SteeringTests::fitAndADragReadTheDefinitions() {
   TPanelModel turned = fitted;
   turned.EditAlfaView = std::string("0");
   ExpectShown(turned);
+}
+
+// Right by 101 and down by 71 pixels, a fifth of the picture each way: the window moves by a
+// fifth the other way, and the top limit follows. Ctrl with the left button does the same, and
+// neither touches the angles Home returns to.
+void SteeringTests::middleDragPansThePictureWindow() {
+  Mouse(QEvent::MouseButtonPress, QPoint(100, 100), Qt::MiddleButton);
+  Mouse(QEvent::MouseMove, QPoint(201, 171), Qt::MiddleButton);
+  Mouse(QEvent::MouseButtonRelease, QPoint(201, 171), Qt::MiddleButton);
+  TPanelModel panned;
+  panned.EditX1 = std::string("-15.8");
+  panned.EditX2 = std::string("3.2");
+  panned.EditY1 = std::string("-4.34");
+  panned.EditY2 = std::string("8.96");
+  ExpectShown(panned);
+  QCOMPARE(runs_, 1);
+
+  Drag(QPoint(201, 171), QPoint(100, 100), Qt::ControlModifier);
+  ExpectShown(TPanelModel{});
+  QVERIFY(!panel_->ViewWindow().homeAction->isEnabled());
+}
+
+// The picture-plane point under the cursor stays under it, notch by notch and for part of a
+// notch, to the hundredths of the top limit; the wheel without Ctrl still moves the eye.
+void SteeringTests::ctrlWheelZoomsAboutTheCursor() {
+  const QPointF at(380, 90);
+  const QPointF fixed = WorldAt(at);
+  const double pixel = 19.0 / kCanvasWidth;
+  for (const int eighths : {120, 120, 60, -360, -120}) {
+    const double width = TextToNumber(Box(&TPanelModel::EditX2)->text().toStdString()) -
+                         TextToNumber(Box(&TPanelModel::EditX1)->text().toStdString());
+    Wheel(eighths, at, Qt::ControlModifier);
+    Settle();
+    const double zoomedWidth = TextToNumber(Box(&TPanelModel::EditX2)->text().toStdString()) -
+                               TextToNumber(Box(&TPanelModel::EditX1)->text().toStdString());
+    QVERIFY(std::abs(width / zoomedWidth - std::pow(kZoomPerNotch, eighths / 120.0)) < 1e-3);
+    QVERIFY(std::abs(WorldAt(at).x() - fixed.x()) < pixel / 2);
+    QVERIFY(std::abs(WorldAt(at).y() - fixed.y()) < pixel / 2);
+  }
+  TPanelModel zoomed = panel_->ReadPanel();
+  ExpectShown(zoomed);
+  QCOMPARE(runs_, 5);
+  QCOMPARE(Box(&TPanelModel::EditD)->text(), QStringLiteral("25"));
+  Wheel(120);
+  zoomed.EditD = std::string("22.7");
+  ExpectShown(zoomed);
+}
+
+void SteeringTests::keysSteerInTheViewAndOnThePanel_data() {
+  QTest::addColumn<bool>("inTheView");
+  QTest::newRow("view window") << true;
+  QTest::newRow("panel, Start focused") << false;
+}
+
+// Each arrow turns as a drag of 10 pixels its way would, 5 degrees; with Shift it moves the
+// light; + (= and the keypad's too) and - move the eye by a notch.
+void SteeringTests::keysSteerInTheViewAndOnThePanel() {
+  QFETCH(bool, inTheView);
+  QWidget* window = inTheView ? static_cast<QWidget*>(&panel_->ViewWindow()) : panel_.get();
+  window->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(window));
+  if (!inTheView) panel_->startButton->setFocus();
+  QWidget* target = inTheView ? window : panel_->startButton;
+  const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(target, key, modifiers);
+  };
+  press(Qt::Key_Left);
+  press(Qt::Key_Left);
+  press(Qt::Key_Down);
+  press(Qt::Key_Right, Qt::ShiftModifier);
+  press(Qt::Key_Up, Qt::ShiftModifier);
+  ExpectShown(
+      WithSteered({.alfaView = "20", .betaView = "35", .alfaLight = "45", .betaLight = "25"}));
+  press(Qt::Key_Right);
+  press(Qt::Key_Up);
+  press(Qt::Key_Left, Qt::ShiftModifier);
+  press(Qt::Key_Down, Qt::ShiftModifier);
+  press(Qt::Key_Plus);
+  ExpectShown(WithSteered({.alfaView = "15", .dist = "22.7"}));
+  press(Qt::Key_Equal);
+  press(Qt::Key_Minus, Qt::KeypadModifier);
+  press(Qt::Key_Plus, Qt::KeypadModifier);
+  ExpectShown(WithSteered({.alfaView = "15", .dist = "20.6"}));
+  press(Qt::Key_Minus);
+  ExpectShown(WithSteered({.alfaView = "15", .dist = "22.7"}));
+  // On the panel the arrows no longer move the focus from button to button.
+  if (!inTheView) QCOMPARE(panel_->focusWidget(), panel_->startButton);
+}
+
+// In an edit box the arrows move the cursor and + and - are typed; nothing is steered.
+void SteeringTests::keysInABoxEditItsText() {
+  panel_->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(panel_.get()));
+  QLineEdit* box = Box(&TPanelModel::EditAlfaView);
+  box->setFocus();
+  box->setCursorPosition(0);
+  QTest::keyClick(box, Qt::Key_Right);
+  QCOMPARE(box->cursorPosition(), 1);
+  QTest::keyClick(box, Qt::Key_Plus);
+  QTest::keyClick(box, Qt::Key_Left);
+  QTest::keyClick(box, Qt::Key_Minus);
+  QTest::keyClick(box, Qt::Key_Up);
+  QTest::keyClick(box, Qt::Key_Right, Qt::ShiftModifier);
+  QCOMPARE(box->text(), QStringLiteral("1-+0"));
+  QCOMPARE(box->selectedText(), QStringLiteral("+"));
+  QCOMPARE(Box(&TPanelModel::EditBetaView)->text(), QStringLiteral("30"));
+  QCOMPARE(Box(&TPanelModel::EditD)->text(), QStringLiteral("25"));
+  QCOMPARE(Box(&TPanelModel::EditAlfaLight)->text(), QStringLiteral("40"));
+  QVERIFY(panel_->Steering().Idle());
+  QCOMPARE(runs_, 0);
+  // The definitions take the keys as text too.
+  panel_->ShowDefinitions(true);
+  panel_->definitionsBox->setFocus();
+  QTest::keyClicks(panel_->definitionsBox, QStringLiteral("a=1+2-3"));
+  QTest::keyClick(panel_->definitionsBox, Qt::Key_Left);
+  QTest::keyClick(panel_->definitionsBox, Qt::Key_Up);
+  QCOMPARE(panel_->definitionsBox->toPlainText(), QStringLiteral("a=1+2-3"));
+  QCOMPARE(Box(&TPanelModel::EditAlfaView)->text(), QStringLiteral("1-+0"));
+  QCOMPARE(runs_, 0);
 }
 
 QTEST_MAIN(SteeringTests)

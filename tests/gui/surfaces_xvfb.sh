@@ -58,8 +58,8 @@ until [ -f "$texts" ]; do
   sleep 0.1
 done
 
-# Copy as Command is the third entry from the bottom: above the Gallery and Antialias.
-choose_in_view_menu Up Up Up Return
+# Copy as Command is the fourth entry from the bottom: above the Gallery, Antialias and Help.
+choose_in_view_menu Up Up Up Up Return
 tries=0
 until command=$(xclip -o -selection clipboard 2>/dev/null) && [ -n "$command" ]; do
   tries=$((tries + 1))

@@ -68,8 +68,8 @@ class UndoTests : public QObject {
     return panel_->ViewWindow().viewMenu->findChild<QAction*>(name);
   }
   QString WriteFile(const QString& name, const QByteArray& text) const;
-  void Mouse(QEvent::Type type, QPoint at);
-  void Drag(QPoint from, QPoint to);
+  void Mouse(QEvent::Type type, QPoint at, Qt::MouseButton button);
+  void Drag(QPoint from, QPoint to, Qt::MouseButton button = Qt::LeftButton);
   void ChooseRightColor(const QColor& color);
   void Settle();
   TShown Shown() const;
@@ -114,23 +114,22 @@ QString UndoTests::WriteFile(const QString& name, const QByteArray& text) const 
   return path;
 }
 
-void UndoTests::Mouse(QEvent::Type type, QPoint at) {
-  const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+void UndoTests::Mouse(QEvent::Type type, QPoint at, Qt::MouseButton button) {
   const Qt::MouseButtons held =
-      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
-  QMouseEvent event(type, QPointF(at), Canvas()->mapToGlobal(QPointF(at)), button, held,
-                    Qt::NoModifier);
+      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+  QMouseEvent event(type, QPointF(at), Canvas()->mapToGlobal(QPointF(at)),
+                    type == QEvent::MouseMove ? Qt::NoButton : button, held, Qt::NoModifier);
   QApplication::sendEvent(Canvas(), &event);
 }
 
 // Several runs draw the drag as it goes.
-void UndoTests::Drag(QPoint from, QPoint to) {
-  Mouse(QEvent::MouseButtonPress, from);
+void UndoTests::Drag(QPoint from, QPoint to, Qt::MouseButton button) {
+  Mouse(QEvent::MouseButtonPress, from, button);
   for (int i = 1; i <= 4; ++i) {
-    Mouse(QEvent::MouseMove, from + (to - from) * i / 4);
+    Mouse(QEvent::MouseMove, from + (to - from) * i / 4, button);
     Settle();
   }
-  Mouse(QEvent::MouseButtonRelease, to);
+  Mouse(QEvent::MouseButtonRelease, to, button);
 }
 
 void UndoTests::ChooseRightColor(const QColor& color) {
@@ -193,6 +192,10 @@ void UndoTests::undoingEveryKindOfChangeGivesBackTheStartAndRedoTheEnd() {
   step("typing 40 segments and Return");
   Drag(QPoint(100, 100), QPoint(180, 60));
   step("a drag");
+  Drag(QPoint(200, 150), QPoint(150, 120), Qt::MiddleButton);
+  step("a middle drag of the picture window");
+  panel_->Steering().TurnByKey(QPoint(1, 0), false);
+  step("an arrow key");
   panel_->fitButton->click();
   step("Fit");
   QVERIFY(scenes_->OpenScene(WriteFile("two.toml", kTwoSurfaces)));

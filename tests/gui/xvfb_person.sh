@@ -89,15 +89,15 @@ choose_in_view_menu() {
   walk_view_menu_from 190 170 "$@"
 }
 
-# A drag with the left button in the view window in small steps, as a hand moves, from X, Y by
-# DX, DY pixels.
-# Usage: drag X Y DX DY
+# A drag with the left button (or BUTTON: 2 is the middle one) in the view window in small
+# steps, as a hand moves, from X, Y by DX, DY pixels.
+# Usage: drag X Y DX DY [BUTTON]
 drag() {
-  local x=$1 y=$2 dx=$3 dy=$4 steps=12 i
-  xdotool mousemove --window "$view" "$x" "$y" mousedown 1
+  local x=$1 y=$2 dx=$3 dy=$4 button=${5:-1} steps=12 i
+  xdotool mousemove --window "$view" "$x" "$y" mousedown "$button"
   for i in $(seq 1 $steps); do
     xdotool mousemove --window "$view" $((x + dx * i / steps)) $((y + dy * i / steps))
     sleep 0.02
   done
-  xdotool mouseup 1
+  xdotool mouseup "$button"
 }

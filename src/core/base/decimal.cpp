@@ -167,6 +167,37 @@ std::string FormatShortest(double value) {
   return std::string(buffer, result.ptr);
 }
 
+double RoundToDecimals(double value, int decimals) {
+  const double scale = std::pow(10.0, std::abs(decimals));
+  return decimals >= 0 ? std::round(value * scale) / scale : std::round(value / scale) * scale;
+}
+
+namespace {
+
+bool ReadsBackAs(const std::string& text, double value) {
+  try {
+    return TextToNumber(text) == value;
+  } catch (const FloatingPointFault&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+std::string FormatReadingBack(double value) {
+  // 21 significant digits lie within 2^-65 of the value, closer than half a unit of the
+  // extended reading, which then holds the double itself.
+  constexpr int kMostDigits = 21;
+  std::string text = FormatShortest(value);
+  for (int digits = 17; digits <= kMostDigits && !ReadsBackAs(text, value); ++digits) {
+    char buffer[40];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits);
+    text.assign(buffer, result.ptr);
+  }
+  return text;
+}
+
 std::string FormatFixed2(double value) {
   constexpr size_t kMinimumWidth = 4;
   // An exact half of a hundredth goes away from zero (0.125 shows as 0.13); the shortest step

@@ -36,6 +36,14 @@ bool IsWholeNumberText(std::string_view text);
 
 // The shortest text that reads back as the value, "-8.5" or "1e-05"; 0 for either zero.
 std::string FormatShortest(double value);
+// The same where TextToNumber is to read it back: the fewest digits from the shortest on that
+// give the value through its reading in extended precision. A finite value always has one.
+std::string FormatReadingBack(double value);
+
+// The double nearest to the value rounded to that many decimals (a negative count rounds to tens,
+// hundreds, ...): the power of ten is exact up to 22 either way, and the quotient or product of a
+// whole number by it is then the double nearest to the decimal, which FormatShortest spells.
+double RoundToDecimals(double value, int decimals);
 
 // Fixed-point text with exactly two decimals and a minimum width of 4, as "6.30" or "-4.30".
 std::string FormatFixed2(double value);

@@ -99,9 +99,15 @@ int Flush(int fd) {
   return 0;
 }
 
-int FillTemporary(int fd, const std::string& target, std::span<const uint8_t> bytes) {
+// A file that is replaced keeps its mode.
+int TakeModeOf(const std::string& target, int fd) {
   struct stat info;
   if (stat(target.c_str(), &info) == 0 && fchmod(fd, info.st_mode & 07777) != 0) return errno;
+  return 0;
+}
+
+int FillTemporary(int fd, const std::string& target, std::span<const uint8_t> bytes) {
+  if (const int error = TakeModeOf(target, fd)) return error;
   if (const int error = WriteAll(fd, bytes)) return error;
   return Flush(fd);
 }
@@ -115,15 +121,69 @@ void FlushFolderOf(const std::string& target) {
   close(fd);
 }
 
+// The file to write in place of `path`, or why nothing may be written there.
+TTarget WritableTarget(const std::string& path) {
+  TTarget target = FileToReplace(path);
+  if (target.Refusal) {
+    target.Refusal = CannotWriteText(path, *target.Refusal);
+  } else if (faccessat(AT_FDCWD, target.Path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
+    // A file the user may not write stays as it is, although its folder would allow replacing
+    // it.
+    target.Refusal = ErrorText(path, errno);
+  }
+  return target;
+}
+
 }  // namespace
+
+std::optional<std::string> WriteRefusal(const std::string& path) {
+  return WritableTarget(path).Refusal;
+}
+
+std::optional<std::string> TPendingFile::Open(const std::string& path, TPendingFile& file) {
+  file.Discard();
+  TTarget target = WritableTarget(path);
+  if (target.Refusal) return target.Refusal;
+  std::string temporary;
+  const int fd = CreateTemporary(target.Path, temporary);
+  if (fd < 0) return ErrorText(path, errno);
+  if (const int error = TakeModeOf(target.Path, fd)) {
+    close(fd);
+    unlink(temporary.c_str());
+    return ErrorText(path, error);
+  }
+  file.path_ = path;
+  file.target_ = std::move(target.Path);
+  file.temporary_ = std::move(temporary);
+  file.fd_ = fd;
+  return std::nullopt;
+}
+
+std::optional<std::string> TPendingFile::Commit() {
+  int error = Flush(fd_);
+  if (close(fd_) != 0 && errno != EINTR && error == 0) error = errno;
+  fd_ = -1;
+  if (error == 0 && rename(temporary_.c_str(), target_.c_str()) != 0) error = errno;
+  if (error != 0) {
+    Discard();
+    return ErrorText(path_, error);
+  }
+  temporary_.clear();
+  FlushFolderOf(target_);
+  return std::nullopt;
+}
+
+void TPendingFile::Discard() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  if (!temporary_.empty()) unlink(temporary_.c_str());
+  temporary_.clear();
+}
 
 std::optional<std::string> WriteFileSafely(const std::string& path,
                                            std::span<const uint8_t> bytes) {
-  const auto [target, refusal] = FileToReplace(path);
-  if (refusal) return CannotWriteText(path, *refusal);
-  // A file the user may not write stays as it is, although its folder would allow replacing it.
-  if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
-    return ErrorText(path, errno);
+  const auto [target, refusal] = WritableTarget(path);
+  if (refusal) return refusal;
   std::string temporary;
   const int fd = CreateTemporary(target, temporary);
   if (fd < 0) return ErrorText(path, errno);

@@ -18,6 +18,38 @@
 // "cannot write 'PATH': No space left on device".
 std::optional<std::string> WriteFileSafely(const std::string& path, std::span<const uint8_t> bytes);
 
+// Why nothing may be written at `path` under the rules above ("cannot write 'PATH': not a
+// regular file (a FIFO)"); none where a file may be written or replaced there.
+std::optional<std::string> WriteRefusal(const std::string& path);
+
+// A file written in pieces under the same rules: the bytes go to a hidden temporary beside the
+// target, which Commit flushes and renames over the target. Until then the target is as it
+// was; a pending file that is not committed removes its temporary when it is destroyed, or
+// when Discard is called, which may be called from a signal handler's path of exit.
+class TPendingFile {
+ public:
+  // Refuses what WriteFileSafely refuses, and creates the temporary; the message when either
+  // fails.
+  static std::optional<std::string> Open(const std::string& path, TPendingFile& file);
+  TPendingFile() = default;
+  ~TPendingFile() { Discard(); }
+  TPendingFile(const TPendingFile&) = delete;
+  TPendingFile& operator=(const TPendingFile&) = delete;
+
+  // The temporary's name, for a writer that opens it by name; empty before Open.
+  const std::string& TemporaryPath() const { return temporary_; }
+  // Its descriptor, open for writing.
+  int Descriptor() const { return fd_; }
+  // Flushes the temporary and puts it in place of the target; the message when that fails,
+  // and then nothing is left beside the target.
+  std::optional<std::string> Commit();
+  void Discard();
+
+ private:
+  std::string path_, target_, temporary_;
+  int fd_ = -1;
+};
+
 // "cannot write 'PATH': REASON", the form of every message about a file that was not written.
 std::string CannotWriteText(const std::string& path, const std::string& reason);
 

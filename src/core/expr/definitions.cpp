@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/decimal.h"
 #include "base/fp_fault.h"
 #include "expr/formula_text.h"
 #include "expr/functions.h"
@@ -30,46 +31,6 @@ size_t ByteOfColumn(std::string_view text, int column) {
     if (seen++ == column) return byte;
   }
   return text.size();
-}
-
-size_t FirstNonBlank(std::string_view text, size_t from) {
-  while (from < text.size() && IsBlank(text[from])) ++from;
-  return from;
-}
-
-size_t EndWithoutBlanks(std::string_view text, size_t end) {
-  while (end > 0 && IsBlank(text[end - 1])) --end;
-  return end;
-}
-
-// One line split at its "=": the name and the expression, each without the blanks around it,
-// with the byte where each begins.
-struct TDefinitionLine {
-  std::string_view text;
-  std::string_view name;
-  size_t nameAt = 0;
-  std::string_view expression;
-  size_t expressionAt = 0;
-  size_t equalsAt = 0;
-  bool hasEquals = false;
-};
-
-TDefinitionLine SplitLine(std::string_view text) {
-  TDefinitionLine line;
-  line.text = text;
-  const size_t equals = text.find('=');
-  line.hasEquals = equals != std::string_view::npos;
-  line.equalsAt = equals;
-  const size_t nameEnd = line.hasEquals ? equals : text.size();
-  line.nameAt = FirstNonBlank(text, 0);
-  line.name =
-      text.substr(line.nameAt, EndWithoutBlanks(text, nameEnd) - std::min(line.nameAt, nameEnd));
-  if (line.hasEquals) {
-    line.expressionAt = FirstNonBlank(text, equals + 1);
-    line.expression = text.substr(line.expressionAt, EndWithoutBlanks(text, text.size()) -
-                                                         std::min(line.expressionAt, text.size()));
-  }
-  return line;
 }
 
 TDefinitionFault FaultAt(int line, std::string_view text, size_t byte, std::string message,
@@ -155,18 +116,24 @@ bool ReadsVariables(const TPostfixProgram& program) {
   return false;
 }
 
-// The value of a definition without variables, checked once: its evaluation error or fault.
-std::string ConstantFault(const TPostfixProgram& program) {
+// The value of a definition without variables, evaluated once, or its evaluation error or
+// fault.
+struct TConstantValue {
+  double value = 0.0;
+  std::string fault;
+};
+
+TConstantValue EvaluateConstant(const TPostfixProgram& program) {
   const double unread = 0.0;
   const TFormulaVariables none{&unread, &unread, &unread, &unread,
                                &unread, &unread, &unread, &unread};
-  std::string errorText;
+  TConstantValue constant;
   try {
-    EvaluateProgram(program, errorText, none);
+    constant.value = EvaluateProgram(program, constant.fault, none);
   } catch (const FloatingPointFault& fault) {
-    return fault.what();
+    constant.fault = fault.what();
   }
-  return errorText;
+  return constant;
 }
 
 std::vector<TPostfixItem> ItemsOf(const TPostfixProgram& program) {
@@ -181,9 +148,159 @@ std::vector<TPostfixItem> ItemsOf(const TPostfixProgram& program) {
 // The upper-case names of the lines, in order; empty where a line has no name.
 std::vector<std::string> NamesOfLines(const std::vector<std::string_view>& lines) {
   std::vector<std::string> names;
-  for (const std::string_view line : lines) names.push_back(Upper(SplitLine(line).name));
+  for (const std::string_view line : lines) names.push_back(Upper(SplitDefinitionLine(line).name));
   return names;
 }
+
+bool IsBlankLine(std::string_view line) {
+  return std::all_of(line.begin(), line.end(), IsBlank);
+}
+
+// A part of a line that compiles as a formula of its own: a definition's value, or a range's
+// end or step.
+struct TLinePart {
+  TTextPart part;
+  std::string_view emptyHint;      // told where the part is empty
+  size_t emptyAt = 0;              // the byte that fault points to
+  std::string_view variablesHint;  // told where it reads variables; empty: it may
+};
+
+struct TReadPart {
+  TPostfixProgram program;
+  std::string encoded;
+  bool readsVariables = false;
+  double value = 0.0;  // where it reads no variables
+};
+
+// The fault of a part that does not compile, told at its column of the line.
+TDefinitionFault CompileFault(int line, std::string_view text, const TLinePart& part,
+                              const std::string& errorText, const std::vector<std::string>& names,
+                              const TFormulaScope& scope) {
+  const std::string_view formula = part.part.Of(text);
+  TFormulaDiagnosis diagnosis = DiagnoseFormula(formula, &scope);
+  if (diagnosis.message != errorText) diagnosis = {errorText, 1, {}};
+  if (std::string later =
+          LaterNameHint(formula, diagnosis.column, names, static_cast<size_t>(line));
+      !later.empty())
+    diagnosis.hint = std::move(later);
+  diagnosis.column += CharactersIn(text, part.part.at);
+  if (formula.empty()) {
+    diagnosis.hint = std::string(part.emptyHint);
+    diagnosis.column = 1 + CharactersIn(text, part.emptyAt);
+  }
+  return TDefinitionFault{line, std::move(diagnosis)};
+}
+
+// Compiles a part in the scope of the lines above, and evaluates it where it reads no
+// variables; the fault, if any.
+std::optional<TDefinitionFault> ReadPart(int line, std::string_view text, const TLinePart& part,
+                                         const std::vector<std::string>& names,
+                                         const TFormulaScope& scope, TReadPart& read) {
+  std::string errorText;
+  try {
+    CompileExpression(part.part.Of(text), errorText, read.program, read.encoded, &scope);
+  } catch (const FloatingPointFault& fault) {
+    errorText = fault.what();
+  }
+  if (!errorText.empty()) return CompileFault(line, text, part, errorText, names, scope);
+  read.readsVariables = ReadsVariables(read.program);
+  if (read.readsVariables && !part.variablesHint.empty())
+    return BadLine(line, text, part.part.at, std::string(part.variablesHint));
+  if (read.readsVariables) return std::nullopt;
+  const TConstantValue constant = EvaluateConstant(read.program);
+  if (!constant.fault.empty())
+    return FaultAt(line, text, part.part.at, constant.fault,
+                   std::string(EvaluationHint(constant.fault)));
+  read.value = constant.value;
+  return std::nullopt;
+}
+
+std::optional<TDefinitionFault> RangeSlipFault(int line, std::string_view text,
+                                               const TValueParts& parts) {
+  switch (parts.slip) {
+    case TRangeSlip::None:
+      break;
+    case TRangeSlip::NoPoints:
+      return BadLine(
+          line, text, parts.slipAt,
+          "a range is \"in\", its start, \"..\" and its end, as in \"a = 1.5 in 0 .. 3\"");
+    case TRangeSlip::ThreePoints:
+      return BadLine(
+          line, text, parts.slipAt,
+          "a range's start and end are parted by two points, not more, as in \"0 .. 3\"");
+    case TRangeSlip::Trailing:
+      return BadLine(line, text, parts.slipAt,
+                     parts.step ? "nothing follows the size of the step"
+                                : "after the range's end only \"step\" and its size may follow, "
+                                  "as in \"0 .. 3 step 0.1\"");
+  }
+  return std::nullopt;
+}
+
+constexpr std::string_view kValueWithoutVariables =
+    "a parameter's value is a number or a formula without variables, as in \"a = 1.5 in 0 .. 3\"";
+constexpr std::string_view kEndWithoutVariables =
+    "a range's ends are numbers or formulas without variables, as in \"0 .. 2*PI\"";
+
+// Reads the range of a parameter whose value is read; the fault, if any.
+std::optional<TDefinitionFault> ReadRange(int line, std::string_view text, const TValueParts& parts,
+                                          const std::vector<std::string>& names,
+                                          const TFormulaScope& scope, TParameter& parameter) {
+  if (auto slip = RangeSlipFault(line, text, parts)) return slip;
+  TReadPart from, to, step;
+  const TLinePart fromPart{parts.from, "the range has no start before \"..\"", parts.pointsAt,
+                           kEndWithoutVariables};
+  const TLinePart toPart{parts.to, "the range has no end after \"..\"", parts.pointsAt,
+                         kEndWithoutVariables};
+  if (auto fault = ReadPart(line, text, fromPart, names, scope, from)) return fault;
+  if (auto fault = ReadPart(line, text, toPart, names, scope, to)) return fault;
+  if (from.value > to.value)
+    return BadLine(line, text, parts.from.at,
+                   "the range's start " + FormatShortest(from.value) + " is above its end " +
+                       FormatShortest(to.value) + "; write the smaller one first");
+  if (parts.step) {
+    const TLinePart stepPart{*parts.step, "\"step\" has no size after it", parts.stepAt,
+                             "a step is a number or a formula without variables, as in "
+                             "\"step PI/10\""};
+    if (auto fault = ReadPart(line, text, stepPart, names, scope, step)) return fault;
+    if (!(step.value > 0.0))
+      return BadLine(line, text, parts.step->at, "a step is above 0, as in \"step 0.1\"");
+    parameter.step = step.value;
+  }
+  parameter.statedFrom = from.value;
+  parameter.statedTo = to.value;
+  parameter.from = std::min(from.value, parameter.value);
+  parameter.to = std::max(to.value, parameter.value);
+  return std::nullopt;
+}
+
+// Reads one line into the scope, and into the parameters where it has a range; the fault, if
+// any.
+std::optional<TDefinitionFault> ReadLine(int line, std::string_view text,
+                                         const std::vector<std::string>& names,
+                                         TFormulaScope& scope,
+                                         std::vector<TParameter>& parameters) {
+  const TDefinitionLine split = SplitDefinitionLine(text);
+  if (auto fault = CheckName(line, split, scope)) return fault;
+  const TValueParts parts = SplitValue(text, split.expressionAt);
+  const TLinePart valuePart{parts.value, "the definition has no value after \"=\"", split.equalsAt,
+                            parts.hasRange ? kValueWithoutVariables : std::string_view{}};
+  TReadPart value;
+  if (auto fault = ReadPart(line, text, valuePart, names, scope, value)) return fault;
+  if (parts.hasRange) {
+    TParameter parameter;
+    parameter.name = split.name;
+    parameter.line = line;
+    parameter.value = value.value;
+    if (auto fault = ReadRange(line, text, parts, names, scope, parameter)) return fault;
+    parameters.push_back(std::move(parameter));
+  }
+  scope.Add({Upper(split.name), std::string(split.name), line, ItemsOf(value.program),
+             value.readsVariables, DefinitionsReadBy(value.encoded, scope)});
+  return std::nullopt;
+}
+
+}  // namespace
 
 std::vector<std::string_view> AllLines(std::string_view text) {
   std::vector<std::string_view> lines;
@@ -195,50 +312,6 @@ std::vector<std::string_view> AllLines(std::string_view text) {
   return lines;
 }
 
-bool IsBlankLine(std::string_view line) {
-  return std::all_of(line.begin(), line.end(), IsBlank);
-}
-
-// Reads one line into the scope; the fault, if any.
-std::optional<TDefinitionFault> ReadLine(int line, std::string_view text,
-                                         const std::vector<std::string>& names,
-                                         TFormulaScope& scope) {
-  const TDefinitionLine split = SplitLine(text);
-  if (auto fault = CheckName(line, split, scope)) return fault;
-  TPostfixProgram program;
-  std::string errorText, encoded;
-  try {
-    CompileExpression(split.expression, errorText, program, encoded, &scope);
-  } catch (const FloatingPointFault& fault) {
-    errorText = fault.what();
-  }
-  const size_t offset = split.expressionAt;
-  if (!errorText.empty()) {
-    TFormulaDiagnosis diagnosis = DiagnoseFormula(split.expression, &scope);
-    if (diagnosis.message != errorText) diagnosis = {errorText, 1, {}};
-    if (std::string later =
-            LaterNameHint(split.expression, diagnosis.column, names, static_cast<size_t>(line));
-        !later.empty())
-      diagnosis.hint = std::move(later);
-    diagnosis.column += CharactersIn(text, offset);
-    if (split.expression.empty()) {
-      diagnosis.hint = "the definition has no value after \"=\"";
-      diagnosis.column = 1 + CharactersIn(text, split.equalsAt);
-    }
-    return TDefinitionFault{line, std::move(diagnosis)};
-  }
-  const bool readsVariables = ReadsVariables(program);
-  if (!readsVariables) {
-    if (std::string fault = ConstantFault(program); !fault.empty())
-      return FaultAt(line, text, offset, fault, std::string(EvaluationHint(fault)));
-  }
-  scope.Add({Upper(split.name), std::string(split.name), line, ItemsOf(program), readsVariables,
-             DefinitionsReadBy(encoded, scope)});
-  return std::nullopt;
-}
-
-}  // namespace
-
 TDefinitionsReading ReadDefinitions(std::string_view text, TFormulaScope& scope) {
   scope.Clear();
   TDefinitionsReading reading;
@@ -248,7 +321,7 @@ TDefinitionsReading ReadDefinitions(std::string_view text, TFormulaScope& scope)
   for (size_t i = 0; i < lines.size(); ++i) {
     if (IsBlankLine(lines[i])) continue;
     const int line = static_cast<int>(i + 1);
-    reading.fault = ReadLine(line, lines[i], names, scope);
+    reading.fault = ReadLine(line, lines[i], names, scope, reading.parameters);
     if (reading.fault) return reading;
     const std::string& name = scope.Values().back().name;
     if (name.size() == 1 && (IsVariableLetter(name[0]) || name == kEName))
@@ -258,6 +331,23 @@ TDefinitionsReading ReadDefinitions(std::string_view text, TFormulaScope& scope)
                                  std::string(UsualValueOf(name[0])));
   }
   return reading;
+}
+
+TDefinitionLine SplitDefinitionLine(std::string_view text) {
+  TDefinitionLine line;
+  line.text = text;
+  const size_t equals = text.find('=');
+  line.hasEquals = equals != std::string_view::npos;
+  line.equalsAt = equals;
+  const TTextPart name = TrimmedPart(text, 0, line.hasEquals ? equals : text.size());
+  line.nameAt = name.at;
+  line.name = name.Of(text);
+  if (line.hasEquals) {
+    const TTextPart expression = TrimmedPart(text, equals + 1, text.size());
+    line.expressionAt = expression.at;
+    line.expression = expression.Of(text);
+  }
+  return line;
 }
 
 std::vector<std::string> DefinitionLines(std::string_view text) {

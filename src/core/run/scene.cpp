@@ -590,7 +590,8 @@ bool operator==(const TScene& a, const TScene& b) {
          a.FloorColors == b.FloorColors && a.Panel.SurfaceName == b.Panel.SurfaceName &&
          a.Panel.SurfaceVisible == b.Panel.SurfaceVisible &&
          a.Panel.SurfaceSwapSides == b.Panel.SurfaceSwapSides &&
-         SameSurfaces(a.Panel.MoreSurfaces, b.Panel.MoreSurfaces) && a.GridLines == b.GridLines;
+         SameSurfaces(a.Panel.MoreSurfaces, b.Panel.MoreSurfaces) && a.GridLines == b.GridLines &&
+         a.Animation == b.Animation;
 }
 
 std::string SceneKey(const TEditBoxInfo& box) {

@@ -18,6 +18,7 @@
 #include "base/types.h"
 #include "render/grid_lines.h"
 #include "render/paint_mode.h"
+#include "run/animation_plan.h"
 #include "run/panel_model.h"
 #include "run/picture_defaults.h"
 #include "run/picture_size.h"
@@ -33,6 +34,7 @@ struct TScene {
   // The floor's two tile colours; none: the first surface's.
   std::optional<std::array<TRGB, 2>> FloorColors;
   TGridLines GridLines;  // no parameter lines unless the scene says otherwise
+  TAnimation Animation;  // nothing moves unless the scene says what does
 };
 
 bool operator==(const TScene& a, const TScene& b);

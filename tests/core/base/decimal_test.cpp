@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <clocale>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "base/fp_fault.h"
@@ -191,6 +193,44 @@ TEST(FormatShortest, ReadsBackAsTheValue) {
       EXPECT_EQ(TextToLimit(FormatShortest(c.value)), c.value) << c.value;
     }
   }
+}
+
+// Rounded to a power of ten, a value reads back as the short text of its decimal.
+TEST(RoundToDecimals, GivesTheDoubleOfTheRoundedDecimal) {
+  const struct {
+    double value;
+    int decimals;
+    const char* expected;
+  } cases[] = {
+      {0.1 + 0.2, 1, "0.3"}, {-11.873684210526316, 3, "-11.874"},
+      {1234.5, -2, "1200"},  {-501980.198, -2, "-502000"},
+      {2.675, 2, "2.68"},    {1e-30, 22, "0"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FormatShortest(RoundToDecimals(c.value, c.decimals)), c.expected) << c.value;
+  }
+}
+
+// About one shortest decimal in ten thousand reads back, through the extended reading, as its
+// neighbour; FormatReadingBack gives those more digits and the others as they were.
+TEST(FormatReadingBack, ReadsBackThroughTheExtendedReading) {
+  EXPECT_EQ(FormatShortest(194.4214571438918), "194.4214571438918");
+  EXPECT_NE(TextToNumber("194.4214571438918"), 194.4214571438918);
+  EXPECT_EQ(FormatReadingBack(194.4214571438918), "194.42145714389179");
+  EXPECT_EQ(FormatReadingBack(std::numeric_limits<double>::max()), "1.7976931348623157e+308");
+  std::mt19937_64 random(17);
+  int lengthened = 0;
+  for (int i = 0; i < 200000; ++i) {
+    uint64_t bits = random();
+    bits = (bits & ~(uint64_t{0x7ff} << 52)) | (uint64_t{1023 - 60 + (random() % 120)} << 52);
+    const double value = std::bit_cast<double>(bits);
+    const std::string text = FormatReadingBack(value);
+    ASSERT_EQ(TextToNumber(text), value) << text;
+    if (text == FormatShortest(value)) continue;
+    ++lengthened;
+    EXPECT_NE(TextToNumber(FormatShortest(value)), value) << text;
+  }
+  EXPECT_GT(lengthened, 0);
 }
 
 TEST(RoundToInt32, RoundsToNearestWithTiesToEven) {

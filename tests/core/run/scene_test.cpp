@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "case_name.h"
+#include "expr/parameters.h"
 #include "run/scene.h"
 #include "temporary_folder.h"
 
@@ -477,6 +478,29 @@ TEST(SceneText, HoldsTheDefinitionsOneALine) {
   EXPECT_THAT(SceneToText(TScene{}), testing::Not(HasSubstr("definitions")));
   scene.Panel.Definitions = "a = 1";
   EXPECT_FALSE(*parsed.Scene == scene);
+}
+
+// Parameters are definitions: their texts, ranges and all, read back and are written again and
+// copied as options byte for byte, and the boxes read them.
+TEST(SceneText, HoldsParametersWithTheirRangesAsWritten) {
+  TScene scene;
+  scene.Panel.Definitions = "a = 1.5 in 0 .. 3\nn2=2 in -1..4 step 0.5\nw = a*cos(s)";
+  scene.Panel.EditSegm = "n2*10";
+  const std::string text = SceneToText(scene);
+  EXPECT_THAT(text, HasSubstr("definitions = [\n"
+                              "  'a = 1.5 in 0 .. 3',\n"
+                              "  'n2=2 in -1..4 step 0.5',\n"
+                              "  'w = a*cos(s)',\n"
+                              "]\n"));
+  const TSceneResult parsed = ParseScene(text);
+  ASSERT_TRUE(parsed.Scene) << parsed.Error;
+  EXPECT_EQ(parsed.ValueFault, "");
+  EXPECT_EQ(parsed.Scene->Panel.Definitions, scene.Panel.Definitions);
+  EXPECT_EQ(SceneToText(*parsed.Scene), text);
+  EXPECT_EQ(ReadParameters(parsed.Scene->Panel.Definitions).size(), 2u);
+  EXPECT_THAT(SceneToCommandLine(scene),
+              HasSubstr("--define 'a = 1.5 in 0 .. 3' --define 'n2=2 in -1..4 step 0.5' "
+                        "--define 'w = a*cos(s)' --segm 'n2*10'"));
 }
 
 // The painting's modes and the parameter lines are written only where they are not the default,
