@@ -339,7 +339,14 @@ TControl_Panel::TControl_Panel(QWidget* parent)
   InstallSteeringKeys(*this);
 }
 
-TControl_Panel::~TControl_Panel() = default;
+// The helpers that watch the panel (the steering, the scene commands, their history) read it when
+// told of a change; they go before its parts, whose closing would tell them of changes.
+TControl_Panel::~TControl_Panel() {
+  const QObjectList children = this->children();
+  for (QObject* child : children) {
+    if (!child->isWidgetType()) delete child;
+  }
+}
 
 void TControl_Panel::SetErrorPresenter(ErrorPresenter presenter) {
   presentError_ = presenter;
@@ -473,9 +480,12 @@ void TControl_Panel::CreateSurfacesSection() {
   connect(surfacesList, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
     if (showingSurface_) return;
     const int row = surfacesList->row(item);
-    if (row >= 0 && static_cast<size_t>(row) < surfaces_.size()) {
-      surfaces_[static_cast<size_t>(row)].Visible = item->checkState() == Qt::Checked;
-    }
+    if (row < 0 || static_cast<size_t>(row) >= surfaces_.size()) return;
+    bool& visible = surfaces_[static_cast<size_t>(row)].Visible;
+    const bool checked = item->checkState() == Qt::Checked;
+    if (visible == checked) return;  // its caption changed
+    visible = checked;
+    emit SurfaceVisibilityChanged();
   });
 
   const auto makeButton = [this](const char* name, const char* caption) {
@@ -882,21 +892,26 @@ void TControl_Panel::SetY2() {
   EditBox(&TPanelModel::EditY2)->setText(QString::fromStdString(panel.EditY2));
 }
 
-// Only the boxes whose texts change are written, so that a box the user is in keeps its cursor.
 void TControl_Panel::KeepFramingOnResize() {
   if (TopLimitSourceIsCut()) return;
   TPanelModel panel = ReadPanel();
   const QSize area = viewWindow_->CanvasAreaSize();
   framing_.Frame(panel, area.width(), area.height());
-  for (const auto field : kTopLimitSources) {
-    QLineEdit* box = EditBox(field);
-    const QString text = QString::fromStdString(panel.*field);
-    if (box->text() == text) continue;
-    box->setText(text);
-    box->setCursorPosition(0);
-  }
+  for (const auto field : kTopLimitSources) WriteBox(field, panel.*field);
   SetY2();
   framing_.Written(ReadPanel());
+}
+
+// The limits as they were, the top one too, so that the framing knows those it wrote and frames
+// its reference anew where the size has changed since.
+void TControl_Panel::RestoreFraming(const TResizeFraming& framing, const TPanelModel& limits,
+                                    QSize framedAt) {
+  for (const auto field :
+       {&TPanelModel::EditX1, &TPanelModel::EditX2, &TPanelModel::EditY1, &TPanelModel::EditY2}) {
+    WriteBox(field, limits.*field);
+  }
+  framing_ = framing;
+  if (viewWindow_->CanvasAreaSize() != framedAt) KeepFramingOnResize();
 }
 
 std::optional<QColor> TControl_Panel::PickColor() {
@@ -911,7 +926,7 @@ void TControl_Panel::SetRightColor() {
   RightColorOf(selected_) = ToRGB(*chosen);
   if (selected_ == 0) sceneInRun_.RightColor = ToRGB(*chosen);
   rightSwatch->Paint(*chosen);
-  RedrawInNewColours();
+  RedrawLive();
 }
 
 void TControl_Panel::SetWrongColor() {
@@ -920,12 +935,10 @@ void TControl_Panel::SetWrongColor() {
   WrongColorOf(selected_) = ToRGB(*chosen);
   if (selected_ == 0) sceneInRun_.WrongColor = ToRGB(*chosen);
   wrongSwatch->Paint(*chosen);
-  RedrawInNewColours();
+  RedrawLive();
 }
 
-// A new colour shows at once, as a turn of the view does, once there is a picture to show it
-// in; a run in progress is followed by one in the new colour.
-void TControl_Panel::RedrawInNewColours() {
+void TControl_Panel::RedrawLive() {
   if (plotter_->IsRunning() || viewWindow_->canvasView->LastFinishedPicture()) {
     steering_->RequestRun();
   }

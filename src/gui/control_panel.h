@@ -186,9 +186,20 @@ class TControl_Panel : public QWidget {
   // surfaces and the first is selected; the section opens when there are several.
   void SetOtherSurfaces(const TPanelModel& scene);
 
+  // A change shows at once, as a turn of the view does, once there is a picture to show it in; a
+  // run in progress is followed by one that shows it.
+  void RedrawLive();
+  // The framing kept through resizes of the view window, and the giving back of one taken
+  // earlier with the limits the boxes held then, at the size of the view's client area then: at
+  // another size the boxes show that framing's reference at the present one.
+  const TResizeFraming& Framing() const { return framing_; }
+  void RestoreFraming(const TResizeFraming& framing, const TPanelModel& limits, QSize framedAt);
+
  signals:
   // A run has ended, however it ended.
   void RunEnded();
+  // The user has shown or hidden a surface in the list.
+  void SurfaceVisibilityChanged();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -217,7 +228,6 @@ class TControl_Panel : public QWidget {
   void OnDefinitionsChanged();
   QSize OuterSize() const;
   std::optional<QColor> PickColor();
-  void RedrawInNewColours();
   void FitOuterSize();
   void MarkCut(size_t box);
   void ForgetCutOnChange(size_t box, const QString& text);

@@ -14,6 +14,7 @@
 #include "picture_size_follower.h"
 #include "run/plotter.h"
 #include "run/scene.h"
+#include "scene_history.h"
 #include "scene_menu.h"
 #include "view_window.h"
 
@@ -106,5 +107,7 @@ TSceneMenu* InstallProgramMenus(TControl_Panel& panel, TMeshMenuHooks meshHooks)
   QObject::connect(&panel.PictureSize(), &TPictureSizeFollower::AntialiasChanged, antialias,
                    [antialias](int32_t factor) { CheckAntialiasEntry(*antialias, factor); });
   InstallHelp(panel);
+  // Last, so that it watches every command of the menu.
+  InstallSceneHistory(panel, *scenes);
   return scenes;
 }

@@ -113,6 +113,7 @@ void TSceneMenu::NameScene(const QString& fileName) {
 
 void TSceneMenu::MarkUnsavedChanges() {
   if (named_) panel_.ViewWindow().setWindowModified(HasUnsavedChanges());
+  emit SceneTouched();
 }
 
 // The top limit follows from the other limits and the size, which are compared.

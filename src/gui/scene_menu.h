@@ -61,9 +61,17 @@ class TSceneMenu : public QObject {
   // the top limit, as leaving a limit's box would.
   void ApplyScene(const TScene& scene);
 
+  // Marks the view window's title while what is shown differs from the scene it names; every
+  // change that the panel tells of calls it, and so does one it does not tell of, such as undo.
+  void MarkUnsavedChanges();
+
   QStringList RecentScenes() const;
   // One entry for each scene file in the folder, by file name; a disabled entry when it has none.
   void FillGallery(QMenu& gallery, const QString& folder);
+
+ signals:
+  // What is shown may have changed: a key typed into a box, a click, the end of a run.
+  void SceneTouched();
 
  private:
   void Remember(const QString& fileName);
@@ -74,7 +82,6 @@ class TSceneMenu : public QObject {
   // differs from it.
   void NameScene(const QString& fileName);
   void WatchForChanges();
-  void MarkUnsavedChanges();
   bool HasUnsavedChanges() const;
 
   TControl_Panel& panel_;
