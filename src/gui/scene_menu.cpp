@@ -168,7 +168,9 @@ void TSceneMenu::SaveSceneFromChooser() {
 void TSceneMenu::CopyAsCommand() {
   TScene scene = CurrentScene();
   scene.Panel = PanelAsRead(std::move(scene.Panel));
-  const std::string line = SceneToCommandLine(scene) + " -o " + std::string(kCommandPicture);
+  const std::string output =
+      scene.Animation.Moving.empty() ? std::string(kCommandPicture) : animationOutput_();
+  const std::string line = SceneToCommandLine(scene) + " -o " + output;
   QGuiApplication::clipboard()->setText(QString::fromStdString(line));
 }
 
