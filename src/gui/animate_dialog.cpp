@@ -400,12 +400,13 @@ void TAnimateDialog::SetExporting(bool exporting) {
     widget->setEnabled(!exporting);
 }
 
-TAnimateDialog* AddAnimateAction(TControl_Panel& panel, QMenu& menu,
+TAnimateDialog* AddAnimateAction(TControl_Panel& panel, QMenu& menu, QAction* before,
                                  TAnimateDialog::SceneReader readScene) {
   auto* dialog = new TAnimateDialog(panel, std::move(readScene));
   // A dialog of its own window, beside the panel rather than over it.
   dialog->setWindowFlag(Qt::Window);
-  QAction* action = menu.addAction(QStringLiteral("Animate..."));
+  auto* action = new QAction(QStringLiteral("Animate..."), &menu);
+  menu.insertAction(before, action);
   action->setObjectName(QStringLiteral("AnimateAction"));
   QObject::connect(action, &QAction::triggered, dialog, [dialog] {
     dialog->show();

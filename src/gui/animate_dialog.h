@@ -17,6 +17,7 @@
 #include "run/animation_plan.h"
 #include "run/scene.h"
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
@@ -125,6 +126,6 @@ class TAnimateDialog : public QDialog {
   bool exporting_ = false;
 };
 
-// Animate... in the view window's menu; the dialog belongs to the panel.
-TAnimateDialog* AddAnimateAction(TControl_Panel& panel, QMenu& menu,
+// Animate... in the view window's menu, before the entry given; the dialog belongs to the panel.
+TAnimateDialog* AddAnimateAction(TControl_Panel& panel, QMenu& menu, QAction* before,
                                  TAnimateDialog::SceneReader readScene);

@@ -1,5 +1,6 @@
 #include "program_menus.h"
 
+#include <QAction>
 #include <QMenu>
 
 #include <memory>
@@ -90,13 +91,13 @@ TSceneMenu* InstallProgramMenus(TControl_Panel& panel, TMeshMenuHooks meshHooks)
   QMenu* gridLines =
       AddGridLinesMenu(menu, panel.Plotter().GridLines().every,
                        [&panel](int32_t every) { return UseGridLines(panel, every); });
-  menu.addSeparator();
+  QAction* scenesSeparator = menu.addSeparator();
   QMenu* gallery = new QMenu(QStringLiteral("Gallery"), &menu);
   gallery->setObjectName(QStringLiteral("GalleryMenu"));
   TSceneMenu* scenes = AddSceneActions(panel, menu, *gallery);
   menu.addMenu(gallery);
   TAnimateDialog* animate =
-      AddAnimateAction(panel, menu, [scenes] { return scenes->CurrentScene(); });
+      AddAnimateAction(panel, menu, scenesSeparator, [scenes] { return scenes->CurrentScene(); });
   // Copy as Command writes an animation into a file of the dialog's format.
   scenes->SetAnimationOutput([animate] { return AnimateFormat(animate->Format()).fileName; });
   ConnectPictureSettings(panel, *scenes, paintMenus, *gridLines, *animate);
