@@ -119,6 +119,8 @@ void TAnimateDialog::CreateControls() {
   movingTable->verticalHeader()->hide();
   movingTable->horizontalHeader()->setStretchLastSection(true);
   movingTable->setMinimumHeight(180);
+  // Tab goes on to the frames, as in any form; the arrows move between the cells.
+  movingTable->setTabKeyNavigation(false);
   connect(movingTable, &QTableWidget::itemChanged, this, [this] { ReadControls(); });
 
   framesBox = new QSpinBox(this);
@@ -144,13 +146,13 @@ void TAnimateDialog::CreateControls() {
   form->addRow(QStringLiteral("Loop"), loopBox);
   form->addRow(QStringLiteral("Format"), formatBox);
 
-  previewButton = new QPushButton(QStringLiteral("Play"), this);
+  previewButton = new QPushButton(QStringLiteral("&Play"), this);
   previewButton->setObjectName(QStringLiteral("AnimatePreview"));
-  exportButton = new QPushButton(QStringLiteral("Export..."), this);
+  exportButton = new QPushButton(QStringLiteral("&Export..."), this);
   exportButton->setObjectName(QStringLiteral("AnimateExport"));
   cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
   cancelButton->setObjectName(QStringLiteral("AnimateCancel"));
-  auto* closeButton = new QPushButton(QStringLiteral("Close"), this);
+  auto* closeButton = new QPushButton(QStringLiteral("C&lose"), this);
   for (QPushButton* button : {previewButton, exportButton, cancelButton, closeButton})
     button->setAutoDefault(false);
   connect(previewButton, &QPushButton::clicked, this, [this] { Playing() ? Pause() : Play(); });
@@ -202,6 +204,8 @@ void TAnimateDialog::FillMovingTable() {
     if (!listed) AddMovingRow(proposed, false);
   }
   movingTable->resizeColumnToContents(kNameColumn);
+  // Space checks the first name at once, from the keyboard too.
+  movingTable->setCurrentCell(0, kNameColumn);
   filling_ = false;
 }
 
@@ -288,13 +292,13 @@ void TAnimateDialog::Play() {
     frame_ = 0;
   }
   frameTimer_->start(qRound(1000 / animation_.FramesPerSecond));
-  previewButton->setText(QStringLiteral("Pause"));
+  previewButton->setText(QStringLiteral("&Pause"));
   ShowFrame();
 }
 
 void TAnimateDialog::Pause() {
   frameTimer_->stop();
-  previewButton->setText(QStringLiteral("Play"));
+  previewButton->setText(QStringLiteral("&Play"));
 }
 
 // The boxes take the frame's texts and one live run draws them; while a run is still drawing,

@@ -146,7 +146,7 @@ void AnimateTests::previewPlaysTheFramesAndCloseRestoresTheTexts() {
   dialog_->SetAnimation(Turntable(4));
   dialog_->Play();
   QVERIFY(dialog_->Playing());
-  QCOMPARE(dialog_->previewButton->text(), QStringLiteral("Pause"));
+  QCOMPARE(dialog_->previewButton->text(), QStringLiteral("&Pause"));
   QLineEdit* angle = panel_->EditBox(&TPanelModel::EditAlfaView);
   QCOMPARE(angle->text(), QStringLiteral("10"));
   QTRY_COMPARE(angle->text(), QStringLiteral("100"));
