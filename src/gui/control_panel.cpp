@@ -29,9 +29,12 @@
 #include "base/fp_fault.h"
 #include "box_marking.h"
 #include "expr/definitions.h"
+#include "expr/parameters.h"
 #include "gui_run_host.h"
 #include "panel_keyboard.h"
+#include "parameters_area.h"
 #include "picture_size_follower.h"
+#include "run/box_reading.h"
 #include "run/fit.h"
 #include "run/picture_defaults.h"
 #include "run/picture_window.h"
@@ -330,6 +333,7 @@ TControl_Panel::TControl_Panel(QWidget* parent)
   CreateLabels();
   CreateEditBoxes();
   CreateButtonsAndSwatches();
+  CreateParametersArea();
   CreateDefinitionsSection();
   CreateSurfacesSection();
   SetFocusOrder();
@@ -556,6 +560,7 @@ void TControl_Panel::ShowSurfaces(bool shown) {
   if (shown == surfacesShown_) return;
   surfacesShown_ = shown;
   for (QWidget* widget : SurfacesSectionWidgets()) widget->setVisible(shown);
+  PlaceParametersArea();
   resize(width(), height() + (shown ? kSurfacesSectionHeight : -kSurfacesSectionHeight));
 }
 
@@ -681,6 +686,65 @@ void TControl_Panel::SetFocusOrder() {
   startButton->setFocus();
 }
 
+// The area follows the definitions' text; it is created first, as the text may change while the
+// sections are built.
+void TControl_Panel::CreateParametersArea() {
+  parametersArea = new TParametersArea(this);
+  parametersArea->hide();
+  connect(parametersArea, &TParametersArea::RowsChanged, this,
+          &TControl_Panel::OnParameterRowsChanged);
+  connect(parametersArea, &TParametersArea::SliderMoved, this, &TControl_Panel::SetParameterValue);
+  connect(parametersArea, &TParametersArea::ValueTyped, this, &TControl_Panel::SetParameterText);
+}
+
+// Below every section that is open, with the gap the sections keep between them.
+int TControl_Panel::ParametersAreaHeight() const {
+  const int rows = parametersArea->RowCount();
+  return rows == 0 ? 0 : kSurfacesSectionGap + rows * TParametersArea::kRowHeight;
+}
+
+void TControl_Panel::PlaceParametersArea() {
+  const int top = kFormBottom + kSurfacesSectionGap +
+                  (definitionsShown_ ? kDefinitionsSectionHeight : 0) +
+                  (surfacesShown_ ? kSurfacesSectionHeight : 0);
+  parametersArea->setGeometry(0, top, width(),
+                              parametersArea->RowCount() * TParametersArea::kRowHeight);
+}
+
+void TControl_Panel::OnParameterRowsChanged() {
+  PlaceParametersArea();
+  parametersArea->setVisible(parametersArea->RowCount() > 0);
+  const int height = ParametersAreaHeight();
+  resize(width(), this->height() + height - std::exchange(parametersHeight_, height));
+}
+
+// The limits may read the parameter, so the top limit follows, as on leaving the definitions.
+void TControl_Panel::UseDefinitions(const std::string& text) {
+  if (text == DefinitionsText()) return;
+  definitionsBox->setPlainText(QString::fromStdString(text));
+  SetY2();
+  steering_->RequestRun();
+}
+
+void TControl_Panel::SetParameterValue(const QString& name, double value) {
+  if (auto text = WithParameterValue(DefinitionsText(), name.toStdString(), value))
+    UseDefinitions(*text);
+}
+
+// The text is written as typed, as --set writes it, where it reads as a number or a constant
+// formula.
+void TControl_Panel::SetParameterText(const QString& name, const QString& text) {
+  const std::string typed = text.trimmed().toStdString();
+  if (std::string problem = MalformedValueText(typed, TBoxKind::Number, &definitionsScope_);
+      !problem.empty()) {
+    viewWindow_->ShowStatus(QString::fromStdString(problem));
+    return;
+  }
+  const double value = ReadBox(typed, TBoxKind::Number, &definitionsScope_).value;
+  if (auto definitions = WithDefinitionValue(DefinitionsText(), name.toStdString(), typed, value))
+    UseDefinitions(*definitions);
+}
+
 QLineEdit* TControl_Panel::EditBox(std::string TPanelModel::*field) const {
   return editBoxes_.at(EditBoxIndex(field));
 }
@@ -780,13 +844,11 @@ TScene TControl_Panel::SceneToDraw() const {
   scene.GridLines = plotter_->GridLines();
   scene.ColourBars = colourBars_;
   scene.Annotations = annotations_;
-  scene.Animation = animation_;
   return scene;
 }
 
-void TControl_Panel::KeepAnnotationsAndAnimation(const TScene& scene) {
+void TControl_Panel::KeepAnnotations(const TScene& scene) {
   annotations_ = scene.Annotations;
-  animation_ = scene.Animation;
 }
 
 void TControl_Panel::SetOtherSurfaces(const TPanelModel& scene) {
@@ -831,6 +893,7 @@ void TControl_Panel::ShowDefinitions(bool shown) {
   definitionsBox->setVisible(shown);
   definitionsLabel->setVisible(shown);
   PlaceSurfacesSection();
+  PlaceParametersArea();
   resize(width(), height() + (shown ? kDefinitionsSectionHeight : -kDefinitionsSectionHeight));
 }
 
@@ -838,6 +901,7 @@ void TControl_Panel::ShowDefinitions(bool shown) {
 void TControl_Panel::OnDefinitionsChanged() {
   const std::string text = DefinitionsText();
   ReadDefinitions(text, definitionsScope_);
+  parametersArea->ShowParameters(ReadParameters(text));
   for (size_t i = 0; i < kEditBoxes.size(); ++i) {
     if (const std::optional<TBoxKind> kind = BoxKindOf(kEditBoxes[i].field)) {
       MarkBoxReading(editBoxes_[i], *kind, &definitionsScope_);
@@ -1107,8 +1171,9 @@ void TControl_Panel::FitOuterSize() {
 }
 
 QSize TControl_Panel::OuterSize() const {
-  return kPanelOuterSize + QSize(0, (definitionsShown_ ? kDefinitionsSectionHeight : 0) +
-                                        (surfacesShown_ ? kSurfacesSectionHeight : 0));
+  return kPanelOuterSize +
+         QSize(0, (definitionsShown_ ? kDefinitionsSectionHeight : 0) +
+                      (surfacesShown_ ? kSurfacesSectionHeight : 0) + ParametersAreaHeight());
 }
 
 void TControl_Panel::showEvent(QShowEvent* event) {

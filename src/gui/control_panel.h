@@ -30,6 +30,7 @@ class RunHost;
 struct TPictureWindowTexts;
 struct TRunError;
 class TPictureSizeFollower;
+class TParametersArea;
 class TPlotter;
 class TViewSteering;
 class TViewWindow;
@@ -124,6 +125,15 @@ class TControl_Panel : public QWidget {
   // before, is selected.
   void RemoveSurface();
 
+  // The parameters of the definitions, one row each with a slider and a value box, in an area
+  // below the sections that is shown while the definitions have parameters. A slider or a typed
+  // value rewrites the parameter's value in the definitions and draws live, as steering does.
+  TParametersArea* parametersArea;
+  // Writes the value into the definition of the name (a range widens to hold it) and draws live;
+  // a text that is no value goes to the status line.
+  void SetParameterValue(const QString& name, double value);
+  void SetParameterText(const QString& name, const QString& text);
+
   TPlotter& Plotter() { return *plotter_; }
   TViewWindow& ViewWindow() { return *viewWindow_; }
   TViewSteering& Steering() { return *steering_; }
@@ -153,9 +163,9 @@ class TControl_Panel : public QWidget {
   void SetSelectedColourBy(const TColourBy& colourBy);
   bool ColourBars() const { return colourBars_; }
   void SetColourBars(bool shown);
-  // The axes, title and animation of the scene opened last, which SceneToDraw carries on, so
-  // that a scene saved or copied as a command keeps them.
-  void KeepAnnotationsAndAnimation(const TScene& scene);
+  // The axes and title of the scene opened last, which SceneToDraw carries on, so that a scene
+  // saved or copied as a command keeps them.
+  void KeepAnnotations(const TScene& scene);
   void Exit();
   void Plocha();
   // Fits the picture window to the surface (and what room is left to its shadow), shows the
@@ -214,6 +224,11 @@ class TControl_Panel : public QWidget {
   void CreateDefinitionsSection();
   void CreateSurfacesSection();
   void PlaceSurfacesSection();
+  void CreateParametersArea();
+  void PlaceParametersArea();
+  int ParametersAreaHeight() const;
+  void OnParameterRowsChanged();
+  void UseDefinitions(const std::string& text);
   std::array<QWidget*, 7> SurfacesSectionWidgets() const;
   void FillSurfacesList();
   QString SurfaceCaption(size_t index) const;
@@ -254,12 +269,12 @@ class TControl_Panel : public QWidget {
   std::optional<std::array<TRGB, 2>> floorColors_;
   bool colourBars_ = true;
   TAnnotations annotations_;
-  TAnimation animation_;
   // The scene of the run in progress, or of the last one: a colour of the first surface chosen
   // while the run lets events through is painted with, as the run reads it from here.
   TScene sceneInRun_;
   size_t selected_ = 0;
   bool surfacesShown_ = false;
+  int parametersHeight_ = 0;     // the area's share of the panel's height as it was last placed
   bool showingSurface_ = false;  // while a surface's texts are put in the boxes and the list
   std::unique_ptr<TPlotter> plotter_;
   std::unique_ptr<TViewWindow> viewWindow_;

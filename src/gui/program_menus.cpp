@@ -1,9 +1,11 @@
 #include "program_menus.h"
 
+#include <QAction>
 #include <QMenu>
 
 #include <memory>
 
+#include "animate_dialog.h"
 #include "antialias_menu.h"
 #include "colour_by_menu.h"
 #include "control_panel.h"
@@ -20,8 +22,6 @@
 
 namespace {
 
-// A scene carries the picture's size and antialiasing: they are read from the view window and
-// given back to it, which draws again at the new size once it has settled.
 // The painting's mode for the next run; a picture on show is drawn again in it. Memory that
 // cannot be had keeps the mode in use, and says so.
 bool UsePaintMode(TControl_Panel& panel, TPaintMode mode) {
@@ -48,11 +48,12 @@ int32_t UseGridLines(TControl_Panel& panel, int32_t every) {
 
 // A scene carries the picture's size, antialiasing, painting mode and parameter lines: they are
 // read from the view window and given back to it, which draws again at the new size once it has
-// settled.
+// settled. Its animation is the Animate dialog's.
 void ConnectPictureSettings(TControl_Panel& panel, TSceneMenu& scenes,
-                            const TPaintModeMenus& paintMenus, QMenu& gridLinesMenu) {
+                            const TPaintModeMenus& paintMenus, QMenu& gridLinesMenu,
+                            TAnimateDialog& animate) {
   scenes.SetPictureAccess(
-      [&panel](TScene& scene) {
+      [&panel, &animate](TScene& scene) {
         const QSize area = panel.ViewWindow().CanvasAreaSize();
         scene.ClientWidth = area.width();
         scene.ClientHeight = area.height();
@@ -60,8 +61,10 @@ void ConnectPictureSettings(TControl_Panel& panel, TSceneMenu& scenes,
         scene.Paint = panel.Plotter().PaintMode();
         scene.GridLines = panel.Plotter().GridLines();
         scene.ColourBars = panel.ColourBars();
+        scene.Animation = animate.Animation();
       },
-      [&panel, paintMenus, &gridLinesMenu](const TScene& scene) {
+      [&panel, paintMenus, &gridLinesMenu, &animate](const TScene& scene) {
+        animate.SetAnimation(scene.Animation);
         if (!panel.Plotter().SetPaintMode(scene.Paint))
           CheckPaintModeEntries(paintMenus, scene.Paint);
         if (!panel.Plotter().SetGridLines(scene.GridLines))
@@ -93,12 +96,16 @@ TSceneMenu* InstallProgramMenus(TControl_Panel& panel, TMeshMenuHooks meshHooks)
       AddGridLinesMenu(menu, panel.Plotter().GridLines().every,
                        [&panel](int32_t every) { return UseGridLines(panel, every); });
   AddColourByMenus(menu, panel);
-  menu.addSeparator();
+  QAction* scenesSeparator = menu.addSeparator();
   QMenu* gallery = new QMenu(QStringLiteral("Gallery"), &menu);
   gallery->setObjectName(QStringLiteral("GalleryMenu"));
   TSceneMenu* scenes = AddSceneActions(panel, menu, *gallery);
   menu.addMenu(gallery);
-  ConnectPictureSettings(panel, *scenes, paintMenus, *gridLines);
+  TAnimateDialog* animate =
+      AddAnimateAction(panel, menu, scenesSeparator, [scenes] { return scenes->CurrentScene(); });
+  // Copy as Command writes an animation into a file of the dialog's format.
+  scenes->SetAnimationOutput([animate] { return AnimateFormat(animate->Format()).fileName; });
+  ConnectPictureSettings(panel, *scenes, paintMenus, *gridLines, *animate);
   menu.addSeparator();
   QMenu* antialias =
       AddAntialiasMenu(menu, panel.PictureSize().Antialias(),

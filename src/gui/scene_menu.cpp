@@ -169,7 +169,9 @@ void TSceneMenu::SaveSceneFromChooser() {
 void TSceneMenu::CopyAsCommand() {
   TScene scene = CurrentScene();
   scene.Panel = PanelAsRead(std::move(scene.Panel));
-  const std::string line = SceneToCommandLine(scene) + " -o " + std::string(kCommandPicture);
+  const std::string output =
+      scene.Animation.Moving.empty() ? std::string(kCommandPicture) : animationOutput_();
+  const std::string line = SceneToCommandLine(scene) + " -o " + output;
   QGuiApplication::clipboard()->setText(QString::fromStdString(line));
 }
 
@@ -188,7 +190,7 @@ void TSceneMenu::ApplyScene(const TScene& scene) {
     edit->setCursorPosition(0);
   }
   panel_.SetColors(scene.RightColor, scene.WrongColor, scene.FloorColors);
-  panel_.KeepAnnotationsAndAnimation(scene);
+  panel_.KeepAnnotations(scene);
   panel_.SetOtherSurfaces(scene.Panel);
   applyPicture_(scene);
   panel_.SetY2();

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "run/scene.h"
 
@@ -41,6 +42,8 @@ class TSceneMenu : public QObject {
   void SetSaveFileChooser(FileChooser chooser) { chooseSaveFile_ = std::move(chooser); }
   void SetErrorPresenter(ErrorPresenter presenter) { presentError_ = std::move(presenter); }
   void SetPictureAccess(PictureReader reader, PictureApplier applier);
+  // The file Copy as Command writes a scene's animation to; penumbrix.mp4 until it is set.
+  void SetAnimationOutput(std::function<std::string()> name) { animationOutput_ = std::move(name); }
 
   // Reads the scene, applies it and draws it; false, with the panel as it was, when the file is
   // no scene (the error is shown). The scene, also one of the gallery, joins the recent list and
@@ -51,8 +54,9 @@ class TSceneMenu : public QObject {
   bool SaveScene(const QString& fileName);
   void OpenSceneFromChooser();
   void SaveSceneFromChooser();
-  // Puts the command line that draws what is shown, writing penumbrix.png, on the clipboard; a
-  // box marked as no value of its kind gives the value Start reads it as.
+  // Puts the command line that draws what is shown, writing penumbrix.png (or the animation's
+  // file, when something moves), on the clipboard; a box marked as no value of its kind gives
+  // the value Start reads it as.
   void CopyAsCommand();
 
   // The scene of the panel's boxes and colours and of the program's size and antialiasing.
@@ -91,6 +95,7 @@ class TSceneMenu : public QObject {
   ErrorPresenter presentError_;
   PictureReader readPicture_;
   PictureApplier applyPicture_;
+  std::function<std::string()> animationOutput_ = [] { return std::string("penumbrix.mp4"); };
   std::optional<TScene> named_;  // as it was opened or saved last; none before
 };
 

@@ -843,6 +843,24 @@ std::optional<std::string> SaveScene(const std::string& path, const TScene& scen
   return WriteFileSafely(path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
 }
 
+namespace {
+
+// The animation's options, each only where it is not the default; none for a still.
+std::string AnimationOptions(const TAnimation& animation) {
+  if (animation.Moving.empty()) return {};
+  std::string words;
+  for (const TMovingValue& moving : animation.Moving)
+    words += OptionWords("--animate", MovingValueText(moving));
+  if (animation.Frames != kDefaultFrameCount)
+    words += OptionWords("--frames", std::to_string(animation.Frames));
+  if (animation.FramesPerSecond != kDefaultFramesPerSecond)
+    words += OptionWords("--fps", FormatShortest(animation.FramesPerSecond));
+  if (animation.Loop) words += " --loop";
+  return words;
+}
+
+}  // namespace
+
 std::string SceneToCommandLine(const TScene& scene) {
   const TScene defaults;
   std::string line = "penumbrix-render";
@@ -868,6 +886,6 @@ std::string SceneToCommandLine(const TScene& scene) {
   }
   line += ModeOption(kDepthKey, scene) + ModeOption(kShadingKey, scene) +
           GridLineOptions(scene.GridLines) + AnnotationOptions(scene.Annotations) +
-          SurfaceOptions(scene);
+          SurfaceOptions(scene) + AnimationOptions(scene.Animation);
   return line;
 }

@@ -82,5 +82,5 @@ std::optional<std::string> SaveScene(const std::string& path, const TScene& scen
 // The penumbrix-render command line, quoted for a POSIX shell, that draws the scene: the
 // options of the boxes that differ from their defaults (the top limit follows from the others),
 // of the colours, of the size, of the antialiasing, of the modes and of the parameter lines
-// where they are not the defaults.
+// where they are not the defaults, and the animation's options where something moves.
 std::string SceneToCommandLine(const TScene& scene);

@@ -671,6 +671,21 @@ TEST(SceneCommandLine, NamesOnlyWhatDiffersFromTheDefaults) {
             "--segm 40 --wrong-color 1,2,3 --antialias 2");
 }
 
+// Only what differs from the animation's defaults is written, in the order the options read.
+TEST(SceneCommandLine, NamesTheAnimationWhereSomethingMoves) {
+  TScene scene;
+  scene.Animation.Frames = 12;
+  EXPECT_EQ(SceneToCommandLine(scene), "penumbrix-render");
+  scene.Animation.Moving = {{"alfa-view", 10, 370}, {"a", 0.5, 2.25}};
+  EXPECT_EQ(SceneToCommandLine(scene),
+            "penumbrix-render --animate alfa-view=10..370 --animate a=0.5..2.25 --frames 12");
+  scene.Animation.FramesPerSecond = 12.5;
+  scene.Animation.Loop = true;
+  EXPECT_EQ(SceneToCommandLine(scene),
+            "penumbrix-render --animate alfa-view=10..370 --animate a=0.5..2.25 --frames 12 "
+            "--fps 12.5 --loop");
+}
+
 // A shell that runs the line hands the program every text as it is in the scene.
 TEST_F(SceneFileTest, TheShellPassesEveryTextAsItIs) {
   const std::string program = PathOf("penumbrix-render");
