@@ -168,8 +168,9 @@ def _option_error(groups: list[_Group], message: str) -> OptionError:
         try:
             _core.scene_of_arguments(words)
         except ValueError as error:
-            keyword, option, _ = groups[end - 1]
-            return OptionError(keyword, option, str(error))
+            keyword, option, words = groups[end - 1]
+            named = [word for word in re.findall(r"--[a-z0-9-]+", str(error)) if word in words]
+            return OptionError(keyword, named[0] if named else option, str(error))
     return OptionError("scene", None, message)
 
 
