@@ -146,6 +146,12 @@ void WarnInPython(const std::vector<std::string>& warnings) {
     if (PyErr_WarnEx(PyExc_RuntimeWarning, text.c_str(), 1) != 0) throw py::error_already_set();
 }
 
+// A file that cannot be read or written, with the message that names it and the reason.
+[[noreturn]] void RaiseOSError(const std::string& message) {
+  PyErr_SetString(PyExc_OSError, message.c_str());
+  throw py::error_already_set();
+}
+
 // A picture as numpy's rows of red, green and blue bytes, kept in a buffer that the array owns.
 struct TRgbPicture {
   std::vector<uint8_t> bytes;
@@ -232,8 +238,9 @@ void WritePictureFile(const py::array_t<uint8_t, py::array::c_style>& rgb,
                       const std::string& path) {
   const TPictureFormat format = FormatOfPath(path);
   const std::vector<uint8_t> bgr = BgrRowsOf(rgb);
-  if (const auto error = WritePicture(path, format, RowsOf(bgr, rgb)))
-    throw py::value_error(*error);
+  if (const auto error = WritePicture(path, format, RowsOf(bgr, rgb))) {
+    RaiseOSError(*error);
+  }
 }
 
 // The options of penumbrix-render as the scene; the message of the first that cannot be read.
@@ -266,8 +273,7 @@ TScene LoadSceneFile(const std::string& path) {
   const TSceneResult loaded = LoadScene(path);
   if (!loaded.Scene) {
     if (loaded.Error.starts_with("cannot read")) {
-      PyErr_SetString(PyExc_OSError, loaded.Error.c_str());
-      throw py::error_already_set();
+      RaiseOSError(loaded.Error);
     }
     throw py::value_error(loaded.Error);
   }
@@ -277,8 +283,7 @@ TScene LoadSceneFile(const std::string& path) {
 
 void SaveSceneFile(const TScene& scene, const std::string& path) {
   if (const auto error = SaveScene(path, scene)) {
-    PyErr_SetString(PyExc_OSError, error->c_str());
-    throw py::error_already_set();
+    RaiseOSError(*error);
   }
 }
 
@@ -359,8 +364,7 @@ void SaveMeshFile(const TScene& scene, const std::string& path, int32_t threadCo
     throw py::value_error("cannot write a mesh named '" + path + "' (use .obj, .stl or .ply)");
   const TMesh mesh = MeshOfScene(scene, threadCount);
   if (const auto error = WriteMesh(path, *format, mesh)) {
-    PyErr_SetString(PyExc_OSError, error->c_str());
-    throw py::error_already_set();
+    RaiseOSError(*error);
   }
 }
 

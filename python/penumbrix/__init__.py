@@ -28,7 +28,7 @@ from . import _core
 from ._core import FormulaError
 
 __version__: str = _core.__version__
-__all__ = ["Scene", "Surface", "Mesh", "FormulaError", "OptionError", "__version__"]
+__all__ = ["Scene", "Surface", "Mesh", "FormulaError", "OptionError", "write_picture"]
 
 Number = Union[int, float, str]
 Color = Union[str, Sequence[int]]
@@ -183,6 +183,17 @@ def _check_threads(threads: Optional[int]) -> int:
     if not 0 <= threads <= 1024:
         raise OptionError("threads", "--threads", f"{threads} is not from 1 to 1024")
     return int(threads)
+
+
+def write_picture(picture: numpy.ndarray, path: str) -> None:
+    """Writes an (H, W, 3) uint8 RGB array, such as a grid of renders, as the renderer writes its
+    pictures: PNG, BMP or PPM by the name's suffix, replacing a file only once the new one is
+    whole. ValueError for another suffix or shape, TypeError for another dtype, OSError where
+    it cannot be written."""
+    picture = numpy.asarray(picture)
+    if picture.dtype != numpy.uint8:
+        raise TypeError(f"a picture is an array of uint8, not of {picture.dtype}")
+    _core.write_picture(numpy.ascontiguousarray(picture), str(path))
 
 
 class Surface:
@@ -381,7 +392,7 @@ class Scene:
 
     def save_picture(self, path: str, threads: Optional[int] = None) -> None:
         """Renders and writes a PNG, BMP or PPM file, by the name's suffix, as the renderer does."""
-        _core.write_picture(self.render(threads), str(path))
+        write_picture(self.render(threads), path)
 
     def _repr_png_(self) -> bytes:
         """The picture as PNG, so that a notebook shows a scene as its picture."""
