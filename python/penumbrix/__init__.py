@@ -181,7 +181,7 @@ def _check_threads(threads: Optional[int]) -> int:
     if isinstance(threads, bool) or not isinstance(threads, numbers.Integral):
         raise TypeError("threads: expected a whole number or None")
     if not 0 <= threads <= 1024:
-        raise OptionError("threads", "--threads", f"{threads} is not from 1 to 1024")
+        raise OptionError("threads", "--threads", f"{threads} is not from 0 (one per core) to 1024")
     return int(threads)
 
 
@@ -444,7 +444,7 @@ class Scene:
         return Scene(**{**keywords, **changes})
 
     def __getattr__(self, keyword: str) -> Any:
-        # The values of the keywords as attributes: scene.segments, scene.view, ...
+        """The value of a keyword as its text: scene.segments, scene.view, scene.x, ..."""
         if keyword in _SURFACE_OPTIONS:
             return self.values()["surfaces"][0][keyword]
         if keyword in _SCENE_OPTIONS:
@@ -464,4 +464,5 @@ class Scene:
         return f"<penumbrix.Scene: {arguments or 'the default scene'}>"
 
     def __dir__(self) -> Iterator[str]:
+        """The methods and the keywords, whose values read as attributes."""
         return iter(sorted({*super().__dir__(), *_SURFACE_OPTIONS, *_SCENE_OPTIONS}))

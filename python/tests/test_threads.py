@@ -40,6 +40,20 @@ def test_two_threads_render_two_scenes_at_once():
         assert len(pictures) == 5 and all((p == picture).all() for p in pictures)
 
 
+def test_python_runs_on_while_a_render_draws():
+    scene = Scene(segments=447, antialias=2)
+    started = threading.Event()
+    drawing = threading.Thread(target=lambda: (started.set(), scene.render(threads=1)))
+    drawing.start()
+    started.wait()
+    steps = 0
+    while drawing.is_alive():
+        steps += 1
+    drawing.join()
+    # Holding the GIL, the render would let this thread run for a few steps at most.
+    assert steps > 10000
+
+
 def test_pickled_scenes_render_alike_in_other_processes():
     scenes = [sweep_scene(frame) for frame in range(4)]
     with multiprocessing.get_context("spawn").Pool(2) as pool:
