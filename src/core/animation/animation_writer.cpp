@@ -1,40 +1,76 @@
 #include "animation/animation_writer.h"
 
-#include <algorithm>
+#include <dlfcn.h>
 
-#include "animation/ffmpeg_writers.h"
-#include "animation/webp_writer.h"
+#include <filesystem>
+
+#include "animation/encoders_module.h"
+
+// The encoders link FFmpeg's and libwebp's libraries, which with theirs are some hundred and fifty
+// shared objects: loaded with every program, they would cost a still picture several times its
+// run. They live in a module of their own, loaded when the first animation file is opened.
+namespace {
+
+struct TEncoders {
+  TOpenEncoderFunction open = nullptr;
+  std::string error;
+};
+
+// The file of the program or module this code is linked into.
+std::filesystem::path OwnFile() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<const void*>(&OwnFile), &info) == 0 || info.dli_fname == nullptr)
+    return {};
+  std::error_code ignored;
+  return std::filesystem::canonical(info.dli_fname, ignored);
+}
+
+// Where the module is looked for: beside the installed programs, then in the build tree for a
+// program of the build tree, then where it is installed.
+std::vector<std::filesystem::path> ModuleCandidates() {
+  std::vector<std::filesystem::path> candidates;
+  const std::filesystem::path own = OwnFile();
+  if (!own.empty()) {
+    candidates.push_back(own.parent_path().parent_path() / PENUMBRIX_ENCODERS_RELATIVE);
+    const std::string ownText = own.string();
+    const std::string buildRoot = PENUMBRIX_BUILD_ROOT;
+    if (ownText.starts_with(buildRoot + "/")) candidates.emplace_back(PENUMBRIX_ENCODERS_BUILT);
+  }
+  candidates.emplace_back(PENUMBRIX_ENCODERS_INSTALLED);
+  return candidates;
+}
+
+TEncoders LoadEncoders() {
+  TEncoders encoders;
+  for (const std::filesystem::path& candidate : ModuleCandidates()) {
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(candidate, ignored)) continue;
+    void* module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+      encoders.error = dlerror();
+      continue;
+    }
+    encoders.open = reinterpret_cast<TOpenEncoderFunction>(dlsym(module, kOpenEncoderSymbol));
+    if (encoders.open != nullptr) return encoders;
+    encoders.error = "the module has no encoders";
+  }
+  if (encoders.error.empty()) encoders.error = "the module of the encoders is not installed";
+  return encoders;
+}
+
+const TEncoders& Encoders() {
+  static const TEncoders encoders = LoadEncoders();
+  return encoders;
+}
+
+}  // namespace
 
 TOpenedWriter OpenAnimationWriter(TAnimationFormat format, const std::string& path,
                                   const TAnimationSettings& settings,
                                   std::span<const TPixelRows> paletteSample) {
-  if (format == TAnimationFormat::WebP) return OpenWebPWriter(path, settings);
-  return OpenFfmpegWriter(format, path, settings, paletteSample);
-}
-
-std::vector<int32_t> PaletteSampleFrames(int32_t frameCount) {
-  const int32_t count = std::min(frameCount, kGifPaletteSample);
-  std::vector<int32_t> frames;
-  for (int32_t i = 0; i < count; ++i)
-    frames.push_back(static_cast<int32_t>(static_cast<int64_t>(i) * frameCount / count));
-  return frames;
-}
-
-TEvenPicture PaddedToEvenSides(const TPixelRows& picture) {
-  TEvenPicture even;
-  const int32_t width = picture.width + picture.width % 2;
-  const int32_t height = picture.height + picture.height % 2;
-  const size_t rowBytes = 3 * static_cast<size_t>(width);
-  even.bytes.resize(rowBytes * height);
-  for (int32_t y = 0; y < height; ++y) {
-    const uint8_t* source =
-        picture.bits + static_cast<size_t>(std::min(y, picture.height - 1)) * picture.stride;
-    uint8_t* row = even.bytes.data() + y * rowBytes;
-    std::copy_n(source, 3 * static_cast<size_t>(picture.width), row);
-    // The added column repeats the last pixel of the row.
-    if (width > picture.width)
-      std::copy_n(source + 3 * (picture.width - 1), 3, row + 3 * picture.width);
-  }
-  even.rows = {even.bytes.data(), width, height, static_cast<int32_t>(rowBytes)};
-  return even;
+  const TEncoders& encoders = Encoders();
+  if (encoders.open == nullptr) return {nullptr, "cannot load the encoders: " + encoders.error};
+  TOpenedWriter opened;
+  encoders.open(format, path, settings, paletteSample, opened);
+  return opened;
 }
