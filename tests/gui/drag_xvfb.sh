@@ -19,30 +19,6 @@ run_on_own_x_server "$work" xvfb-run xdotool import convert compare -- "$@"
 texts=$work/texts.txt
 start_program "$program" "$texts"
 
-# The last run's texts hold every option given ("--alfa-view=340").
-holds() {
-  [ -f "$texts" ] || return 1
-  local want
-  for want in "$@"; do grep -qxF -- "$want" "$texts" || return 1; done
-}
-
-# Waits until the last run's texts hold the expected values ("--alfa-view=340" ...), then until
-# the view window shows penumbrix-render's picture of those texts.
-expect_shown() {
-  local step=$1
-  shift
-  local tries=0
-  until holds "$@"; do
-    tries=$((tries + 1))
-    [ $tries -lt 100 ] || fail "$step: the boxes hold $(tr '\n' ' ' <"$texts" 2>/dev/null), not $*"
-    sleep 0.1
-  done
-  local options=()
-  while IFS= read -r line; do options+=("$line"); done <"$texts"
-  "$render" "${options[@]}" -o "$work/$step-expected.png" >/dev/null || fail "$step: penumbrix-render"
-  expect_view_shows "$step" "$work/$step-expected.png" "the picture of $*"
-}
-
 # Right by 60 and down by 40 pixels, half a degree a pixel: the eye goes 30 degrees the other way
 # round and 20 degrees up.
 drag 100 100 60 40

@@ -18,16 +18,6 @@ run_on_own_x_server "$work" xvfb-run xdotool xclip import convert compare -- "$@
 texts=$work/texts.txt
 start_program "$program" "$texts"
 
-# Clicks into a control of the panel, at a point inside it (the panel's own coordinates), and
-# types TEXT over what it held.
-type_into() {
-  local x=$1 y=$2 text=$3
-  xdotool mousemove --window "$panel" "$x" "$y" click 1
-  sleep 0.1
-  xdotool key ctrl+a
-  xdotool type --delay 20 -- "$text"
-}
-
 # Alt+S opens the surfaces' section below the form; Add stands right of its list.
 xdotool windowfocus --sync "$panel"
 xdotool key alt+s

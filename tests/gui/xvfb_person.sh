@@ -48,19 +48,24 @@ start_program() {
   [ -n "$panel" ] || fail "the control panel is not on the screen"
 }
 
+# The size of the view window's canvas area, which the picture is 5 pixels wider and taller than.
+canvas_size=500x350
+
 # Waits until the grabbed canvas area of the view window equals the same area of PICTURE, a
 # picture drawn by penumbrix-render. The window has no frame here: its client area starts at the
-# window's corner and shows the canvas from its third column and row on.
+# window's corner and shows the canvas from its third column and row on. The grab is left in
+# STEP-screen-area.png beside PICTURE.
 # Usage: expect_view_shows STEP PICTURE WHAT
 expect_view_shows() {
   local step=$1 picture=$2 what=$3
   local folder
   folder=$(dirname "$picture")
-  convert "$picture" -crop 500x350+2+2 +repage "$folder/$step-expected-area.png"
+  convert "$picture" -crop "$canvas_size+2+2" +repage "$folder/$step-expected-area.png"
   local differing
   for _ in 1 2 3 4 5 6 7 8 9 10; do
     import -window "$view" "$folder/$step-screen.png"
-    convert "$folder/$step-screen.png" -crop 500x350+0+0 +repage "$folder/$step-screen-area.png"
+    convert "$folder/$step-screen.png" -crop "$canvas_size+0+0" +repage \
+      "$folder/$step-screen-area.png"
     differing=$(compare -metric AE "$folder/$step-screen-area.png" \
       "$folder/$step-expected-area.png" null: 2>&1)
     [ "$differing" = 0 ] && { echo "$step: the screen shows $what"; return; }
@@ -100,4 +105,52 @@ drag() {
     sleep 0.02
   done
   xdotool mouseup "$button"
+}
+
+# Clicks into a control of the panel, at a point inside it (the panel's own coordinates), and
+# types TEXT over what it held.
+# Usage: type_into X Y TEXT
+type_into() {
+  local x=$1 y=$2 text=$3
+  xdotool mousemove --window "$panel" "$x" "$y" click 1
+  sleep 0.1
+  xdotool key ctrl+a
+  xdotool type --delay 20 -- "$text"
+}
+
+# The tests that follow read the texts file start_program was given, as texts, and draw with the
+# renderer in render.
+
+# The last run's texts hold every option given ("--alfa-view=340").
+# shellcheck disable=SC2154 # texts is the caller's
+holds() {
+  [ -f "$texts" ] || return 1
+  local want
+  for want in "$@"; do grep -qxF -- "$want" "$texts" || return 1; done
+}
+
+# Waits until the view window shows penumbrix-render's picture of the last run's texts, at the
+# canvas area's size.
+# shellcheck disable=SC2154 # texts, render and work are the caller's
+expect_view_shows_texts() {
+  local step=$1 options=() line
+  while IFS= read -r line; do options+=("$line"); done <"$texts"
+  "$render" "${options[@]}" "--size=$canvas_size" -o "$work/$step-expected.png" >/dev/null ||
+    fail "$step: penumbrix-render"
+  expect_view_shows "$step" "$work/$step-expected.png" "the picture of the boxes' texts"
+}
+
+# Waits until the last run's texts hold the expected values ("--alfa-view=340" ...), then until
+# the view window shows penumbrix-render's picture of those texts.
+# Usage: expect_shown STEP OPTION=VALUE...
+expect_shown() {
+  local step=$1
+  shift
+  local tries=0
+  until holds "$@"; do
+    tries=$((tries + 1))
+    [ $tries -lt 100 ] || fail "$step: the boxes hold $(tr '\n' ' ' <"$texts" 2>/dev/null), not $*"
+    sleep 0.1
+  done
+  expect_view_shows_texts "$step"
 }
