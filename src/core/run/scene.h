@@ -78,5 +78,7 @@ std::optional<std::string> SaveScene(const std::string& path, const TScene& scen
 // The penumbrix-render command line, quoted for a POSIX shell, that draws the scene: the
 // options of the boxes that differ from their defaults (the top limit follows from the others),
 // of the colours, of the size, of the antialiasing, of the modes and of the parameter lines
-// where they are not the defaults.
+// where they are not the defaults, and the --animate options of what moves with the frames, the
+// rate and the loop where they are not the defaults. The animation's file (-o) is left to the
+// caller.
 std::string SceneToCommandLine(const TScene& scene);
