@@ -156,6 +156,7 @@ std::string ApplyScene(std::string_view path, TRenderOptions& options) {
   options.FloorColors = scene.FloorColors;
   options.GridLines = scene.GridLines;
   options.Animation = scene.Animation;
+  options.AnimateGiven = false;
   options.ScenePath = std::string(path);
   return {};
 }
@@ -311,6 +312,8 @@ std::optional<std::string> ApplyAnimationOption(std::string_view name, std::stri
   if (name == kAnimateOption) {
     TMovingValueResult moving = ParseMovingValue(value);
     if (!moving.Value) return OptionError(name, moving.Error);
+    // The first --animate after a scene says anew what moves, as every option overrides it.
+    if (!options.AnimateGiven) animation.Moving.clear();
     animation.Moving.push_back(std::move(*moving.Value));
     options.AnimateGiven = true;
     return std::string();

@@ -130,6 +130,11 @@ TEST_F(AnimationTest, ASceneFileHoldsTheAnimationAndDrawsIt) {
   ASSERT_EQ(drawn.exitCode, 0) << drawn.err;
   EXPECT_EQ(drawn.out, "4 frames written\n");
   EXPECT_EQ(CommandOutput("identify '" + gif.string() + "' | wc -l"), "4\n");
+  // --animate after the scene says anew what moves; the scene's frames and rate stay.
+  const TCliResult turned =
+      Run({"--quiet", "--scene", scene, "--animate", "dist=20..30", "-o", frames / "d-%d.png"});
+  ASSERT_EQ(turned.exitCode, 0) << turned.err;
+  EXPECT_EQ(ReadWholeFile(frames / "d-0.png"), Still({"--dist", "20"}, "d-0.png"));
   // A still's file draws the scene's boxes as they stand.
   const std::filesystem::path still = folder / "still.png";
   ASSERT_EQ(Run({"--scene", scene, "-o", still}).exitCode, 0);
