@@ -53,10 +53,20 @@ double MillisecondsSince(std::chrono::steady_clock::time_point start) {
       .count();
 }
 
-// The same steps as Plocha, timed one by one.
+// The painting mode of a mode number: bit 0 exact depth, bit 1 smooth shading.
+TPaintMode PaintModeOf(int64_t mode) {
+  return {mode & 1 ? TDepthMode::Exact : TDepthMode::PainterOrder,
+          mode & 2 ? TShading::Smooth : TShading::Flat};
+}
+
+// The same steps as Plocha, timed one by one, in the painting mode of the third argument.
 void BM_RunPhases(benchmark::State& state) {
   const TPanelModel panel = PanelWithSegments(state.range(0));
   const auto plotter = std::make_unique<TPlotter>(static_cast<int32_t>(state.range(1)));
+  if (state.range(2) != 0) {
+    if (const auto error = plotter->SetPaintMode(PaintModeOf(state.range(2))))
+      state.SkipWithError(error->c_str());
+  }
   TQuietRunHost host;
   double sampling = 0, floor = 0, painting = 0;
   long phaseAllocations = 0;
@@ -92,9 +102,9 @@ void BM_RunPhases(benchmark::State& state) {
 // thread and on one thread per core.
 void SceneAndThreads(benchmark::internal::Benchmark* benchmark) {
   const auto everyCore = static_cast<int64_t>(std::max(1u, std::thread::hardware_concurrency()));
-  benchmark->ArgNames({"segm", "threads"});
+  benchmark->ArgNames({"segm", "threads", "mode"});
   for (const int64_t segments : {100, 447}) {
-    for (const int64_t threads : {int64_t{1}, everyCore}) benchmark->Args({segments, threads});
+    for (const int64_t threads : {int64_t{1}, everyCore}) benchmark->Args({segments, threads, 0});
   }
   benchmark->Unit(benchmark::kMillisecond)->UseRealTime();
 }
@@ -106,9 +116,8 @@ void BM_WholeRunInMode(benchmark::State& state) {
   const TPanelModel panel = PanelWithSegments(447);
   const auto plotter = std::make_unique<TPlotter>(0);
   const int64_t mode = state.range(0);
-  const TPaintMode paint{mode & 1 ? TDepthMode::Exact : TDepthMode::PainterOrder,
-                         mode & 2 ? TShading::Smooth : TShading::Flat};
-  if (const auto error = plotter->SetPaintMode(paint)) state.SkipWithError(error->c_str());
+  if (const auto error = plotter->SetPaintMode(PaintModeOf(mode)))
+    state.SkipWithError(error->c_str());
   TQuietRunHost host;
   plotter->Plocha(SceneOf(panel, *plotter), host);
   for (auto _ : state) {
@@ -125,6 +134,12 @@ BENCHMARK(BM_WholeRunInMode)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_RunPhases)->Apply(SceneAndThreads);
+// The phases of the largest grid on every core in each painting mode.
+BENCHMARK(BM_RunPhases)
+    ->ArgNames({"segm", "threads", "mode"})
+    ->ArgsProduct({{447}, {0, 1}, {0, 1, 2, 3}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -36,6 +36,11 @@ constexpr std::string_view kDepthOption = "--depth";
 constexpr std::string_view kAddSurfaceOption = "--add-surface";
 constexpr std::string_view kHideOption = "--hide";
 constexpr std::string_view kSwapSidesOption = "--swap-sides";
+constexpr std::string_view kColourByOption = "--color-by";
+constexpr std::string_view kColourMapOption = "--colormap";
+constexpr std::string_view kColourRangeOption = "--color-range";
+constexpr std::string_view kColourBothSidesOption = "--color-by-both-sides";
+constexpr std::string_view kNoColourBarOption = "--no-colorbar";
 constexpr std::string_view kNameOption = "--name";
 constexpr std::string_view kFloorColorsOption = "--floor-colors";
 constexpr std::string_view kShadingOption = "--shading";
@@ -49,6 +54,11 @@ constexpr std::string_view kCrfOption = "--crf";
 constexpr std::string_view kQualityOption = "--quality";
 constexpr std::string_view kChromaOption = "--chroma";
 constexpr std::string_view kQuietOption = "--quiet";
+constexpr std::string_view kAxesOption = "--axes";
+constexpr std::string_view kTitleOption = "--title";
+constexpr std::string_view kFontOption = "--font";
+// The options of the axes' names, in the order of the axes.
+constexpr std::array<std::string_view, 3> kAxisNameOptions{"--xlabel", "--ylabel", "--zlabel"};
 // The value of --grid-lines that draws none, beside 0.
 constexpr std::string_view kNoGridLines = "off";
 
@@ -135,7 +145,11 @@ bool TakesValue(std::string_view name) {
          name == kNameOption || name == kFloorColorsOption || name == kGridLinesOption ||
          name == kGridColorOption || name == kAnimateOption || name == kFramesOption ||
          name == kFpsOption || name == kCrfOption || name == kQualityOption ||
-         name == kChromaOption;
+         name == kChromaOption || name == kAxesOption || name == kTitleOption ||
+         name == kFontOption || name == kColourByOption || name == kColourMapOption ||
+         name == kColourRangeOption ||
+         std::find(kAxisNameOptions.begin(), kAxisNameOptions.end(), name) !=
+             kAxisNameOptions.end();
 }
 
 // A scene gives every value it holds, so it overrides the options before it, and the options
@@ -156,6 +170,8 @@ std::string ApplyScene(std::string_view path, TRenderOptions& options) {
   options.FloorColors = scene.FloorColors;
   options.GridLines = scene.GridLines;
   options.Animation = scene.Animation;
+  options.Annotations = scene.Annotations;
+  options.ColourBars = scene.ColourBars;
   options.AnimateGiven = false;
   options.ScenePath = std::string(path);
   return {};
@@ -350,9 +366,52 @@ std::optional<std::string> ApplyAnimationOption(std::string_view name, std::stri
   return std::nullopt;
 }
 
+// The texts over the picture and the axes' kind; false for another option.
+bool ApplyAnnotationText(std::string_view name, std::string_view value, TAnnotations& annotations) {
+  for (size_t axis = 0; axis < kAxisNameOptions.size(); ++axis) {
+    if (name == kAxisNameOptions[axis]) {
+      annotations.names[axis] = value;
+      return true;
+    }
+  }
+  if (name == kTitleOption) annotations.title = value;
+  if (name == kFontOption) annotations.fontFile = value;
+  return name == kTitleOption || name == kFontOption;
+}
+
+// What colours the surface being described: the first one's until --add-surface.
+TColourBy& LatestColourBy(TPanelModel& panel) {
+  return panel.MoreSurfaces.empty() ? panel.SurfaceColourBy : panel.MoreSurfaces.back().ColourBy;
+}
+
+std::string ApplyColourBy(std::string_view name, std::string_view value, TColourBy& colourBy) {
+  if (name == kColourByOption) {
+    if (value.empty()) return OptionError(name, "needs a value: x, y, z, r, s or a formula");
+    colourBy.Value = std::string(value);
+    return {};
+  }
+  if (name == kColourMapOption) {
+    const std::optional<TColourMap> map = ColourMapNamed(value);
+    if (!map) {
+      return OptionError(
+          name, "has no map '" + std::string(value) + "' (use " + ColourMapNameList() + ")");
+    }
+    colourBy.Map = *map;
+    return {};
+  }
+  colourBy.Range = ParseValueRange(value);
+  if (!colourBy.Range) {
+    return OptionError(name, "cannot read the range '" + std::string(value) +
+                                 "' (use LOW..HIGH, two numbers, the first below the second)");
+  }
+  return {};
+}
+
 // Stores one option's value; the error text when the value cannot be read.
 std::string ApplyOption(std::string_view name, std::string_view value, TRenderOptions& options) {
   if (name == kSceneOption) return ApplyScene(value, options);
+  if (ApplyAnnotationText(name, value, options.Annotations)) return {};
+  if (name == kAxesOption) return ApplyMode(name, value, kAxesNames, options.Annotations.axes);
   // A box's value is checked once every definition it may read is known (BoxValueProblem).
   if (const TEditBoxInfo* edit = FindEditOption(name)) {
     std::string* surfaceText = TextOfLatestSurface(edit->field, options.Panel);
@@ -397,6 +456,8 @@ std::string ApplyOption(std::string_view name, std::string_view value, TRenderOp
     return {};
   }
   if (name == kGridLinesOption) return ApplyGridLines(value, options);
+  if (name == kColourByOption || name == kColourMapOption || name == kColourRangeOption)
+    return ApplyColourBy(name, value, LatestColourBy(options.Panel));
   if (name == kSizeOption) return ApplySize(value, options);
   if (name == kDepthOption) return ApplyMode(name, value, kDepthModeNames, options.Paint.depth);
   if (name == kShadingOption) return ApplyMode(name, value, kShadingNames, options.Paint.shading);
@@ -681,6 +742,14 @@ TParsedOptions ParseRenderOptions(const std::vector<std::string_view>& arguments
           true;
       continue;
     }
+    if (name == kColourBothSidesOption) {
+      LatestColourBy(options.Panel).BothSides = true;
+      continue;
+    }
+    if (name == kNoColourBarOption) {
+      options.ColourBars = false;
+      continue;
+    }
     std::optional<std::string_view> value;
     if (const size_t equals = name.find('='); name.starts_with("--") && equals != name.npos) {
       value = name.substr(equals + 1);
@@ -759,6 +828,8 @@ TScene SceneOfOptions(const TRenderOptions& options, const TPanelModel& panel) {
   scene.FloorColors = options.FloorColors;
   scene.GridLines = options.GridLines;
   scene.Animation = options.Animation;
+  scene.Annotations = options.Annotations;
+  scene.ColourBars = options.ColourBars;
   return scene;
 }
 
@@ -829,8 +900,8 @@ std::vector<TOptionInfo> RenderOptionTable() {
        kAddSurfaceOption,
        {},
        "begin the next surface: --x, --y, --z, --r1, --r2, --s1, --s2,\n--segm, --name, --hide, "
-       "--swap-sides and the colours after\nit are that surface's, each from its default (at "
-       "most " +
+       "--swap-sides, the colours and\nthe --color- options after it are that surface's, each "
+       "from\nits default (at most " +
            std::to_string(kMaxSurfaces) + ")",
        "",
        true},
@@ -843,6 +914,32 @@ std::vector<TOptionInfo> RenderOptionTable() {
        "its wrong colour on the other\n(the floor keeps its tiles)",
        "",
        true},
+      {{},
+       kColourByOption,
+       "VALUE",
+       "colour the surface by a value: x, y or z of its points, or\na formula of r and s (r and "
+       "s among them), through a map,\nwith a colour bar",
+       "",
+       true},
+      {{},
+       kColourMapOption,
+       "MAP",
+       "the map of --color-by: viridis, cividis, plasma, inferno,\nmagma, coolwarm or gray",
+       std::string(kColourMapNames[0]),
+       true},
+      {{},
+       kColourRangeOption,
+       "A..B",
+       "the values the map spans, as '-1..1'; beyond them its end\ncolours",
+       "the values' own",
+       true},
+      {{},
+       kColourBothSidesOption,
+       {},
+       "the value's colours on both sides of the surface, not\nonly on the right one",
+       "",
+       true},
+      {{}, kNoColourBarOption, {}, "leave the colour bars out", "", true},
       {{},
        kFloorColorsOption,
        "C,C",
@@ -875,6 +972,23 @@ std::vector<TOptionInfo> RenderOptionTable() {
        "COLOUR",
        "the colour of those lines",
        "each quad's own, half as bright",
+       true},
+      {{},
+       kAxesOption,
+       "MODE",
+       "off, box (a box about the surfaces with numbered ticks\nalong the edges nearest the eye) "
+       "or cross (three axes\nthrough the origin with arrow heads)",
+       "off",
+       true},
+      {{}, kAxisNameOptions[0], "TEXT", "the name of the x axis", "x", true},
+      {{}, kAxisNameOptions[1], "TEXT", "the name of the y axis", "y", true},
+      {{}, kAxisNameOptions[2], "TEXT", "the name of the z axis", "z", true},
+      {{}, kTitleOption, "TEXT", "a title centred at the top, UTF-8", "", true},
+      {{},
+       kFontOption,
+       "FILE",
+       "the font file of the title and the axes' texts",
+       std::string(kDefaultFontFamily),
        true},
       {{},
        kDefineOption,

@@ -32,7 +32,9 @@ struct TRenderOptions {
   TPaintMode Paint;                                // --depth and --shading
   std::optional<std::array<TRGB, 2>> FloorColors;  // none: the first surface's colours
   TGridLines GridLines;                            // --grid-lines and --grid-color
-  bool Fit = false;                                // the picture window is fitted to the surface
+  TAnnotations Annotations;   // --axes, --xlabel, --ylabel, --zlabel, --title and --font
+  bool ColourBars = true;     // false: --no-colorbar
+  bool Fit = false;           // the picture window is fitted to the surface
   std::string ScenePath;      // the last scene read; its values apply where the options put it
   std::string SaveScenePath;  // empty: no scene is written; else the scene the options describe
   // What moves (--animate, --frames, --fps, --loop, or the scene's animation); with something

@@ -29,9 +29,12 @@
 #include "base/fp_fault.h"
 #include "box_marking.h"
 #include "expr/definitions.h"
+#include "expr/parameters.h"
 #include "gui_run_host.h"
 #include "panel_keyboard.h"
+#include "parameters_area.h"
 #include "picture_size_follower.h"
+#include "run/box_reading.h"
 #include "run/fit.h"
 #include "run/picture_defaults.h"
 #include "run/picture_window.h"
@@ -132,7 +135,7 @@ constexpr std::array<TButtonInfo, 4> kButtons{kStartButton, kExitButton, kRightC
 constexpr size_t kFocusStops = kEditBoxes.size() + kButtons.size();
 // The swap of the sides stands in the room right of the definitions' button, above Fit, in the
 // column of the buttons beside the colours.
-constexpr TBounds kSwapSidesBounds{318, 157, 74, 21};
+constexpr TBounds kSwapSidesBounds{158, 202, 110, 21};
 // Fit stands above Start and Exit, in the room the form leaves there, and outside the focus
 // order.
 constexpr TButtonInfo kFitButton{"Fit_Button", "Fit", {326, 202, 39, 20}, kFocusStops};
@@ -330,6 +333,7 @@ TControl_Panel::TControl_Panel(QWidget* parent)
   CreateLabels();
   CreateEditBoxes();
   CreateButtonsAndSwatches();
+  CreateParametersArea();
   CreateDefinitionsSection();
   CreateSurfacesSection();
   SetFocusOrder();
@@ -339,7 +343,14 @@ TControl_Panel::TControl_Panel(QWidget* parent)
   InstallSteeringKeys(*this);
 }
 
-TControl_Panel::~TControl_Panel() = default;
+// The helpers that watch the panel (the steering, the scene commands, their history) read it when
+// told of a change; they go before its parts, whose closing would tell them of changes.
+TControl_Panel::~TControl_Panel() {
+  const QObjectList children = this->children();
+  for (QObject* child : children) {
+    if (!child->isWidgetType()) delete child;
+  }
+}
 
 void TControl_Panel::SetErrorPresenter(ErrorPresenter presenter) {
   presentError_ = presenter;
@@ -473,9 +484,12 @@ void TControl_Panel::CreateSurfacesSection() {
   connect(surfacesList, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
     if (showingSurface_) return;
     const int row = surfacesList->row(item);
-    if (row >= 0 && static_cast<size_t>(row) < surfaces_.size()) {
-      surfaces_[static_cast<size_t>(row)].Visible = item->checkState() == Qt::Checked;
-    }
+    if (row < 0 || static_cast<size_t>(row) >= surfaces_.size()) return;
+    bool& visible = surfaces_[static_cast<size_t>(row)].Visible;
+    const bool checked = item->checkState() == Qt::Checked;
+    if (visible == checked) return;  // its caption changed
+    visible = checked;
+    emit SurfaceVisibilityChanged();
   });
 
   const auto makeButton = [this](const char* name, const char* caption) {
@@ -546,6 +560,7 @@ void TControl_Panel::ShowSurfaces(bool shown) {
   if (shown == surfacesShown_) return;
   surfacesShown_ = shown;
   for (QWidget* widget : SurfacesSectionWidgets()) widget->setVisible(shown);
+  PlaceParametersArea();
   resize(width(), height() + (shown ? kSurfacesSectionHeight : -kSurfacesSectionHeight));
 }
 
@@ -671,6 +686,65 @@ void TControl_Panel::SetFocusOrder() {
   startButton->setFocus();
 }
 
+// The area follows the definitions' text; it is created first, as the text may change while the
+// sections are built.
+void TControl_Panel::CreateParametersArea() {
+  parametersArea = new TParametersArea(this);
+  parametersArea->hide();
+  connect(parametersArea, &TParametersArea::RowsChanged, this,
+          &TControl_Panel::OnParameterRowsChanged);
+  connect(parametersArea, &TParametersArea::SliderMoved, this, &TControl_Panel::SetParameterValue);
+  connect(parametersArea, &TParametersArea::ValueTyped, this, &TControl_Panel::SetParameterText);
+}
+
+// Below every section that is open, with the gap the sections keep between them.
+int TControl_Panel::ParametersAreaHeight() const {
+  const int rows = parametersArea->RowCount();
+  return rows == 0 ? 0 : kSurfacesSectionGap + rows * TParametersArea::kRowHeight;
+}
+
+void TControl_Panel::PlaceParametersArea() {
+  const int top = kFormBottom + kSurfacesSectionGap +
+                  (definitionsShown_ ? kDefinitionsSectionHeight : 0) +
+                  (surfacesShown_ ? kSurfacesSectionHeight : 0);
+  parametersArea->setGeometry(0, top, width(),
+                              parametersArea->RowCount() * TParametersArea::kRowHeight);
+}
+
+void TControl_Panel::OnParameterRowsChanged() {
+  PlaceParametersArea();
+  parametersArea->setVisible(parametersArea->RowCount() > 0);
+  const int height = ParametersAreaHeight();
+  resize(width(), this->height() + height - std::exchange(parametersHeight_, height));
+}
+
+// The limits may read the parameter, so the top limit follows, as on leaving the definitions.
+void TControl_Panel::UseDefinitions(const std::string& text) {
+  if (text == DefinitionsText()) return;
+  definitionsBox->setPlainText(QString::fromStdString(text));
+  SetY2();
+  steering_->RequestRun();
+}
+
+void TControl_Panel::SetParameterValue(const QString& name, double value) {
+  if (auto text = WithParameterValue(DefinitionsText(), name.toStdString(), value))
+    UseDefinitions(*text);
+}
+
+// The text is written as typed, as --set writes it, where it reads as a number or a constant
+// formula.
+void TControl_Panel::SetParameterText(const QString& name, const QString& text) {
+  const std::string typed = text.trimmed().toStdString();
+  if (std::string problem = MalformedValueText(typed, TBoxKind::Number, &definitionsScope_);
+      !problem.empty()) {
+    viewWindow_->ShowStatus(QString::fromStdString(problem));
+    return;
+  }
+  const double value = ReadBox(typed, TBoxKind::Number, &definitionsScope_).value;
+  if (auto definitions = WithDefinitionValue(DefinitionsText(), name.toStdString(), typed, value))
+    UseDefinitions(*definitions);
+}
+
 QLineEdit* TControl_Panel::EditBox(std::string TPanelModel::*field) const {
   return editBoxes_.at(EditBoxIndex(field));
 }
@@ -746,6 +820,7 @@ TPanelModel TControl_Panel::ReadPanel() const {
   panel.SurfaceName = surfaces.front().Name;
   panel.SurfaceVisible = surfaces.front().Visible;
   panel.SurfaceSwapSides = surfaces.front().SwapSides;
+  panel.SurfaceColourBy = surfaces.front().ColourBy;
   panel.MoreSurfaces.assign(surfaces.begin() + 1, surfaces.end());
   return panel;
 }
@@ -767,7 +842,13 @@ TScene TControl_Panel::SceneToDraw() const {
   scene.FloorColors = floorColors_;
   scene.Paint = plotter_->PaintMode();
   scene.GridLines = plotter_->GridLines();
+  scene.ColourBars = colourBars_;
+  scene.Annotations = annotations_;
   return scene;
+}
+
+void TControl_Panel::KeepAnnotations(const TScene& scene) {
+  annotations_ = scene.Annotations;
 }
 
 void TControl_Panel::SetOtherSurfaces(const TPanelModel& scene) {
@@ -778,6 +859,7 @@ void TControl_Panel::SetOtherSurfaces(const TPanelModel& scene) {
   surfaces_.front().Name = scene.SurfaceName;
   surfaces_.front().Visible = scene.SurfaceVisible;
   surfaces_.front().SwapSides = scene.SurfaceSwapSides;
+  surfaces_.front().ColourBy = scene.SurfaceColourBy;
   for (const TSurfaceBox& box : kSurfaceBoxes) {
     surfaces_.front().*box.surfaceField = scene.*box.panelField;
   }
@@ -811,6 +893,7 @@ void TControl_Panel::ShowDefinitions(bool shown) {
   definitionsBox->setVisible(shown);
   definitionsLabel->setVisible(shown);
   PlaceSurfacesSection();
+  PlaceParametersArea();
   resize(width(), height() + (shown ? kDefinitionsSectionHeight : -kDefinitionsSectionHeight));
 }
 
@@ -818,6 +901,7 @@ void TControl_Panel::ShowDefinitions(bool shown) {
 void TControl_Panel::OnDefinitionsChanged() {
   const std::string text = DefinitionsText();
   ReadDefinitions(text, definitionsScope_);
+  parametersArea->ShowParameters(ReadParameters(text));
   for (size_t i = 0; i < kEditBoxes.size(); ++i) {
     if (const std::optional<TBoxKind> kind = BoxKindOf(kEditBoxes[i].field)) {
       MarkBoxReading(editBoxes_[i], *kind, &definitionsScope_);
@@ -872,21 +956,26 @@ void TControl_Panel::SetY2() {
   EditBox(&TPanelModel::EditY2)->setText(QString::fromStdString(panel.EditY2));
 }
 
-// Only the boxes whose texts change are written, so that a box the user is in keeps its cursor.
 void TControl_Panel::KeepFramingOnResize() {
   if (TopLimitSourceIsCut()) return;
   TPanelModel panel = ReadPanel();
   const QSize area = viewWindow_->CanvasAreaSize();
   framing_.Frame(panel, area.width(), area.height());
-  for (const auto field : kTopLimitSources) {
-    QLineEdit* box = EditBox(field);
-    const QString text = QString::fromStdString(panel.*field);
-    if (box->text() == text) continue;
-    box->setText(text);
-    box->setCursorPosition(0);
-  }
+  for (const auto field : kTopLimitSources) WriteBox(field, panel.*field);
   SetY2();
   framing_.Written(ReadPanel());
+}
+
+// The limits as they were, the top one too, so that the framing knows those it wrote and frames
+// its reference anew where the size has changed since.
+void TControl_Panel::RestoreFraming(const TResizeFraming& framing, const TPanelModel& limits,
+                                    QSize framedAt) {
+  for (const auto field :
+       {&TPanelModel::EditX1, &TPanelModel::EditX2, &TPanelModel::EditY1, &TPanelModel::EditY2}) {
+    WriteBox(field, limits.*field);
+  }
+  framing_ = framing;
+  if (viewWindow_->CanvasAreaSize() != framedAt) KeepFramingOnResize();
 }
 
 std::optional<QColor> TControl_Panel::PickColor() {
@@ -901,7 +990,7 @@ void TControl_Panel::SetRightColor() {
   RightColorOf(selected_) = ToRGB(*chosen);
   if (selected_ == 0) sceneInRun_.RightColor = ToRGB(*chosen);
   rightSwatch->Paint(*chosen);
-  RedrawInNewColours();
+  RedrawLive();
 }
 
 void TControl_Panel::SetWrongColor() {
@@ -910,12 +999,10 @@ void TControl_Panel::SetWrongColor() {
   WrongColorOf(selected_) = ToRGB(*chosen);
   if (selected_ == 0) sceneInRun_.WrongColor = ToRGB(*chosen);
   wrongSwatch->Paint(*chosen);
-  RedrawInNewColours();
+  RedrawLive();
 }
 
-// A new colour shows at once, as a turn of the view does, once there is a picture to show it
-// in; a run in progress is followed by one in the new colour.
-void TControl_Panel::RedrawInNewColours() {
+void TControl_Panel::RedrawLive() {
   if (plotter_->IsRunning() || viewWindow_->canvasView->LastFinishedPicture()) {
     steering_->RequestRun();
   }
@@ -926,6 +1013,15 @@ void TControl_Panel::SetSwapSides(bool swapped) {
   surfaces_[selected_].SwapSides = swapped;
   if (selected_ == 0) sceneInRun_.Panel.SurfaceSwapSides = swapped;
   if (plotter_->QuadCount > 0) Plocha();
+}
+
+void TControl_Panel::SetSelectedColourBy(const TColourBy& colourBy) {
+  surfaces_[selected_].ColourBy = colourBy;
+  if (plotter_->QuadCount > 0) Plocha();
+}
+
+void TControl_Panel::SetColourBars(bool shown) {
+  colourBars_ = shown;
 }
 
 void TControl_Panel::Exit() {
@@ -1075,8 +1171,9 @@ void TControl_Panel::FitOuterSize() {
 }
 
 QSize TControl_Panel::OuterSize() const {
-  return kPanelOuterSize + QSize(0, (definitionsShown_ ? kDefinitionsSectionHeight : 0) +
-                                        (surfacesShown_ ? kSurfacesSectionHeight : 0));
+  return kPanelOuterSize +
+         QSize(0, (definitionsShown_ ? kDefinitionsSectionHeight : 0) +
+                      (surfacesShown_ ? kSurfacesSectionHeight : 0) + ParametersAreaHeight());
 }
 
 void TControl_Panel::showEvent(QShowEvent* event) {

@@ -30,6 +30,7 @@ class RunHost;
 struct TPictureWindowTexts;
 struct TRunError;
 class TPictureSizeFollower;
+class TParametersArea;
 class TPlotter;
 class TViewSteering;
 class TViewWindow;
@@ -124,6 +125,15 @@ class TControl_Panel : public QWidget {
   // before, is selected.
   void RemoveSurface();
 
+  // The parameters of the definitions, one row each with a slider and a value box, in an area
+  // below the sections that is shown while the definitions have parameters. A slider or a typed
+  // value rewrites the parameter's value in the definitions and draws live, as steering does.
+  TParametersArea* parametersArea;
+  // Writes the value into the definition of the name (a range widens to hold it) and draws live;
+  // a text that is no value goes to the status line.
+  void SetParameterValue(const QString& name, double value);
+  void SetParameterText(const QString& name, const QString& text);
+
   TPlotter& Plotter() { return *plotter_; }
   TViewWindow& ViewWindow() { return *viewWindow_; }
   TViewSteering& Steering() { return *steering_; }
@@ -147,6 +157,15 @@ class TControl_Panel : public QWidget {
   void SetWrongColor();
   // Swaps the selected surface's sides or puts them back, and draws a picture on show again.
   void SetSwapSides(bool swapped);
+  // What colours the selected surface, and a new choice of it, which draws a picture on show
+  // again; whether the surfaces coloured by a value show their colour bars in the next run.
+  const TColourBy& SelectedColourBy() const { return surfaces_[selected_].ColourBy; }
+  void SetSelectedColourBy(const TColourBy& colourBy);
+  bool ColourBars() const { return colourBars_; }
+  void SetColourBars(bool shown);
+  // The axes and title of the scene opened last, which SceneToDraw carries on, so that a scene
+  // saved or copied as a command keeps them.
+  void KeepAnnotations(const TScene& scene);
   void Exit();
   void Plocha();
   // Fits the picture window to the surface (and what room is left to its shadow), shows the
@@ -177,9 +196,20 @@ class TControl_Panel : public QWidget {
   // surfaces and the first is selected; the section opens when there are several.
   void SetOtherSurfaces(const TPanelModel& scene);
 
+  // A change shows at once, as a turn of the view does, once there is a picture to show it in; a
+  // run in progress is followed by one that shows it.
+  void RedrawLive();
+  // The framing kept through resizes of the view window, and the giving back of one taken
+  // earlier with the limits the boxes held then, at the size of the view's client area then: at
+  // another size the boxes show that framing's reference at the present one.
+  const TResizeFraming& Framing() const { return framing_; }
+  void RestoreFraming(const TResizeFraming& framing, const TPanelModel& limits, QSize framedAt);
+
  signals:
   // A run has ended, however it ended.
   void RunEnded();
+  // The user has shown or hidden a surface in the list.
+  void SurfaceVisibilityChanged();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -194,6 +224,11 @@ class TControl_Panel : public QWidget {
   void CreateDefinitionsSection();
   void CreateSurfacesSection();
   void PlaceSurfacesSection();
+  void CreateParametersArea();
+  void PlaceParametersArea();
+  int ParametersAreaHeight() const;
+  void OnParameterRowsChanged();
+  void UseDefinitions(const std::string& text);
   std::array<QWidget*, 7> SurfacesSectionWidgets() const;
   void FillSurfacesList();
   QString SurfaceCaption(size_t index) const;
@@ -208,7 +243,6 @@ class TControl_Panel : public QWidget {
   void OnDefinitionsChanged();
   QSize OuterSize() const;
   std::optional<QColor> PickColor();
-  void RedrawInNewColours();
   void FitOuterSize();
   void MarkCut(size_t box);
   void ForgetCutOnChange(size_t box, const QString& text);
@@ -233,11 +267,14 @@ class TControl_Panel : public QWidget {
   // here are those it had when it was last selected; the colours are always its own.
   std::vector<TSurfaceTexts> surfaces_{1};
   std::optional<std::array<TRGB, 2>> floorColors_;
+  bool colourBars_ = true;
+  TAnnotations annotations_;
   // The scene of the run in progress, or of the last one: a colour of the first surface chosen
   // while the run lets events through is painted with, as the run reads it from here.
   TScene sceneInRun_;
   size_t selected_ = 0;
   bool surfacesShown_ = false;
+  int parametersHeight_ = 0;     // the area's share of the panel's height as it was last placed
   bool showingSurface_ = false;  // while a surface's texts are put in the boxes and the list
   std::unique_ptr<TPlotter> plotter_;
   std::unique_ptr<TViewWindow> viewWindow_;

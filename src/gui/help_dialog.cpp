@@ -30,7 +30,9 @@ std::vector<TKeyHelp> PanelAndMouseHelp() {
        QStringLiteral("in an edit box with selected text, copy the text; else the picture")},
       {QStringLiteral("Alt+D"), QStringLiteral("open or close the definitions")},
       {QStringLiteral("Alt+S"), QStringLiteral("open or close the surfaces")},
-      {QStringLiteral("Ctrl+Z, Ctrl+Shift+Z"), QStringLiteral("undo, redo")},
+      {QStringLiteral("Ctrl+Z, Ctrl+Shift+Z"),
+       QStringLiteral("in an edit box with text typed since it got the focus: undo, redo the "
+                      "typing; elsewhere Undo, Redo of the scene")},
       {QStringLiteral("drag"),
        QStringLiteral("turn the view, %1 degree a pixel").arg(kDegreesPerPixel)},
       {QStringLiteral("Shift + drag"), QStringLiteral("move the light the same way")},

@@ -1,10 +1,13 @@
 #include "program_menus.h"
 
+#include <QAction>
 #include <QMenu>
 
 #include <memory>
 
+#include "animate_dialog.h"
 #include "antialias_menu.h"
+#include "colour_by_menu.h"
 #include "control_panel.h"
 #include "grid_lines_menu.h"
 #include "help_dialog.h"
@@ -13,13 +16,12 @@
 #include "picture_size_follower.h"
 #include "run/plotter.h"
 #include "run/scene.h"
+#include "scene_history.h"
 #include "scene_menu.h"
 #include "view_window.h"
 
 namespace {
 
-// A scene carries the picture's size and antialiasing: they are read from the view window and
-// given back to it, which draws again at the new size once it has settled.
 // The painting's mode for the next run; a picture on show is drawn again in it. Memory that
 // cannot be had keeps the mode in use, and says so.
 bool UsePaintMode(TControl_Panel& panel, TPaintMode mode) {
@@ -46,23 +48,28 @@ int32_t UseGridLines(TControl_Panel& panel, int32_t every) {
 
 // A scene carries the picture's size, antialiasing, painting mode and parameter lines: they are
 // read from the view window and given back to it, which draws again at the new size once it has
-// settled.
+// settled. Its animation is the Animate dialog's.
 void ConnectPictureSettings(TControl_Panel& panel, TSceneMenu& scenes,
-                            const TPaintModeMenus& paintMenus, QMenu& gridLinesMenu) {
+                            const TPaintModeMenus& paintMenus, QMenu& gridLinesMenu,
+                            TAnimateDialog& animate) {
   scenes.SetPictureAccess(
-      [&panel](TScene& scene) {
+      [&panel, &animate](TScene& scene) {
         const QSize area = panel.ViewWindow().CanvasAreaSize();
         scene.ClientWidth = area.width();
         scene.ClientHeight = area.height();
         scene.Antialias = panel.PictureSize().Antialias();
         scene.Paint = panel.Plotter().PaintMode();
         scene.GridLines = panel.Plotter().GridLines();
+        scene.ColourBars = panel.ColourBars();
+        scene.Animation = animate.Animation();
       },
-      [&panel, paintMenus, &gridLinesMenu](const TScene& scene) {
+      [&panel, paintMenus, &gridLinesMenu, &animate](const TScene& scene) {
+        animate.SetAnimation(scene.Animation);
         if (!panel.Plotter().SetPaintMode(scene.Paint))
           CheckPaintModeEntries(paintMenus, scene.Paint);
         if (!panel.Plotter().SetGridLines(scene.GridLines))
           CheckGridLinesEntry(gridLinesMenu, scene.GridLines.every);
+        panel.SetColourBars(scene.ColourBars);
         panel.ViewWindow().ResizeCanvasArea(QSize(scene.ClientWidth, scene.ClientHeight));
         panel.PictureSize().SetAntialias(scene.Antialias);
       });
@@ -88,12 +95,17 @@ TSceneMenu* InstallProgramMenus(TControl_Panel& panel, TMeshMenuHooks meshHooks)
   QMenu* gridLines =
       AddGridLinesMenu(menu, panel.Plotter().GridLines().every,
                        [&panel](int32_t every) { return UseGridLines(panel, every); });
-  menu.addSeparator();
+  AddColourByMenus(menu, panel);
+  QAction* scenesSeparator = menu.addSeparator();
   QMenu* gallery = new QMenu(QStringLiteral("Gallery"), &menu);
   gallery->setObjectName(QStringLiteral("GalleryMenu"));
   TSceneMenu* scenes = AddSceneActions(panel, menu, *gallery);
   menu.addMenu(gallery);
-  ConnectPictureSettings(panel, *scenes, paintMenus, *gridLines);
+  TAnimateDialog* animate =
+      AddAnimateAction(panel, menu, scenesSeparator, [scenes] { return scenes->CurrentScene(); });
+  // Copy as Command writes an animation into a file of the dialog's format.
+  scenes->SetAnimationOutput([animate] { return AnimateFormat(animate->Format()).fileName; });
+  ConnectPictureSettings(panel, *scenes, paintMenus, *gridLines, *animate);
   menu.addSeparator();
   QMenu* antialias =
       AddAntialiasMenu(menu, panel.PictureSize().Antialias(),
@@ -102,5 +114,7 @@ TSceneMenu* InstallProgramMenus(TControl_Panel& panel, TMeshMenuHooks meshHooks)
   QObject::connect(&panel.PictureSize(), &TPictureSizeFollower::AntialiasChanged, antialias,
                    [antialias](int32_t factor) { CheckAntialiasEntry(*antialias, factor); });
   InstallHelp(panel);
+  // Last, so that it watches every command of the menu.
+  InstallSceneHistory(panel, *scenes);
   return scenes;
 }

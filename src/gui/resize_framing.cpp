@@ -8,6 +8,15 @@ TResizeFraming::TLimitTexts TResizeFraming::LimitsOf(const TPanelModel& panel) {
   return {panel.EditX1, panel.EditX2, panel.EditY1, panel.EditY2};
 }
 
+TPanelModel TResizeFraming::FramedByTheUser(TPanelModel panel) const {
+  if (LimitsOf(panel) != written_) return panel;
+  panel.EditX1 = reference_.x1;
+  panel.EditX2 = reference_.x2;
+  panel.EditY1 = reference_.y1;
+  panel.EditY2 = reference_.y2;
+  return panel;
+}
+
 void TResizeFraming::Frame(TPanelModel& panel, int32_t clientWidth, int32_t clientHeight) {
   const TLimitTexts limits = LimitsOf(panel);
   if (limits != written_) {

@@ -20,6 +20,9 @@ class TResizeFraming {
   void Frame(TPanelModel& panel, int32_t clientWidth, int32_t clientHeight);
   // The limits as the boxes hold them once the top limit has followed the new size.
   void Written(const TPanelModel& panel) { written_ = LimitsOf(panel); }
+  // The panel with the limits the user framed: its own, unless they are those written here last,
+  // and then the reference's. A resize changes the limits the boxes show but not these.
+  TPanelModel FramedByTheUser(TPanelModel panel) const;
 
  private:
   struct TLimitTexts {

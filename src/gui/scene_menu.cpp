@@ -113,6 +113,7 @@ void TSceneMenu::NameScene(const QString& fileName) {
 
 void TSceneMenu::MarkUnsavedChanges() {
   if (named_) panel_.ViewWindow().setWindowModified(HasUnsavedChanges());
+  emit SceneTouched();
 }
 
 // The top limit follows from the other limits and the size, which are compared.
@@ -168,7 +169,9 @@ void TSceneMenu::SaveSceneFromChooser() {
 void TSceneMenu::CopyAsCommand() {
   TScene scene = CurrentScene();
   scene.Panel = PanelAsRead(std::move(scene.Panel));
-  const std::string line = SceneToCommandLine(scene) + " -o " + std::string(kCommandPicture);
+  const std::string output =
+      scene.Animation.Moving.empty() ? std::string(kCommandPicture) : animationOutput_();
+  const std::string line = SceneToCommandLine(scene) + " -o " + output;
   QGuiApplication::clipboard()->setText(QString::fromStdString(line));
 }
 
@@ -187,6 +190,7 @@ void TSceneMenu::ApplyScene(const TScene& scene) {
     edit->setCursorPosition(0);
   }
   panel_.SetColors(scene.RightColor, scene.WrongColor, scene.FloorColors);
+  panel_.KeepAnnotations(scene);
   panel_.SetOtherSurfaces(scene.Panel);
   applyPicture_(scene);
   panel_.SetY2();

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "run/scene.h"
 
@@ -41,6 +42,8 @@ class TSceneMenu : public QObject {
   void SetSaveFileChooser(FileChooser chooser) { chooseSaveFile_ = std::move(chooser); }
   void SetErrorPresenter(ErrorPresenter presenter) { presentError_ = std::move(presenter); }
   void SetPictureAccess(PictureReader reader, PictureApplier applier);
+  // The file Copy as Command writes a scene's animation to; penumbrix.mp4 until it is set.
+  void SetAnimationOutput(std::function<std::string()> name) { animationOutput_ = std::move(name); }
 
   // Reads the scene, applies it and draws it; false, with the panel as it was, when the file is
   // no scene (the error is shown). The scene, also one of the gallery, joins the recent list and
@@ -51,8 +54,9 @@ class TSceneMenu : public QObject {
   bool SaveScene(const QString& fileName);
   void OpenSceneFromChooser();
   void SaveSceneFromChooser();
-  // Puts the command line that draws what is shown, writing penumbrix.png, on the clipboard; a
-  // box marked as no value of its kind gives the value Start reads it as.
+  // Puts the command line that draws what is shown, writing penumbrix.png (or the animation's
+  // file, when something moves), on the clipboard; a box marked as no value of its kind gives
+  // the value Start reads it as.
   void CopyAsCommand();
 
   // The scene of the panel's boxes and colours and of the program's size and antialiasing.
@@ -61,9 +65,17 @@ class TSceneMenu : public QObject {
   // the top limit, as leaving a limit's box would.
   void ApplyScene(const TScene& scene);
 
+  // Marks the view window's title while what is shown differs from the scene it names; every
+  // change that the panel tells of calls it, and so does one it does not tell of, such as undo.
+  void MarkUnsavedChanges();
+
   QStringList RecentScenes() const;
   // One entry for each scene file in the folder, by file name; a disabled entry when it has none.
   void FillGallery(QMenu& gallery, const QString& folder);
+
+ signals:
+  // What is shown may have changed: a key typed into a box, a click, the end of a run.
+  void SceneTouched();
 
  private:
   void Remember(const QString& fileName);
@@ -74,7 +86,6 @@ class TSceneMenu : public QObject {
   // differs from it.
   void NameScene(const QString& fileName);
   void WatchForChanges();
-  void MarkUnsavedChanges();
   bool HasUnsavedChanges() const;
 
   TControl_Panel& panel_;
@@ -84,6 +95,7 @@ class TSceneMenu : public QObject {
   ErrorPresenter presentError_;
   PictureReader readPicture_;
   PictureApplier applyPicture_;
+  std::function<std::string()> animationOutput_ = [] { return std::string("penumbrix.mp4"); };
   std::optional<TScene> named_;  // as it was opened or saved last; none before
 };
 

@@ -68,6 +68,14 @@ class TKeysForTheBox : public QObject {
   }
 };
 
+}  // namespace
+
+void KeepSteeringKeysIn(QWidget& widget) {
+  widget.installEventFilter(new TKeysForTheBox(&widget));
+}
+
+namespace {
+
 void KeepKeysInTheBoxes(TControl_Panel& panel) {
   auto* filter = new TKeysForTheBox(&panel);
   for (const TEditBoxInfo& info : kEditBoxes) panel.EditBox(info.field)->installEventFilter(filter);

@@ -7,6 +7,7 @@
 #include <QString>
 #include <vector>
 
+class QWidget;
 class TControl_Panel;
 
 // A key of the program and what it does, as the Help lists it.
@@ -17,6 +18,9 @@ struct TKeyHelp {
 
 // The steering keys' actions, in the view window and the control panel.
 void InstallSteeringKeys(TControl_Panel& panel);
+
+// The widget keeps the steering keys for itself while it has the focus, as the edit boxes do.
+void KeepSteeringKeysIn(QWidget& widget);
 
 // What the steering keys do, one entry per group of keys.
 std::vector<TKeyHelp> SteeringKeysHelp();

@@ -141,6 +141,7 @@ bool TViewSteering::OnRelease(const QMouseEvent& event) {
   if (event.button() != dragButton_ || drag_ == TDragKind::None) return false;
   Follow(event.position().toPoint());
   drag_ = TDragKind::None;
+  emit DragEnded();
   return true;
 }
 

@@ -60,6 +60,8 @@ class TViewSteering : public QObject {
 
   // No run has been asked for that has not yet drawn the boxes' latest texts.
   bool Idle() const { return !runScheduled_ && !inFlight_; }
+  // A mouse button that steers is held: the runs until it is let go are one interaction.
+  bool Dragging() const { return drag_ != TDragKind::None; }
   // Asks for a live run of the panel as it stands, as a move of the mouse does: at once, or
   // after the run in progress.
   void RequestRun();
@@ -69,6 +71,10 @@ class TViewSteering : public QObject {
   void TurnByKey(QPoint direction, bool light);
   // The eye nearer (positive) or farther by as many notches of the wheel.
   void MoveEye(double notches);
+
+ signals:
+  // A drag has been let go, the boxes holding where it ended.
+  void DragEnded();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

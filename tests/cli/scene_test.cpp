@@ -23,6 +23,20 @@ class SceneOptionTest : public CliTest {
     std::ofstream(path) << text;
     return path;
   }
+
+  // The scene saved and drawn from its file into file.png, and its command line run by the
+  // shell, which draws the same bytes.
+  void ExpectTheCommandLineDrawsTheScene(const TScene& scene) const {
+    const std::string path = PathOf("scene.toml");
+    ASSERT_EQ(SaveScene(path, scene), std::nullopt);
+    const TCliResult fromFile = Run({"--scene", path, "-o", PathOf("file.png")});
+    ASSERT_EQ(fromFile.exitCode, 0) << fromFile.err;
+    const std::string program = std::filesystem::path(PENUMBRIX_RENDER).parent_path().string();
+    const std::string command = "PATH='" + program + "':\"$PATH\" " + SceneToCommandLine(scene) +
+                                " -o '" + PathOf("command.png") + "' >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_EQ(ReadWholeFile(PathOf("command.png")), ReadWholeFile(PathOf("file.png"))) << command;
+  }
 };
 
 // Every value of the scene replaces what came before it, also where the file leaves a key out
@@ -94,18 +108,39 @@ TEST_F(SceneOptionTest, TheSceneCommandLineDrawsTheScenesPicture) {
   scene.Panel.EditAlfaLight = "-60";
   scene.RightColor = {224, 80, 80};
   scene.GridLines = {3, TRGB{20, 40, 60}};
-  const std::string path = PathOf("moebius.toml");
-  ASSERT_EQ(SaveScene(path, scene), std::nullopt);
-  const TCliResult fromFile = Run({"--scene", path, "-o", PathOf("file.png")});
-  ASSERT_EQ(fromFile.exitCode, 0) << fromFile.err;
-
-  const std::string program = std::filesystem::path(PENUMBRIX_RENDER).parent_path().string();
-  const std::string command = "PATH='" + program + "':\"$PATH\" " + SceneToCommandLine(scene) +
-                              " -o '" + PathOf("command.png") + "' >/dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  EXPECT_EQ(ReadWholeFile(PathOf("command.png")), ReadWholeFile(PathOf("file.png"))) << command;
+  scene.Annotations = {TAxesKind::Box, {"délka", "y's", "z"}, "Möbiova \"páska\"", ""};
+  ExpectTheCommandLineDrawsTheScene(scene);
   ASSERT_EQ(Run({"-o", PathOf("default.png")}).exitCode, 0);
   EXPECT_NE(ReadWholeFile(PathOf("default.png")), ReadWholeFile(PathOf("file.png")));
+}
+
+// The same for surfaces coloured by values, with their bars: the line the GUI copies draws the
+// scene's picture byte for byte.
+TEST_F(SceneOptionTest, TheCommandLineOfSurfacesColouredByValuesDrawsTheScenesPicture) {
+  TScene scene;
+  scene.Panel.SurfaceColourBy.Value = "cos(r)*s";
+  scene.Panel.SurfaceColourBy.Map = TColourMap::Coolwarm;
+  scene.Panel.SurfaceColourBy.Range = TValueRange{-2, 2};
+  scene.Panel.SurfaceColourBy.BothSides = true;
+  TSurfaceTexts plane;
+  plane.EditRovX = "r";
+  plane.EditRovY = "s";
+  plane.EditRovZ = "0.2*r";
+  plane.EditBoundR1 = "-9";
+  plane.EditBoundR2 = "3";
+  plane.EditBoundS1 = "-6";
+  plane.EditBoundS2 = "6";
+  plane.SwapSides = true;
+  plane.ColourBy.Value = "z";
+  plane.ColourBy.Map = TColourMap::Magma;
+  scene.Panel.MoreSurfaces = {plane};
+  scene.Antialias = 2;
+  ExpectTheCommandLineDrawsTheScene(scene);
+  scene.ColourBars = false;
+  const std::string path = PathOf("scene.toml");
+  ASSERT_EQ(SaveScene(path, scene), std::nullopt);
+  ASSERT_EQ(Run({"--scene", path, "-o", PathOf("no-bars.png")}).exitCode, 0);
+  EXPECT_NE(ReadWholeFile(PathOf("no-bars.png")), ReadWholeFile(PathOf("file.png")));
 }
 
 std::vector<std::filesystem::path> GalleryScenes() {

@@ -16,7 +16,6 @@
 #include "run/picture_defaults.h"
 #include "run/plotter.h"
 #include "run/quiet_run_host.h"
-#include "scene_of.h"
 
 namespace {
 
@@ -41,21 +40,19 @@ void KeepGridSmall(TPanelModel& panel) {
     panel.EditSegm = std::to_string(1 + segments % kLargestSegmentCount);
 }
 
-// What penumbrix-render does after reading its options, with the plotter's colours, painting mode
-// and parameter lines set anew each time: an option given once must not stay for the next input.
+// What penumbrix-render does after reading its options: the run draws the scene of the options,
+// its colours, painting mode and parameter lines, so that an option given once does not stay for
+// the next input.
 void Render(const TRenderOptions& options, TPlotter& plotter) {
   TPanelModel panel = options.Panel;
   KeepGridSmall(panel);
-  plotter.RightColor = options.RightColor.value_or(kDefaultRightColor);
-  plotter.WrongColor = options.WrongColor.value_or(kDefaultWrongColor);
-  if (plotter.SetPaintMode(options.Paint) || plotter.SetGridLines(options.GridLines)) return;
   try {
     plotter.SetY2(panel, kClientWidth, kClientHeight);
   } catch (const FloatingPointFault&) {
     return;  // the program stops here with the fault's message
   }
   TQuietRunHost host;
-  plotter.Plocha(SceneOf(panel, plotter), host);
+  plotter.Plocha(SceneOfOptions(options, panel), host);
 }
 
 }  // namespace

@@ -60,6 +60,7 @@ class SceneMenuTests : public QObject {
   void aHostileSceneIsRefusedAndChangesNothing();
   void aTextWithALineBreakOpensAgainAsItWasSaved();
   void savingWritesWhatIsShown();
+  void anOpenedScenesAxesAndTitleAreSavedAgain();
   void recentScenesKeepTheLatestEight();
   void copyAsCommandPutsTheCommandLineOnTheClipboard();
   void copyAsCommandOfAMarkedBoxDrawsWhatStartDraws();
@@ -231,6 +232,24 @@ void SceneMenuTests::savingWritesWhatIsShown() {
   QVERIFY(!menu_->SaveScene(folder_.filePath("no/such/folder.toml")));
   QCOMPARE(errors_.size(), 1);
   QVERIFY2(errors_[0].startsWith(QStringLiteral("cannot write '")), qPrintable(errors_[0]));
+}
+
+// What the panel has no control for is kept from the scene opened: saved again, the file holds
+// its axes and title as they were.
+void SceneMenuTests::anOpenedScenesAxesAndTitleAreSavedAgain() {
+  const QString opened = folder_.filePath("annotated.toml");
+  TScene scene;
+  scene.Panel.EditSegm = std::string(1, '8');  // moved in: a short literal trips GCC 12
+  scene.Annotations.axes = TAxesKind::Box;
+  scene.Annotations.title = "Plocha se stínem";
+  QVERIFY(!SaveScene(opened.toStdString(), scene));
+  QVERIFY(menu_->OpenScene(opened));
+  chosenFile_ = folder_.filePath("again.toml");
+  menu_->saveAction->trigger();
+  QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join('\n')));
+  const TSceneResult saved = LoadScene(chosenFile_.toStdString());
+  QVERIFY2(saved.Scene, saved.Error.c_str());
+  QVERIFY(saved.Scene->Annotations == scene.Annotations);
 }
 
 // The latest first, each file once; an entry opens its file, and one whose file is gone leaves.

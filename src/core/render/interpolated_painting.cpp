@@ -14,6 +14,10 @@ namespace {
 // A band of the corner projection and the colours takes at least this many quads.
 constexpr int32_t kMinQuadsPerBand = 256;
 
+// The records and corners are read in the painting order, far apart in a large store: those of
+// a position this far on are fetched ahead.
+constexpr int32_t kPrefetchDistance = 8;
+
 // In painter's order every fragment is as near as every other, so that each passes the depth
 // test and the later quad covers the earlier.
 constexpr double kPainterDepth = 1.0;
@@ -52,8 +56,7 @@ struct TVertexOf {
 void SetCornerBrightness(const TSurfaceQuad* quads, int32_t begin, int32_t end, int32_t rowLength,
                          const TQuadLighting& lighting, const TInterpolatedPaintStore& store) {
   const auto brightnessOf = [&](int32_t q, int k) {
-    return ShadeOfPoint(quads[q].V[k], store.cornerNormals[4 * q + k], lighting.eye, lighting.light)
-        .brightness;
+    return ShadeOfPoint(quads[q].V[k], store.cornerNormals[4 * q + k], lighting).brightness;
   };
   const auto shared = [&](int32_t q, int k, int32_t neighbour, int neighbourCorner) {
     const int32_t at = 4 * neighbour + neighbourCorner;
@@ -72,7 +75,17 @@ void SetCornerBrightness(const TSurfaceQuad* quads, int32_t begin, int32_t end, 
   }
 }
 
-// The colour of the quad at a position of the order, and the rows its corners reach.
+// The record and the corners of the quad at a position of the order, on their way.
+void FetchAhead(const TSurfaceQuad* quads, const TInterpolatedPaintStore& store, int32_t position) {
+  const int32_t ahead = store.order[position].Index;
+  __builtin_prefetch(&quads[ahead]);
+  __builtin_prefetch(&quads[ahead].V[3]);
+  __builtin_prefetch(&store.vertices[4 * ahead]);
+  __builtin_prefetch(&store.vertices[4 * ahead + 2]);
+}
+
+// The colour of the quad at a position of the order, its corners in that order, and the rows
+// they reach.
 struct TQuadSetUp {
   int32_t canvasHeight;
   TQuadLighting lighting;
@@ -90,11 +103,12 @@ struct TQuadSetUp {
     if (shading == TShading::Flat) {
       store.colours[position] = QuadColour(quad, lighting, colours.right, colours.wrong);
     } else {
-      const bool right =
-          ShadeOfPoint(quad.V[1], FlatQuadNormal(quad), lighting.eye, lighting.light).rightSide;
+      const bool right = ShadeOfPoint(quad.V[1], FlatQuadNormal(quad), lighting).rightSide;
       store.colours[position] = right ? colours.right : colours.wrong;
     }
-    store.rowSpans[position] = RowsOf(store.vertices + 4 * index, canvasHeight);
+    TDepthVertex* ordered = store.orderedVertices + 4 * position;
+    std::copy_n(store.vertices + 4 * index, 4, ordered);
+    store.rowSpans[position] = RowsOf(ordered, canvasHeight);
   }
 };
 
@@ -114,7 +128,7 @@ void DrawEdgesRows(TCanvas& canvas, const TInterpolatedPaintStore& store, TShadi
                    const TGridLinePainting& lines, int32_t position, const TDepthBuffer* depth,
                    int32_t rowBegin, int32_t rowEnd) {
   const int32_t index = store.order[position].Index;
-  const TDepthVertex* v = store.vertices + 4 * index;
+  const TDepthVertex* v = store.orderedVertices + 4 * position;
   ForEachMarkedEdge(lines.edges[index], [&](int from, int to) {
     TScreenPoint p1, p2;
     if (!TryPixelOf(v[from], p1) || !TryPixelOf(v[to], p2)) return;
@@ -137,7 +151,7 @@ void PaintRows(TCanvas& canvas, const TInterpolatedPaintStore& store, TShading s
                const TGridLinePainting& lines, int32_t low, int32_t high, int32_t rowBegin,
                int32_t rowEnd) {
   ForEachMeetingRows(store.rowSpans, low, high, rowBegin, rowEnd, [&](int32_t i) {
-    const TDepthVertex* v = store.vertices + 4 * store.order[i].Index;
+    const TDepthVertex* v = store.orderedVertices + 4 * i;
     const auto fill = [&](const auto& shade) {
       FillDepthTriangleRows(canvas, *store.depth, v[0], v[1], v[2], shade, rowBegin, rowEnd);
       FillDepthTriangleRows(canvas, *store.depth, v[2], v[3], v[0], shade, rowBegin, rowEnd);
@@ -181,13 +195,19 @@ void DrawTestedLines(TCanvas& canvas, const TInterpolatedPaintStore& store, TSha
   });
 }
 
-// The grid the quads were sampled in: rows of the first row's length.
-void SmoothNormalsOf(const TSurfaceQuad* quads, int32_t count, const TInterpolatedPaintStore& store,
-                     const TBandRunner& bands) {
-  const int32_t columns = FirstRowLength(quads, count);
-  const int32_t rows = count % columns == 0 ? count / columns : 1;
-  SmoothCornerNormals(quads, rows, rows == 1 ? count : columns, store.normals, store.cornerNormals,
-                      bands);
+// The normals of each surface's quads in the grid it was sampled in, rows of its first row's
+// length: the grids of two surfaces are not one grid, and a surface's last row has no
+// neighbours in the next surface's first.
+void SmoothNormalsOf(const TSurfaceQuad* quads, int32_t count, const TSurfaceColours& surfaces,
+                     const TInterpolatedPaintStore& store, const TBandRunner& bands) {
+  surfaces.ForEachSurface(count, [&](int32_t begin, int32_t end) {
+    const TSurfaceQuad* grid = quads + begin;
+    const int32_t records = end - begin;
+    const int32_t columns = FirstRowLength(grid, records);
+    const int32_t rows = records % columns == 0 ? records / columns : 1;
+    SmoothCornerNormals(grid, rows, rows == 1 ? records : columns, store.normals,
+                        store.cornerNormals + 4 * static_cast<size_t>(begin), bands);
+  });
 }
 
 }  // namespace
@@ -198,22 +218,23 @@ void SortAndPaintInterpolated(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_
                               const TInterpolatedPaintStore& store, const TSurfaceColours& more,
                               const TGridLinePainting& lines) {
   if (count <= 0) return;
+  const TQuadLighting lighting = LightingOf(draw3d.Camera.Eye, draw3d.Light);
+  if (mode.shading == TShading::Smooth) SmoothNormalsOf(quads, count, more, store, bands);
+  const int32_t rowLength = FirstRowLength(quads, count);
+  const TVertexOf vertexOf{draw3d.Camera, draw3d.Camera.CentralDividend(), mode.depth};
+  // The order's keys, the corners and their brightness in one pass over the records, which the
+  // sort does not read.
   ForEachBandOf(bands, 0, count, BandSizeFor(bands, 0, count, 4, kMinQuadsPerBand),
                 [&](int32_t begin, int32_t end) {
                   for (int32_t i = begin; i < end; ++i) store.order[i] = {quads[i].Dist2, i};
-                });
-  SortQuadOrder(store.order, 0, count - 1, bands, {&host, nullptr});
-  const TQuadLighting lighting = LightingOf(draw3d.Camera.Eye, draw3d.Light);
-  if (mode.shading == TShading::Smooth) SmoothNormalsOf(quads, count, store, bands);
-  const int32_t rowLength = FirstRowLength(quads, count);
-  const TVertexOf vertexOf{draw3d.Camera, draw3d.Camera.CentralDividend(), mode.depth};
-  ForEachBandOf(bands, 0, count, BandSizeFor(bands, 0, count, 4, kMinQuadsPerBand),
-                [&](int32_t begin, int32_t end) {
                   ProjectCornersOnce(quads, begin, end, rowLength, store.vertices, vertexOf);
                   if (mode.shading == TShading::Smooth)
                     SetCornerBrightness(quads, begin, end, rowLength, lighting, store);
                 });
-  store.depth->Clear();
+  SortQuadOrder(store.order, 0, count - 1, bands, {&host, nullptr});
+  ForEachRowBand(draw3d.Canvas, bands, [&](int32_t rowBegin, int32_t rowEnd) {
+    store.depth->ClearRows(rowBegin, rowEnd);
+  });
   const TQuadSetUp setUp{
       draw3d.Canvas.Height(), lighting, mode.shading, rightColor, wrongColor, more, store};
   const bool linesAfterQuads = lines.On() && mode.depth == TDepthMode::Exact;
@@ -230,6 +251,8 @@ void SortAndPaintInterpolated(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_
     ForEachBandOf(bands, low, high + 1, BandSizeFor(bands, low, high + 1, 4, kMinQuadsPerBand),
                   [&](int32_t begin, int32_t end) {
                     for (int32_t i = begin; i < end; ++i) {
+                      if (i + kPrefetchDistance < end)
+                        FetchAhead(quads, store, i + kPrefetchDistance);
                       try {
                         setUp(quads, i);
                       } catch (const FloatingPointFault& failure) {

@@ -21,10 +21,11 @@ class TDraw3D;
 struct TInterpolatedPaintStore {
   TQuadOrderEntry* order;
   TSurfaceQuad* sorted;
-  TDepthVertex* vertices;   // four per position of the order
-  TRGB* colours;            // per position: the flat colour, or the side's colour when smooth
-  TRowSpan* rowSpans;       // per position; empty for a quad that cannot be projected
-  TVector3* cornerNormals;  // four per record
+  TDepthVertex* vertices;         // four per record
+  TDepthVertex* orderedVertices;  // the same four, per position of the order
+  TRGB* colours;                  // per position: the flat colour, or the side's colour when smooth
+  TRowSpan* rowSpans;             // per position; empty for a quad that cannot be projected
+  TVector3* cornerNormals;        // four per record
   TSmoothNormalsStore normals;
   TDepthBuffer* depth;
 };

@@ -267,17 +267,23 @@ TQuadLighting LightingOf(TVector3 eye, TVector3 light) {
 // is still computed. The normal's length is the same in both cosines, the light's the same for
 // every quad; the length towards the eye is needed only near the bounds of EyeSide. The cosine
 // towards the light is computed as VecCos computes it.
+TSideAndLight SideAndLightOf(TVector3 point, TVector3 normal, const TQuadLighting& lighting) {
+  const TVector3 toEye = VecSub(point, lighting.eye);
+  if (!lighting.lightLengthStored) [[unlikely]] {
+    const double eyeCos = VecCos(toEye, normal);
+    return {eyeCos > 0.0 ? 1 : eyeCos < 0.0 ? -1 : 0, VecCos(normal, lighting.light)};
+  }
+  const double normalLength = VecLength(normal);
+  return {EyeSide(toEye, normal, normalLength),
+          CosineOfLengths(normal, lighting.light, normalLength, lighting.lightLength)};
+}
+
 TRGB QuadColour(const TSurfaceQuad& quad, const TQuadLighting& lighting, const TRGB& rightColor,
                 const TRGB& wrongColor) {
   if (!lighting.lightLengthStored) [[unlikely]]
     return QuadColour(quad, lighting.eye, lighting.light, rightColor, wrongColor);
-  const TVector3 normal = QuadNormal(quad);
-  const TVector3 toEye = VecSub(quad.V[1], lighting.eye);
-  const double normalLength = VecLength(normal);
-  const int32_t eyeSide = EyeSide(toEye, normal, normalLength);
-  const double lightCos =
-      CosineOfLengths(normal, lighting.light, normalLength, lighting.lightLength);
-  return ShadedColour(eyeSide, lightCos, rightColor, wrongColor);
+  const TSideAndLight seen = SideAndLightOf(quad.V[1], QuadNormal(quad), lighting);
+  return ShadedColour(seen.eyeSide, seen.lightCos, rightColor, wrongColor);
 }
 
 int32_t FirstRowLength(const TSurfaceQuad* quads, int32_t count) {

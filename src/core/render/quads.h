@@ -133,6 +133,16 @@ struct TQuadLighting {
 };
 TQuadLighting LightingOf(TVector3 eye, TVector3 light);
 
+// A point with a normal under the lighting: the sign of the cosine between the normal and the
+// direction from the point to the eye (1, -1, or 0 where it is zero or not a number), and the
+// cosine between the normal and the light, each as VecCos gives it, with the faults of computing
+// both, in fewer square roots and divisions: of the cosine towards the eye only the sign counts.
+struct TSideAndLight {
+  int32_t eyeSide;
+  double lightCos;
+};
+TSideAndLight SideAndLightOf(TVector3 point, TVector3 normal, const TQuadLighting& lighting);
+
 // QuadColour(quad, lighting.eye, lighting.light, ...) to the bit, with the same faults, in fewer
 // square roots and divisions: of the cosine towards the eye only the sign counts.
 TRGB QuadColour(const TSurfaceQuad& quad, const TQuadLighting& lighting, const TRGB& rightColor,
@@ -175,16 +185,26 @@ void SortQuadOrder(TQuadOrderEntry* order, int32_t l, int32_t r, const TSortHook
 void SortQuadOrder(TQuadOrderEntry* order, int32_t l, int32_t r, const TBandRunner& bands,
                    const TSortHooks& hooks = {});
 
+// Which of a surface's painted sides take each quad's colour of its value instead of the
+// surface's colour: none, the right one, the wrong one (the side its normals point to, where its
+// sides are swapped) or both.
+enum class TValueSides : uint8_t { None, Right, Wrong, Both };
+
 // The colours of the quads of the surfaces after the first one, in a store of several surfaces:
 // the first surface's quads are the records before firstEnd, which take the first surface's
 // colours as they are passed; the records from there before ends[0] take right[0] and
-// wrong[0], and so on. The default is a store of one surface.
+// wrong[0], and so on. The default is a store of one surface. Surfaces coloured by a value take
+// on the sides their entry of valueSides (firstValueSides for the first) names the colour of
+// valueColours for each record instead.
 inline constexpr int32_t kMaxMoreSurfaces = 15;
 struct TSurfaceColours {
   int32_t firstEnd = INT32_MAX;
   int32_t count = 0;
   std::array<int32_t, kMaxMoreSurfaces> ends{};
   std::array<TRGB, kMaxMoreSurfaces> right{}, wrong{};
+  const TRGB* valueColours = nullptr;
+  TValueSides firstValueSides = TValueSides::None;
+  std::array<TValueSides, kMaxMoreSurfaces> valueSides{};
 
   struct TPair {
     const TRGB& right;
@@ -195,10 +215,35 @@ struct TSurfaceColours {
     return swapped ? TPair{wrong, right} : TPair{right, wrong};
   }
   TPair Of(int32_t index, const TRGB& firstRight, const TRGB& firstWrong) const {
-    if (index < firstEnd) return {firstRight, firstWrong};
+    if (index < firstEnd) return WithValue(index, firstValueSides, firstRight, firstWrong);
     int32_t k = 0;
     while (k + 1 < count && index >= ends[k]) ++k;
-    return {right[k], wrong[k]};
+    return WithValue(index, valueSides[k], right[k], wrong[k]);
+  }
+  TPair WithValue(int32_t index, TValueSides sides, const TRGB& surfaceRight,
+                  const TRGB& surfaceWrong) const {
+    switch (sides) {
+      case TValueSides::None:
+        return {surfaceRight, surfaceWrong};
+      case TValueSides::Right:
+        return {valueColours[index], surfaceWrong};
+      case TValueSides::Wrong:
+        return {surfaceRight, valueColours[index]};
+      case TValueSides::Both:
+        break;
+    }
+    return {valueColours[index], valueColours[index]};
+  }
+
+  // visit(begin, end) for the records of each surface that has any, of a store of `records`.
+  template <typename Visit>
+  void ForEachSurface(int32_t records, const Visit& visit) const {
+    int32_t begin = 0;
+    for (int32_t k = -1; k < count && begin < records; ++k) {
+      const int32_t end = std::min(records, k < 0 ? firstEnd : ends[k]);
+      if (end > begin) visit(begin, end);
+      begin = std::max(begin, end);
+    }
   }
 };
 

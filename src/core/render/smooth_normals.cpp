@@ -94,20 +94,25 @@ class TGrid {
     return row * (columns_ + 1) + column;
   }
 
-  // Where grid point p lies, from one of the quads that have it as a corner.
-  const TVector3& Place(int32_t p) const {
-    const int32_t row = p / (columns_ + 1);
-    const int32_t column = p % (columns_ + 1);
+  int32_t Rows() const { return rows_; }
+  int32_t Columns() const { return columns_; }
+  const TSurfaceQuad& Quad(int32_t row, int32_t column) const {
+    return quads_[row * columns_ + column];
+  }
+
+  // Where grid point (row, column) lies, from one of the quads that have it as a corner.
+  const TVector3& At(int32_t row, int32_t column) const {
     const int32_t q = std::min(row, rows_ - 1) * columns_ + std::min(column, columns_ - 1);
     static constexpr int kCorner[2][2] = {{0, 1}, {3, 2}};
     return quads_[q].V[kCorner[row == rows_][column == columns_]];
   }
 
-  // The sum of the own normals of the quads around grid point p, whose own normals stand at
-  // corner 0 of each quad's four, in the order of the quads in the store.
-  void SumAround(int32_t p, const TVector3* ownNormals, TGridPointNormal& point) const {
-    const int32_t row = p / (columns_ + 1);
-    const int32_t column = p % (columns_ + 1);
+  const TVector3& Place(int32_t p) const { return At(p / (columns_ + 1), p % (columns_ + 1)); }
+
+  // The sum of the own normals of the quads around grid point (row, column), whose own normals
+  // stand at corner 0 of each quad's four, in the order of the quads in the store.
+  void SumAround(int32_t row, int32_t column, const TVector3* ownNormals,
+                 TGridPointNormal& point) const {
     long double x = 0.0L, y = 0.0L, z = 0.0L;
     int32_t weight = 0;
     for (int32_t i = std::max(row - 1, 0); i <= std::min(row, rows_ - 1); ++i) {
@@ -132,15 +137,123 @@ class TGrid {
 
 // --- Grid points at the same place. ---
 
-// A coordinate with the zero of either sign as +0: corners at a pole or a cone's tip come from
-// products such as sin(r) * 0, whose zeros take the signs of the other factor.
-double Unsigned0(double value) {
-  return value + 0.0;
+// Two grid points are at one place where each is within the other's tolerance, which a grid
+// point takes from the grid around it: kJoinFraction of the distance to the nearest of the other
+// corners of the quads around it that is not at its place. No grid point then joins a corner of
+// its own quads, however thin they are, and a seam joins where its two sides are off by less
+// than 1/100 of the shortest edge there: the gallery's closed surfaces run their parameters to
+// 6.2832, 1.5e-5 past 2 pi, which at 447 segments moves the last row along the seam by 1/1000
+// of a step, and by 1/260 of the shortest edge where the step across is shorter (the torus'
+// outer equator). A gap of a twentieth of a step, as 6.28 for 2 pi leaves at 100 segments,
+// stays open.
+constexpr double kJoinFraction = 0.01;
+
+// Neighbours closer than this fraction of the largest coordinate around a point are at its place
+// whatever the tolerance: a difference that small is what the rounding of coordinates of that
+// size leaves of one point (cos(pi / 2) is 6e-17, not 0, and a pole's row of a sphere taken to
+// pi / 2 is a ring of that size), with room for thousands of units in the last place. An edge
+// that short has only a dozen bits of its direction left.
+constexpr double kRoundingFraction = 0x1p-40;
+
+// The tolerance of a grid point that joins no other.
+constexpr double kJoinsNone = -1.0;
+
+long double SquaredDistance(const TVector3& a, const TVector3& b) {
+  return ExtendedSquares(static_cast<long double>(a.x) - b.x, static_cast<long double>(a.y) - b.y,
+                         static_cast<long double>(a.z) - b.z);
 }
 
-// Equal as numbers, which counts the two zeros as one.
-bool SamePlace(const TVector3& a, const TVector3& b) {
-  return a.x == b.x && a.y == b.y && a.z == b.z;
+double LargestMagnitude(const TVector3& v) {
+  return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
+}
+
+// Whether b is within `distance` of a in each coordinate, which it is wherever it is within
+// that distance at all. The differences are rounded as doubles, never below the exact ones'
+// size where those are at most `distance`; an overflow or a NaN fails.
+bool WithinInEachCoordinate(const TVector3& a, const TVector3& b, double distance) {
+  return std::fabs(a.x - b.x) <= distance && std::fabs(a.y - b.y) <= distance &&
+         std::fabs(a.z - b.z) <= distance;
+}
+
+// Whether a grid point inside the grid may have a neighbour at its place, from its distances to
+// them in the largest coordinate: it has none where each is more than twice the rounding for
+// coordinates as large as its own and the farthest distance together, which no coordinate around
+// it exceeds. Most grid points are decided here without the exact test.
+bool MayHaveANeighbourAtItsPlace(const TGrid& grid, int32_t row, int32_t column) {
+  const TSurfaceQuad& upLeft = grid.Quad(row - 1, column - 1);
+  const TSurfaceQuad& up = grid.Quad(row - 1, column);
+  const TSurfaceQuad& left = grid.Quad(row, column - 1);
+  const TSurfaceQuad& own = grid.Quad(row, column);
+  const TVector3& place = own.V[0];
+  const TVector3* around[8] = {&upLeft.V[0], &upLeft.V[1], &up.V[1],   &upLeft.V[3],
+                               &up.V[2],     &left.V[3],   &left.V[2], &own.V[2]};
+  double nearest = std::numeric_limits<double>::infinity(), farthest = 0.0;
+  for (const TVector3* neighbour : around) {
+    const double distance =
+        std::max({std::fabs(neighbour->x - place.x), std::fabs(neighbour->y - place.y),
+                  std::fabs(neighbour->z - place.z)});
+    nearest = std::min(nearest, distance);
+    farthest = std::max(farthest, distance);
+  }
+  return !(nearest > 2 * kRoundingFraction * (LargestMagnitude(place) + farthest));
+}
+
+// A grid point and its neighbours, the up to eight other corners of the quads around it, with
+// the rounding for the coordinates among them.
+struct TAround {
+  const TVector3* place;
+  const TVector3* neighbours[8];
+  int count = 0;
+  double rounding;
+
+  TAround(const TGrid& grid, int32_t row, int32_t column) : place(&grid.At(row, column)) {
+    double largest = LargestMagnitude(*place);
+    for (int32_t i = std::max(row - 1, 0); i <= std::min(row + 1, grid.Rows()); ++i) {
+      for (int32_t j = std::max(column - 1, 0); j <= std::min(column + 1, grid.Columns()); ++j) {
+        if (i == row && j == column) continue;
+        neighbours[count] = &grid.At(i, j);
+        largest = std::max(largest, LargestMagnitude(*neighbours[count]));
+        ++count;
+      }
+    }
+    rounding = largest * kRoundingFraction;
+  }
+
+  bool AtPlace(const TVector3& neighbour) const {
+    return WithinInEachCoordinate(*place, neighbour, rounding) &&
+           SquaredDistance(*place, neighbour) <= static_cast<long double>(rounding) * rounding;
+  }
+};
+
+bool OnTheBorder(const TGrid& grid, int32_t row, int32_t column) {
+  return row == 0 || column == 0 || row == grid.Rows() || column == grid.Columns();
+}
+
+// Whether grid point (row, column) may join others: one with all four quads around it and no
+// neighbour at its place has every normal it needs, and is left alone (so two sheets of a
+// surface that cross at a grid point are not mixed).
+bool MayJoin(const TGrid& grid, int32_t row, int32_t column) {
+  if (OnTheBorder(grid, row, column)) return true;
+  if (!MayHaveANeighbourAtItsPlace(grid, row, column)) return false;
+  const TAround around(grid, row, column);
+  for (int k = 0; k < around.count; ++k) {
+    if (around.AtPlace(*around.neighbours[k])) return true;
+  }
+  return false;
+}
+
+// The tolerance within which grid point (row, column) joins others.
+double JoinTolerance(const TGrid& grid, int32_t row, int32_t column) {
+  const TAround around(grid, row, column);
+  long double nearestSquared = std::numeric_limits<long double>::infinity();
+  for (int k = 0; k < around.count; ++k) {
+    const TVector3& neighbour = *around.neighbours[k];
+    if (!around.AtPlace(neighbour))
+      nearestSquared = std::min(nearestSquared, SquaredDistance(*around.place, neighbour));
+  }
+  // Two doubles are at most 2^1025 apart in each coordinate, and 1/100 of that is a double.
+  if (std::isinf(nearestSquared)) return around.rounding;
+  return std::max(static_cast<double>(kJoinFraction * std::sqrt(nearestSquared)), around.rounding);
 }
 
 uint64_t Mixed(uint64_t h) {
@@ -152,44 +265,205 @@ uint64_t Mixed(uint64_t h) {
   return h;
 }
 
-uint64_t PlaceKey(const TVector3& place) {
+// --- Grid points with the same coordinates. ---
+
+// A coordinate with the zero of either sign as +0: corners at a pole or a cone's tip come from
+// products such as sin(r) * 0, whose zeros take the signs of the other factor.
+double Unsigned0(double value) {
+  return value + 0.0;
+}
+
+// Equal as numbers, which counts the two zeros as one.
+bool SameNumbers(const TVector3& a, const TVector3& b) {
+  return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+uint64_t NumbersKey(const TVector3& place) {
   const uint64_t x = std::bit_cast<uint64_t>(Unsigned0(place.x));
   const uint64_t y = std::bit_cast<uint64_t>(Unsigned0(place.y));
   const uint64_t z = std::bit_cast<uint64_t>(Unsigned0(place.z));
   return Mixed(x ^ Mixed(y ^ Mixed(z)));
 }
 
+// --- Grid points within their tolerances. ---
+
+// Whether grid points a and b, both with a tolerance, are within the smaller one.
+bool WithinTolerance(const TGrid& grid, const TGridPointNormal* points, int32_t a, int32_t b) {
+  const long double tolerance = std::min(points[a].tolerance, points[b].tolerance);
+  return SquaredDistance(grid.Place(a), grid.Place(b)) <= tolerance * tolerance;
+}
+
+// Whether the sums of normals a and b point within 60 degrees of each other, or of each other
+// reversed, or either is no direction at all. Grid points within their tolerances but not at the
+// same coordinates may be two sheets that touch (the edges of a surface that run along a line
+// where it passes through itself, or that meet at a cusp), and are one point of the surface only
+// where it goes on across them: the two sides of a seam differ by about a step of the grid, and
+// those of a one-sided surface's seam are reversed, and cancel once joined; sheets that meet at
+// an angle in between are not one surface, and a normal between them would suit neither.
+bool AlongOneLine(const TVector3& a, const TVector3& b) {
+  const long double dot = static_cast<long double>(a.x) * b.x +
+                          static_cast<long double>(a.y) * b.y + static_cast<long double>(a.z) * b.z;
+  return dot * dot >= 0.25L * ExtendedSquares(a.x, a.y, a.z) * ExtendedSquares(b.x, b.y, b.z);
+}
+
+// Cubes of a side at least twice the largest tolerance hold the grid points that join: any two
+// within a tolerance lie in the same cube or in neighbouring ones, and a point in the lower half
+// of its cube along an axis has all points within half a side in that cube or the one below.
+class TCubes {
+ public:
+  explicit TCubes(double largestTolerance) {
+    int exponent = 0;
+    std::frexp(2.0 * largestTolerance, &exponent);
+    side_ = std::ldexp(1.0L, exponent);
+  }
+
+  // The cube of a place and, along each axis, the neighbour on the side of the place's half.
+  struct TCube {
+    int64_t index[3];
+    int64_t towards[3];
+  };
+
+  TCube Of(const TVector3& place) const {
+    TCube cube;
+    const double coordinates[3] = {place.x, place.y, place.z};
+    for (int axis = 0; axis < 3; ++axis) {
+      // Exact in extended precision; far places share the outermost cubes, which keeps
+      // neighbouring places in neighbouring cubes, and a NaN, which joins nothing, goes to 0.
+      long double along = coordinates[axis] / side_;
+      along = std::isnan(along) ? 0.0L : std::clamp(along, -kOutermost, kOutermost);
+      const long double index = std::floor(along);
+      cube.index[axis] = static_cast<int64_t>(index);
+      cube.towards[axis] = along - index < 0.5L ? -1 : 1;
+    }
+    return cube;
+  }
+
+  static uint64_t Key(const int64_t (&index)[3]) {
+    return Mixed(static_cast<uint64_t>(index[0]) ^
+                 Mixed(static_cast<uint64_t>(index[1]) ^ Mixed(static_cast<uint64_t>(index[2]))));
+  }
+
+ private:
+  static constexpr long double kOutermost = 0x1p50L;
+  long double side_;
+};
+
+// --- Joining. ---
+
 size_t TableSizeFor(size_t points) {
   return std::bit_ceil(2 * points);
 }
 
-// Each grid point joins the first one at its place, in the order of the grid, whose record then
-// sums the normals of all of them in that order; so the sums do not depend on the bands. An
-// open-addressing table of the first point at each place finds them in one pass.
-void JoinSamePlaces(const TGrid& grid, TGridPointNormal* points, int32_t* table) {
-  const int32_t pointCount = grid.PointCount();
-  const size_t mask = TableSizeFor(static_cast<size_t>(pointCount)) - 1;
+// How many grid points may join, and how many of them are inside the grid.
+struct TJoiners {
+  int32_t count = 0;
+  int32_t inside = 0;
+};
+
+// Calls visit(p) for the grid points that may join in the order of the grid: only the grid's
+// border where none inside it may.
+template <typename Visit>
+void ForEachJoiner(const TGrid& grid, const TGridPointNormal* points, const TJoiners& joiners,
+                   const Visit& visit) {
+  const auto maybe = [&](int32_t p) {
+    if (points[p].tolerance >= 0.0) visit(p);
+  };
+  if (joiners.inside > 0) {
+    for (int32_t p = 0; p < grid.PointCount(); ++p) maybe(p);
+    return;
+  }
+  const int32_t rows = grid.Rows(), rowLength = grid.Columns() + 1;
+  for (int32_t row = 0; row <= rows; ++row) {
+    const int32_t begin = row * rowLength, end = begin + rowLength;
+    if (row == 0 || row == rows) {
+      for (int32_t p = begin; p < end; ++p) maybe(p);
+    } else {
+      maybe(begin);
+      maybe(end - 1);
+    }
+  }
+}
+
+// Grid point p joins `first`, whose record then sums the normals of both.
+void JoinTo(TGridPointNormal* points, int32_t first, int32_t p) {
+  TGridPointNormal& group = points[first];
+  const TGridPointNormal& point = points[p];
+  points[p].group = first;
+  group.normal = {StoreDouble(static_cast<long double>(group.normal.x) + point.normal.x),
+                  StoreDouble(static_cast<long double>(group.normal.y) + point.normal.y),
+                  StoreDouble(static_cast<long double>(group.normal.z) + point.normal.z)};
+  group.weight += point.weight;
+}
+
+// A group of fewer quad normals than the four around a grid point inside the grid lacks some
+// quads: a seam's side, a pole's or a tip's grid point that no other at its coordinates joined.
+// So does one led by a grid point inside the grid, which may join only with a neighbour at its
+// place, whose quads on that side have collapsed.
+constexpr int32_t kWholeWeight = 4;
+
+// Whether the group that grid point (row, column) leads lacks quads.
+bool LacksQuads(const TGrid& grid, const TGridPointNormal& point, int32_t row, int32_t column) {
+  return point.weight < kWholeWeight || !OnTheBorder(grid, row, column);
+}
+
+// Whether grid point p leads a group, one that lacks quads: these join within their tolerances.
+bool LeadsAGroupThatLacksQuads(const TGrid& grid, const TGridPointNormal* points, int32_t p) {
+  const int32_t row = p / (grid.Columns() + 1), column = p % (grid.Columns() + 1);
+  return points[p].group == p && LacksQuads(grid, points[p], row, column);
+}
+
+// Grid points that may join do so in two passes in the order of the grid, so that the sums do
+// not depend on the bands; an open-addressing table of the first point of each group finds the
+// groups. First each joins the first grid point before it with the same coordinates: one point
+// of the grid, as the formulas closed it exactly, whatever the normals around it. Then each group
+// that still lacks quads joins the first such group before it within both their tolerances whose
+// sum of normals lies along one line with its own. Each group's first point sums the normals of
+// all that join it, in the order they join, and the first point of a group that joins another in
+// the second pass points to the other's first point.
+void JoinSameNumbers(const TGrid& grid, TGridPointNormal* points, int32_t* table,
+                     const TJoiners& joiners) {
+  const size_t mask = TableSizeFor(static_cast<size_t>(joiners.count)) - 1;
   std::fill_n(table, mask + 1, -1);
-  for (int32_t p = 0; p < pointCount; ++p) {
-    TGridPointNormal& point = points[p];
-    size_t slot = point.key & mask;
-    for (;; slot = (slot + 1) & mask) {
+  ForEachJoiner(grid, points, joiners, [&](int32_t p) {
+    const uint64_t key = points[p].key;
+    for (size_t slot = key & mask;; slot = (slot + 1) & mask) {
       const int32_t first = table[slot];
       if (first < 0) {
         table[slot] = p;
-        break;
+        return;
       }
-      TGridPointNormal& group = points[first];
-      if (group.key == point.key && SamePlace(grid.Place(first), grid.Place(p))) {
-        point.group = first;
-        group.normal = {StoreDouble(static_cast<long double>(group.normal.x) + point.normal.x),
-                        StoreDouble(static_cast<long double>(group.normal.y) + point.normal.y),
-                        StoreDouble(static_cast<long double>(group.normal.z) + point.normal.z)};
-        group.weight += point.weight;
-        break;
+      if (points[first].key == key && SameNumbers(grid.Place(first), grid.Place(p)))
+        return JoinTo(points, first, p);
+    }
+  });
+}
+
+// The second pass, for `groups` groups that lack quads, of which the largest tolerance is given.
+void JoinWithinTolerances(const TGrid& grid, TGridPointNormal* points, int32_t* table,
+                          const TJoiners& joiners, int32_t groups, double largestTolerance) {
+  const size_t mask = TableSizeFor(static_cast<size_t>(groups)) - 1;
+  std::fill_n(table, mask + 1, -1);
+  const TCubes cubes(largestTolerance);
+  ForEachJoiner(grid, points, joiners, [&](int32_t p) {
+    if (!LeadsAGroupThatLacksQuads(grid, points, p)) return;
+    const TCubes::TCube cube = cubes.Of(grid.Place(p));
+    int32_t first = p;
+    for (int corner = 0; corner < 8; ++corner) {
+      int64_t index[3];
+      for (int axis = 0; axis < 3; ++axis)
+        index[axis] = cube.index[axis] + ((corner >> axis) & 1 ? cube.towards[axis] : 0);
+      for (size_t slot = TCubes::Key(index) & mask; table[slot] >= 0; slot = (slot + 1) & mask) {
+        const int32_t earlier = table[slot];
+        if (earlier < first && WithinTolerance(grid, points, earlier, p) &&
+            AlongOneLine(points[earlier].normal, points[p].normal))
+          first = earlier;
       }
     }
-  }
+    if (first != p) return JoinTo(points, first, p);
+    size_t slot = TCubes::Key(cube.index) & mask;
+    while (table[slot] >= 0) slot = (slot + 1) & mask;
+    table[slot] = p;
+  });
 }
 
 // --- A point's normal. ---
@@ -262,14 +536,53 @@ void SmoothCornerNormals(const TSurfaceQuad* quads, int32_t rows, int32_t column
   ForEachBandOf(bands, 0, quadCount, quadBand, [&](int32_t begin, int32_t end) {
     for (int32_t q = begin; q < end; ++q) cornerNormals[4 * q] = OwnNormal(quads[q]);
   });
+  // The bands count in any order to the same.
+  std::atomic<int32_t> joinerCount{0}, insideCount{0};
   ForEachBandOf(bands, 0, pointCount, pointBand, [&](int32_t begin, int32_t end) {
-    for (int32_t p = begin; p < end; ++p) {
-      grid.SumAround(p, cornerNormals, points[p]);
-      points[p].group = p;
-      points[p].key = PlaceKey(grid.Place(p));
+    TJoiners band;
+    for (int32_t p = begin, row = p / (columns + 1), column = p % (columns + 1); p < end; ++p) {
+      TGridPointNormal& point = points[p];
+      grid.SumAround(row, column, cornerNormals, point);
+      point.group = p;
+      point.tolerance = kJoinsNone;
+      if (MayJoin(grid, row, column)) {
+        point.tolerance = 0.0;
+        point.key = NumbersKey(grid.At(row, column));
+        ++band.count;
+        if (!OnTheBorder(grid, row, column)) ++band.inside;
+      }
+      if (++column > columns) column = 0, ++row;
     }
+    joinerCount.fetch_add(band.count, std::memory_order_relaxed);
+    insideCount.fetch_add(band.inside, std::memory_order_relaxed);
   });
-  JoinSamePlaces(grid, points, store.table);
+  const TJoiners joiners{joinerCount.load(), insideCount.load()};
+  if (joiners.count > 0) {
+    JoinSameNumbers(grid, points, store.table, joiners);
+    // The tolerances of the groups that lack quads, and the largest, the same for any bands.
+    std::atomic<int32_t> groupCount{0};
+    std::atomic<double> largestTolerance{0.0};
+    ForEachBandOf(bands, 0, pointCount, pointBand, [&](int32_t begin, int32_t end) {
+      int32_t groups = 0;
+      double largest = 0.0;
+      for (int32_t p = begin, row = p / (columns + 1), column = p % (columns + 1); p < end; ++p) {
+        TGridPointNormal& point = points[p];
+        if (point.tolerance >= 0.0 && point.group == p && LacksQuads(grid, point, row, column)) {
+          point.tolerance = JoinTolerance(grid, row, column);
+          ++groups;
+          largest = std::max(largest, point.tolerance);
+        }
+        if (++column > columns) column = 0, ++row;
+      }
+      groupCount.fetch_add(groups, std::memory_order_relaxed);
+      for (double seen = largestTolerance.load(std::memory_order_relaxed);
+           largest > seen && !largestTolerance.compare_exchange_weak(seen, largest);) {
+      }
+    });
+    if (groupCount.load() > 0)
+      JoinWithinTolerances(grid, points, store.table, joiners, groupCount.load(),
+                           largestTolerance.load());
+  }
   ForEachBandOf(bands, 0, pointCount, pointBand, [&](int32_t begin, int32_t end) {
     for (int32_t p = begin; p < end; ++p) {
       if (points[p].group == p) NormaliseSum(points[p]);
@@ -280,7 +593,7 @@ void SmoothCornerNormals(const TSurfaceQuad* quads, int32_t rows, int32_t column
     for (int32_t q = begin; q < end; ++q) {
       const TVector3 own = cornerNormals[4 * q];
       for (int c = 0; c < 4; ++c) {
-        const TGridPointNormal& point = points[points[grid.PointOf(q, c)].group];
+        const TGridPointNormal& point = points[points[points[grid.PointOf(q, c)].group].group];
         cornerNormals[4 * q + c] = point.weight > 0 ? point.normal : own;
       }
       if (IsNoNormal(own)) lacking.store(true, std::memory_order_relaxed);
@@ -302,6 +615,16 @@ TPointShade ShadeOfPoint(TVector3 point, TVector3 normal, TVector3 eye, TVector3
   // A cosine may come out a few units of the last place above 1; a channel of at most 255 times
   // it still truncates to the channel, as it does times 1.
   shade.brightness = std::min(std::fabs(lightCos), 1.0);
+  return shade;
+}
+
+TPointShade ShadeOfPoint(TVector3 point, TVector3 normal, const TQuadLighting& lighting) {
+  const TSideAndLight seen = SideAndLightOf(point, normal, lighting);
+  TPointShade shade;
+  shade.rightSide = seen.eyeSide > 0;
+  if ((seen.eyeSide > 0 && seen.lightCos < 0.0) || (seen.eyeSide < 0 && seen.lightCos > 0.0))
+    return shade;
+  shade.brightness = std::min(std::fabs(seen.lightCos), 1.0);
   return shade;
 }
 

@@ -18,16 +18,18 @@ TVector3 FlatQuadNormal(const TSurfaceQuad& quad);
 
 // What SmoothCornerNormals keeps for each grid point; the owner only reserves room for them.
 struct TGridPointNormal {
-  TVector3 normal;  // the sum of the quads' normals, then the point's normal
-  int32_t weight;   // how many quad normals the sum holds; 0 where the point has no normal
-  int32_t group;    // the first grid point at the same place
-  uint64_t key;     // the hash of the place
+  TVector3 normal;   // the sum of the quads' normals, then the point's normal
+  int32_t weight;    // how many quad normals the sum holds; 0 where the point has no normal
+  int32_t group;     // the grid point it is joined to, or itself
+  double tolerance;  // how near another grid point must be to join its group; negative where it
+                     // joins none
+  uint64_t key;      // the hash of its coordinates, where it may join
 };
 
 // Working storage of SmoothCornerNormals for grids of up to quadCapacity quads, reserved once by
 // its owner: SmoothNormalsPointCapacity(quadCapacity) records of grid points and
-// SmoothNormalsTableCapacity(quadCapacity) entries of the table that finds the grid points at
-// the same place. Only as much of it is touched as a grid needs.
+// SmoothNormalsTableCapacity(quadCapacity) entries of the table that finds the grid points to
+// join. Only as much of it is touched as a grid needs.
 struct TSmoothNormalsStore {
   TGridPointNormal* points;
   int32_t* table;
@@ -51,9 +53,22 @@ size_t SmoothNormalsTableCapacity(int32_t quadCapacity);
 //   the side of corners 1 and 2), that of the triangle (2, 3, 0). A quad of which both are
 //   needles has no normal of its own.
 // - The normal at a grid point is the normalised sum of the own normals of the quads around it,
-//   up to four. Grid points at the same place, the zeros of either sign counting as one (a
-//   closed surface's seam, a pole, the tip of a cone), are joined: each sums the quads around
-//   every one of them.
+//   up to four, and of those around the grid points joined to it. Grid points join where they
+//   are one point of the surface, which is not one to the bit: a closed surface's seam, a pole
+//   or a cone's tip meets itself only up to the rounding of the formulas, or where a parameter
+//   range runs a little past its period. Only grid points on the grid's border, or with a
+//   neighbour at their place (within 2^-40 of the largest coordinate around them), join: one
+//   with all four quads around it has all the normals it needs (a surface that crosses itself at
+//   a grid point keeps both normals there). Each joins the first grid point before it in the
+//   order of the grid with the same coordinates (the zeros of either sign counting as one).
+//   Then each group that still lacks quads (holds fewer than four quad normals, or is a grid
+//   point inside the grid) joins the first such group before it within both their tolerances
+//   whose sum of normals is at most 60 degrees from its own or from opposite it: the two sides
+//   of a seam, or reversed those of a one-sided surface's seam (whose sums then cancel), but not
+//   two sheets that touch at an angle in between. A grid point's tolerance is 1/100 of the
+//   distance to the nearest of its neighbours (the other corners of the quads around it) that is
+//   not at its place, and at least the rounding: no two corners of a quad join, however thin it
+//   is, unless they are at one place.
 // - Where the sum is shorter than half the number of normals it holds, the quads around the point
 //   face too many ways for one normal to stand for them (the seam where a one-sided surface meets
 //   itself reversed, the tip of a slender cone, a sharp fold), and each quad keeps its own normal
@@ -82,6 +97,10 @@ struct TPointShade {
 // between the normal and the light, and 0 where the two cosines have opposite signs. A point's
 // shade interpolated between corners keeps the meaning. Faults where the flat shading faults.
 TPointShade ShadeOfPoint(TVector3 point, TVector3 normal, TVector3 eye, TVector3 light);
+
+// ShadeOfPoint(point, normal, lighting.eye, lighting.light) to the bit, with the same faults, in
+// fewer square roots and divisions, as QuadColour takes the lighting.
+TPointShade ShadeOfPoint(TVector3 point, TVector3 normal, const TQuadLighting& lighting);
 
 // The side's colour scaled by the brightness, each channel truncated.
 TRGB ColourOfShade(const TPointShade& shade, const TRGB& rightColor, const TRGB& wrongColor);

@@ -9,17 +9,19 @@
 #include <vector>
 
 #include "base/types.h"
+#include "run/colour_by.h"
 #include "run/picture_defaults.h"
 
 // A surface of the scene after the first: the texts of its formulas, limits and segments, which
 // the first surface keeps in the panel's own boxes (kSurfaceBoxes), its two colours, its name
-// whether it is drawn and whether its sides are swapped (the right colour on the side its
-// normals point away from). Every text starts as its box's default.
+// whether it is drawn, whether its sides are swapped (the right colour on the side its normals
+// point away from) and what value colours it, if any. Every text starts as its box's default.
 struct TSurfaceTexts {
   TSurfaceTexts();
   std::string Name;
   bool Visible = true;
   bool SwapSides = false;
+  TColourBy ColourBy;
   std::string EditRovX, EditRovY, EditRovZ;
   std::string EditSegm;
   std::string EditBoundR1, EditBoundR2, EditBoundS1, EditBoundS2;
@@ -37,11 +39,12 @@ struct TPanelModel {
   std::string EditRovX, EditRovY, EditRovZ;  // the formulas x(r,s), y(r,s), z(r,s)
   // The definitions the formulas and the boxes read, one a line ("a = 1.5"); none by default.
   std::string Definitions;
-  // The first surface's name, whether it is drawn and whether its sides are swapped, and the
-  // surfaces after it.
+  // The first surface's name, whether it is drawn, whether its sides are swapped and what value
+  // colours it, and the surfaces after it.
   std::string SurfaceName;
   bool SurfaceVisible = true;
   bool SurfaceSwapSides = false;
+  TColourBy SurfaceColourBy;
   std::vector<TSurfaceTexts> MoreSurfaces;
   std::string EditAlfaView, EditBetaView, EditD;
   std::string EditAlfaLight, EditBetaLight;

@@ -7,6 +7,7 @@
 #include "base/fp_fault.h"
 #include "base/x87.h"
 #include "render/block_average.h"
+#include "render/colour_bar.h"
 #include "render/interpolated_painting.h"
 #include "render/shadow_floor.h"
 #include "run/box_reading.h"
@@ -48,24 +49,37 @@ std::string TooManyQuadsMessage(int64_t needed, int32_t capacity) {
          std::to_string(capacity) + " that one picture holds";
 }
 
-// Every byte the stores of a capacity of quads take, with the painting modes' and the parameter
-// lines' where they are taken.
-uint64_t QuadStoreBytes(int32_t capacity, bool modeStores, bool gridEdges) {
+// Every byte the stores of a capacity of quads take, with the painting modes', the parameter
+// lines' and the values' where they are taken.
+uint64_t QuadStoreBytes(int32_t capacity, bool modeStores, bool gridEdges, bool valueStores) {
   const uint64_t quads = static_cast<uint64_t>(capacity);
   uint64_t bytes = quads * (2 * sizeof(TSurfaceQuad) + sizeof(double) + 8 * sizeof(TScreenPoint) +
                             sizeof(TRowSpan) + sizeof(TRGB) + sizeof(TQuadOrderEntry));
   if (modeStores) {
-    bytes += quads * 4 * (sizeof(TDepthVertex) + sizeof(TVector3)) +
+    bytes += quads * 4 * (2 * sizeof(TDepthVertex) + sizeof(TVector3)) +
              SmoothNormalsPointCapacity(capacity) * sizeof(TGridPointNormal) +
              SmoothNormalsTableCapacity(capacity) * sizeof(int32_t);
   }
   if (gridEdges) bytes += quads * sizeof(TQuadEdges);
+  if (valueStores) bytes += quads * (sizeof(double) + sizeof(TRGB));
   return bytes;
 }
 
 std::string NotEnoughMemoryForQuads(int64_t quads, uint64_t bytes) {
   return "not enough memory for the " + std::to_string(quads) + " quads of the surfaces (about " +
          ApproximateBytes(bytes) + ")";
+}
+
+bool ColoursByValue(const TPanelModel& panel) {
+  if (panel.SurfaceColourBy.On()) return true;
+  return std::any_of(panel.MoreSurfaces.begin(), panel.MoreSurfaces.end(),
+                     [](const TSurfaceTexts& surface) { return surface.ColourBy.On(); });
+}
+
+std::string TooManyBarsWarning(int32_t bars) {
+  return "the surfaces are coloured by " + std::to_string(bars) +
+         " different values or maps; only the first " + std::to_string(kMaxDrawnColourBars) +
+         " colour bars are drawn";
 }
 
 // The colours of a plotter that has drawn no scene yet.
@@ -106,6 +120,7 @@ TPlotter::TPlotter(int32_t threadCount)
   variables_ = VariablesOf(Draw3D, carryOver_);
   errorText_.reserve(kErrorTextCapacity);
   encodedFormula_.reserve(kFormulaCapacity);
+  CompileExpression("0", errorText_, zeroProgram_);
 }
 
 void TPlotter::Plocha(const TScene& scene, RunHost& host) {
@@ -118,8 +133,12 @@ void TPlotter::Plocha(const TScene& scene, RunHost& host) {
   try {
     if (!PrepareRun(panel, host) || !SampleSurface(host) || !SampleMoreSurfaces(panel, host))
       return;
+    ColourByValues(host);
     CastShadowAndFloor(host);
+    DrawAnnotationsBehind();
     PaintSurface(host);
+    DrawAnnotationsInFront();
+    DrawColourBars();
     FinishPicture(host);
   } catch (const FloatingPointFault& fault) {
     host.showErrorDetails(BoxFaultError(fault, panel, kValueBoxes, &Draw3D));
@@ -130,11 +149,36 @@ bool TPlotter::UseSceneSettings(const TScene& scene, RunHost& host) {
   std::optional<std::string> refusal;
   if (scene.Paint != paintMode_) refusal = SetPaintMode(scene.Paint);
   if (!refusal && scene.GridLines != gridLines_) refusal = SetGridLines(scene.GridLines);
+  if (!refusal && quadValues_.size() == 0 && ColoursByValue(scene.Panel))
+    refusal = TakeValueStores(quadCapacity_);
   if (refusal) {
     host.showErrorDetails(PlainRunError(*refusal));
     return false;
   }
+  if (!UseFont(scene.Annotations, host)) return false;
+  annotations_ = scene.Annotations;
   colourSource_ = &scene;
+  return true;
+}
+
+bool TPlotter::UseFont(const TAnnotations& annotations, RunHost& host) {
+  if (!annotations.HasText()) return true;
+  std::string file = annotations.fontFile, error;
+  if (file.empty()) {
+    const TFontLookup lookup = FindDefaultFont();
+    if (!lookup.file) {
+      host.showErrorDetails(PlainRunError(lookup.error));
+      return false;
+    }
+    file = *lookup.file;
+  }
+  if (font_ != nullptr && font_->File() == file) return true;
+  std::unique_ptr<TFont> font = TFont::Load(file, error);
+  if (font == nullptr) {
+    host.showErrorDetails(PlainRunError(error));
+    return false;
+  }
+  font_ = std::move(font);
   return true;
 }
 
@@ -205,14 +249,16 @@ std::optional<std::string> TPlotter::SetPaintMode(TPaintMode mode) {
   return std::nullopt;
 }
 
-// All four are taken before any is replaced, so that memory that cannot be had changes nothing.
+// All of them are taken before any is replaced, so that memory that cannot be had changes nothing.
 void TPlotter::TakeModeStores(int32_t capacity) {
   const size_t corners = 4 * static_cast<size_t>(capacity);
   TReservedStore<TDepthVertex> vertices(corners);
+  TReservedStore<TDepthVertex> orderedVertices(corners);
   TReservedStore<TVector3> normals(corners);
   TReservedStore<TGridPointNormal> points(SmoothNormalsPointCapacity(capacity));
   TReservedStore<int32_t> table(SmoothNormalsTableCapacity(capacity));
   depthVertices_.swap(vertices);
+  orderedVertices_.swap(orderedVertices);
   cornerNormals_.swap(normals);
   normalPoints_.swap(points);
   normalTable_.swap(table);
@@ -222,7 +268,8 @@ std::optional<std::string> TPlotter::ReserveQuads(int64_t quads) {
   if (quads <= quadCapacity_) return std::nullopt;
   const int32_t capacity = static_cast<int32_t>(std::min<int64_t>(quads, kMostQuads));
   const bool modeStores = depthVertices_.size() > 0, gridEdges = gridEdges_.size() > 0;
-  const uint64_t bytes = QuadStoreBytes(capacity, modeStores, gridEdges);
+  const bool valueStores = quadValues_.size() > 0;
+  const uint64_t bytes = QuadStoreBytes(capacity, modeStores, gridEdges, valueStores);
   if (!FitsInMemory(bytes, CurrentMemoryLimits())) return NotEnoughMemoryForQuads(quads, bytes);
   try {
     const size_t corners = 4 * static_cast<size_t>(capacity);
@@ -233,6 +280,8 @@ std::optional<std::string> TPlotter::ReserveQuads(int64_t quads) {
     TReservedStore<TRGB> colours(capacity);
     TReservedStore<TQuadOrderEntry> order(capacity);
     TReservedStore<TQuadEdges> edges(gridEdges ? capacity : 0);
+    TReservedStore<double> values(valueStores ? capacity : 0);
+    TReservedStore<TRGB> valueColours(valueStores ? capacity : 0);
     // Last, as it replaces its stores itself once it has them all.
     if (modeStores) TakeModeStores(capacity);
     Quads.swap(quadStore);
@@ -244,6 +293,10 @@ std::optional<std::string> TPlotter::ReserveQuads(int64_t quads) {
     quadColours_.swap(colours);
     paintOrder_.swap(order);
     if (gridEdges) gridEdges_.swap(edges);
+    if (valueStores) {
+      quadValues_.swap(values);
+      valueColours_.swap(valueColours);
+    }
   } catch (const std::bad_alloc&) {
     return NotEnoughMemoryForQuads(quads, bytes);
   }
@@ -286,6 +339,18 @@ std::optional<std::string> TPlotter::SetGridLines(const TGridLines& lines) {
     }
   }
   gridLines_ = lines;
+  return std::nullopt;
+}
+
+std::optional<std::string> TPlotter::TakeValueStores(int32_t capacity) {
+  try {
+    TReservedStore<double> values(capacity);
+    TReservedStore<TRGB> colours(capacity);
+    quadValues_.swap(values);
+    valueColours_.swap(colours);
+  } catch (const std::bad_alloc&) {
+    return NotEnoughMemoryMessage(pictureSize_);
+  }
   return std::nullopt;
 }
 
@@ -337,6 +402,8 @@ TPlotter::TFormulaTexts TPlotter::ReadParameters(const TPanelModel& panel) {
   surfaceLabel_.clear();
   surfaceNumber_ = 0;
   moreColours_ = {};
+  colouredCount_ = 0;
+  colourBars_ = {};
   if (!panel.MoreSurfaces.empty()) {
     surfaceLabel_ = SurfaceLabel(1, panel.SurfaceName);
     surfaceNumber_ = 1;
@@ -416,7 +483,7 @@ bool TPlotter::SampleSurface(RunHost& host) {
     QuadCount = 0;
     return true;
   }
-  return SampleGrid(0, QuadCount, host);
+  return SampleGrid(0, QuadCount, host) && SampleValues(0, 0, QuadCount, host);
 }
 
 // The grid of the surface being read into Quads after the `before` records of the surfaces
@@ -482,9 +549,111 @@ bool TPlotter::SampleOneMoreSurface(const TSurfaceTexts& surface, RunHost& host)
   if (needed > quadCapacity_) return ReportError(TooManyQuadsMessage(needed, quadCapacity_), host);
   if (!CompileFormulas({surface.EditRovX, surface.EditRovY, surface.EditRovZ}, host)) return false;
   int32_t sampled = 0;
-  const bool done = SampleGrid(QuadCount, sampled, host);
+  const int32_t first = QuadCount;
+  const bool done = SampleGrid(first, sampled, host);
   QuadCount += sampled;
-  return done;
+  return done && SampleValues(surfaceNumber_ - 1, first, sampled, host);
+}
+
+const TColourBy* TPlotter::ColourByOfSurface(size_t index) const {
+  if (colourSource_ == nullptr) return nullptr;
+  const TPanelModel& panel = colourSource_->Panel;
+  const TColourBy* colourBy = index == 0 ? &panel.SurfaceColourBy
+                              : index <= panel.MoreSurfaces.size()
+                                  ? &panel.MoreSurfaces[index - 1].ColourBy
+                                  : nullptr;
+  return colourBy != nullptr && colourBy->On() ? colourBy : nullptr;
+}
+
+bool TPlotter::SampleValues(size_t index, int32_t first, int32_t count, RunHost& host) {
+  const TColourBy* colourBy = ColourByOfSurface(index);
+  if (colourBy == nullptr || quadValues_.size() == 0) return true;
+  coloured_[colouredCount_++] = {colourBy, first, first + count};
+  if (const std::optional<int32_t> coordinate = CoordinateOf(colourBy->Value)) {
+    CoordinateMeans(Quads.data() + first, count, *coordinate, quadValues_.data() + first);
+    return true;
+  }
+  return SampleValueFormula(colourBy->Value, first, count, host);
+}
+
+// The formula is sampled as x on the surface's grid, into the records the painting sorts into
+// later, and each quad's value is the mean of its corners' x. R and S are left as the surface's
+// own sampling left them.
+bool TPlotter::SampleValueFormula(const std::string& formula, int32_t first, int32_t count,
+                                  RunHost& host) {
+  try {
+    CompileExpression(formula, errorText_, valueProgram_, encodedFormula_, &scope_);
+  } catch (const FloatingPointFault& fault) {
+    host.showErrorDetails(
+        OfSurface(ColourValueError(CompileError(0, formula, fault.what(), &scope_))));
+    return false;
+  }
+  if (!errorText_.empty()) {
+    host.showErrorDetails(
+        OfSurface(ColourValueError(CompileError(0, formula, errorText_, &scope_))));
+    return false;
+  }
+  valueDefinitionsRead_ = DefinitionsReadBy(encodedFormula_, scope_);
+  TDraw3D& d = Draw3D;
+  const double r = d.R, s = d.S;
+  TSurfaceQuad* grid = sortedQuads_.data() + first;
+  int32_t sampled = 0;
+  bool done = false;
+  try {
+    done = SampleQuads(d, SegmentCount, {valueProgram_, zeroProgram_, zeroProgram_, variables_},
+                       grid, upperEdgeR_.data(), quadCapacity_ - first, sampled, errorText_,
+                       sampling_, Pool, &host);
+  } catch (const FloatingPointFault& fault) {
+    return ReportValueError(fault.what(), host);
+  }
+  if (!done) return ReportValueError(errorText_, host);
+  d.R = r;
+  d.S = s;
+  CoordinateMeans(grid, count, 0, quadValues_.data() + first);
+  return true;
+}
+
+bool TPlotter::ReportValueError(std::string_view message, RunHost& host) {
+  const TPostfixProgram* value = &valueProgram_;
+  host.showErrorDetails(OfSurface(ColourValueError(
+      EvaluationError(message, {value, value, value}, variables_, Draw3D.R, Draw3D.S, &scope_,
+                      {valueDefinitionsRead_, valueDefinitionsRead_, valueDefinitionsRead_}))));
+  return false;
+}
+
+void TPlotter::ColourByValues(RunHost& host) {
+  colourBars_ =
+      ColourBarsOf(coloured_.data(), colouredCount_, quadValues_.data(), valueColours_.data());
+  if (colouredCount_ == 0) return;
+  const TScene& scene = ColourSource();
+  const TPanelModel& panel = scene.Panel;
+  moreColours_.valueColours = valueColours_.data();
+  moreColours_.firstValueSides = ValueSidesOf(panel.SurfaceColourBy, panel.SurfaceSwapSides);
+  int32_t n = 0;
+  for (const TSurfaceTexts& surface : panel.MoreSurfaces) {
+    if (surface.Visible)
+      moreColours_.valueSides[n++] = ValueSidesOf(surface.ColourBy, surface.SwapSides);
+  }
+  if (scene.ColourBars && colourBars_.count > kMaxDrawnColourBars)
+    host.showWarning(TooManyBarsWarning(colourBars_.count));
+}
+
+void TPlotter::DrawColourBars() {
+  if (!ColourSource().ColourBars) return;
+  TCanvas& canvas = Draw3D.Canvas;
+  const TPixelScale scale = PixelScale();
+  const int32_t drawn = std::min(colourBars_.count, kMaxDrawnColourBars);
+  for (int32_t k = 0; k < drawn; ++k) {
+    const TColourBar& bar = colourBars_.bars[k];
+    DrawColourBar(canvas, ColourBarPlace(canvas.Width(), canvas.Height(), scale, k, drawn), scale,
+                  bar.colourBy->Map, bar.range, bar.colourBy->Value);
+  }
+}
+
+TPixelScale TPlotter::PixelScale() const {
+  // The pixel-sized steps follow the width: the top-limit rule keeps the pixels square, so with
+  // the same limits the picture is the default one enlarged by the ratio of the widths.
+  return {pictureSize_.Antialias * pictureSize_.ClientWidth, kClientWidth};
 }
 
 TRunError TPlotter::OfSurface(TRunError error) const {
@@ -510,9 +679,7 @@ void TPlotter::CastShadowAndFloor(RunHost& host) {
   const TCanvas& canvas = Draw3D.Canvas;
   const TShadeMap shadeMap{ShadeMap.data(), canvas.Width() + kShadeMapMargin,
                            canvas.Height() + kShadeMapMargin};
-  // The pixel-sized steps follow the width: the top-limit rule keeps the pixels square, so with
-  // the same limits the picture is the default one enlarged by the ratio of the widths.
-  const TPixelScale scale{pictureSize_.Antialias * pictureSize_.ClientWidth, kClientWidth};
+  const TPixelScale scale = PixelScale();
   const TScene& scene = ColourSource();
   const TRGB& floorRight = scene.FloorColors ? (*scene.FloorColors)[0] : scene.RightColor;
   const TRGB& floorWrong = scene.FloorColors ? (*scene.FloorColors)[1] : scene.WrongColor;
@@ -538,6 +705,7 @@ void TPlotter::PaintSurface(RunHost& host) {
                              {paintOrder_.data(),
                               sortedQuads_.data(),
                               depthVertices_.data(),
+                              orderedVertices_.data(),
                               quadColours_.data(),
                               rowSpans_.data(),
                               cornerNormals_.data(),
@@ -547,6 +715,39 @@ void TPlotter::PaintSurface(RunHost& host) {
   }
   // The sorted records become the store, as if they had been sorted in place.
   Quads.swap(sortedQuads_);
+}
+
+TAnnotationPainter TPlotter::AnnotationPainter() {
+  // Sizes as in the default picture, enlarged with it as the shadow's blur is.
+  const TPixelScale scale{pictureSize_.Antialias * pictureSize_.ClientWidth, kClientWidth};
+  constexpr int32_t kLineWidth = 1, kLabelPixels = 11, kTitlePixels = 15, kHaloPixels = 1;
+  return {.canvas = Draw3D.Canvas,
+          .camera = Draw3D.Camera,
+          .font = *font_,
+          .lineWidth = std::max(ScaledPixels(scale, kLineWidth), 1),
+          .labelPixels = std::max(ScaledPixels(scale, kLabelPixels), 1),
+          .titlePixels = std::max(ScaledPixels(scale, kTitlePixels), 1),
+          .haloPixels = std::max(ScaledPixels(scale, kHaloPixels), 1),
+          .depth = paintMode_.depth == TDepthMode::Exact ? &depth_ : nullptr};
+}
+
+void TPlotter::DrawAnnotationsBehind() {
+  axesBox_.reset();
+  if (annotations_.axes == TAxesKind::Off) return;
+  if (const std::optional<TBounds> bounds = BoundsOf(Quads.data(), QuadCount))
+    axesBox_ = NiceBox(*bounds);
+  if (axesBox_ && annotations_.axes == TAxesKind::Box && paintMode_.depth != TDepthMode::Exact)
+    DrawBoxBackEdges(AnnotationPainter(), *axesBox_);
+}
+
+void TPlotter::DrawAnnotationsInFront() {
+  if (!annotations_.HasText()) return;
+  const TAnnotationPainter painter = AnnotationPainter();
+  if (axesBox_ && annotations_.axes == TAxesKind::Box)
+    DrawBoxFront(painter, *axesBox_, annotations_.names);
+  if (axesBox_ && annotations_.axes == TAxesKind::Cross)
+    DrawCrossAxes(painter, *axesBox_, annotations_.names);
+  DrawTitle(painter, annotations_.title);
 }
 
 void TPlotter::FinishPicture(RunHost& host) {

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "base/types.h"
 #include "expr/definitions.h"
 #include "expr/expression.h"
+#include "render/axes.h"
 #include "render/depth_raster.h"
 #include "render/draw3d.h"
 #include "render/grid_lines.h"
@@ -20,6 +22,7 @@
 #include "render/quads.h"
 #include "render/shadow_floor.h"
 #include "render/smooth_normals.h"
+#include "run/colour_by.h"
 #include "run/panel_model.h"
 #include "run/picture_defaults.h"
 #include "run/picture_size.h"
@@ -97,6 +100,9 @@ class TPlotter {
   // Stores for `quads` quads where they hold fewer (the stored quads are then none); the message
   // when the memory cannot be had, and the stores as they were.
   [[nodiscard]] std::optional<std::string> ReserveQuads(int64_t quads);
+  // The colour bars of the surfaces that the last run coloured by a value, all of them, of which
+  // it drew the first kMaxDrawnColourBars where its scene shows them.
+  const TColourBars& ColourBars() const { return colourBars_; }
   // Where the quads of each surface after the first end in Quads, as the last run sampled them.
   const TSurfaceColours& SurfaceRanges() const { return moreColours_; }
   // The parameter lines drawn over the surfaces (render/grid_lines.h), none by default: each
@@ -151,8 +157,18 @@ class TPlotter {
   bool SampleMoreSurfaces(const TPanelModel& panel, RunHost& host);
   // The shadow and floor pass over the stored quads.
   void CastShadowAndFloor(RunHost& host);
+  // The axes' parts that the surfaces hide, over the floor: the box's back edges in painter's
+  // order (nothing with exact depth, which tests every line against the surfaces instead).
+  void DrawAnnotationsBehind();
   // Sorts the stored quads by distance and paints them, farthest first.
   void PaintSurface(RunHost& host);
+  // The rest of the axes, their numbers and names, and the title, over the surfaces.
+  void DrawAnnotationsInFront();
+  // The base colour of each quad of the surfaces coloured by a value, over the ranges of their
+  // bars, and a warning where there are more bars than are drawn.
+  void ColourByValues(RunHost& host);
+  // The colour bars at the right of the canvas, where the scene shows them.
+  void DrawColourBars();
   // Where the canvas is drawn finer, averages it down into the picture and repaints.
   void FinishPicture(RunHost& host);
 
@@ -162,6 +178,16 @@ class TPlotter {
   void ReadScope(const TPanelModel& panel);
   bool SampleGrid(int32_t before, int32_t& sampled, RunHost& host);
   bool SampleOneMoreSurface(const TSurfaceTexts& surface, RunHost& host);
+  // What the scene's surface `index` (0 for the first) is coloured by, or none.
+  const TColourBy* ColourByOfSurface(size_t index) const;
+  // The values of the quads [first, first + count) of surface `index`, where it is coloured by
+  // one; a formula's is sampled on the same grid. False when an error has been shown.
+  bool SampleValues(size_t index, int32_t first, int32_t count, RunHost& host);
+  bool SampleValueFormula(const std::string& formula, int32_t first, int32_t count, RunHost& host);
+  bool ReportValueError(std::string_view message, RunHost& host);
+  std::optional<std::string> TakeValueStores(int32_t capacity);
+  // The scale of the pixel-sized lengths of the default picture in this one's canvas.
+  TPixelScale PixelScale() const;
   // The error with the surface it comes from named, in a scene of several surfaces.
   TRunError OfSurface(TRunError error) const;
   bool CompileFormulas(const TFormulaTexts& formulas, RunHost& host);
@@ -171,6 +197,10 @@ class TPlotter {
   std::array<const TPostfixProgram*, 3> Programs() const;
 
   void SizeDepthBuffer();
+  // The font of the scene's texts, loaded once for as long as the file stays the same; false
+  // when it cannot be had, which has been shown.
+  bool UseFont(const TAnnotations& annotations, RunHost& host);
+  TAnnotationPainter AnnotationPainter();
   void TakeModeStores(int32_t capacity);
   // The quads the visible surfaces of the panel need, by their segment boxes as a run reads them.
   int64_t QuadsNeeded(const TPanelModel& panel);
@@ -194,10 +224,23 @@ class TPlotter {
   // The interpolating painting's stores, taken when a mode first needs them.
   TDepthBuffer depth_;
   TReservedStore<TDepthVertex> depthVertices_{0};
+  TReservedStore<TDepthVertex> orderedVertices_{0};
   TReservedStore<TVector3> cornerNormals_{0};
   TReservedStore<TGridPointNormal> normalPoints_{0};
   TReservedStore<int32_t> normalTable_{0};
+  // The values of the quads of surfaces coloured by one and their colours, taken when a scene
+  // first colours by a value; the program of a value's formula and of 0 beside it.
+  TReservedStore<double> quadValues_{0};
+  TReservedStore<TRGB> valueColours_{0};
+  TPostfixProgram valueProgram_, zeroProgram_;
+  uint64_t valueDefinitionsRead_ = 0;
+  std::array<TColouredSurface, kMaxSurfaces> coloured_{};
+  int32_t colouredCount_ = 0;
+  TColourBars colourBars_;
   TGridLines gridLines_;
+  TAnnotations annotations_;
+  std::unique_ptr<TFont> font_;              // the file's, once a scene asks for text
+  std::optional<TAxesBox> axesBox_;          // the run's, about the sampled quads
   TReservedStore<TQuadEdges> gridEdges_{0};  // each record's edges on the lines, once taken
   TPictureSize pictureSize_;
   TCanvas picture_;  // the averaged picture; empty while the canvas is drawn at its own size

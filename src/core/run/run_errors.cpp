@@ -67,6 +67,18 @@ TRunError CompileError(size_t index, std::string_view text, std::string_view mes
   return error;
 }
 
+TRunError ColourValueError(TRunError error) {
+  constexpr std::string_view kColourValue = "colour value";
+  const std::string_view x = kFormulaBoxes[0].name;
+  const auto rename = [&](std::string& text) {
+    if (const size_t at = text.find(x); at != text.npos) text.replace(at, x.size(), kColourValue);
+  };
+  rename(error.formula);
+  rename(error.hint);
+  if (error.box == BoxName(kFormulaBoxes[0].field)) error.box.clear();
+  return error;
+}
+
 TRunError DefinitionError(const TDefinitionFault& fault) {
   TRunError error;
   error.message = fault.diagnosis.message;

@@ -52,6 +52,10 @@ TRunError EvaluationError(std::string_view message,
                           const TFormulaScope* scope = nullptr,
                           const std::array<uint64_t, 3>& definitionsRead = {});
 
+// An error of the formula of the value a surface is coloured by, told by CompileError or
+// EvaluationError as an error of the formula x(r,s): the same with that formula named instead.
+TRunError ColourValueError(TRunError error);
+
 // A fault of the sampling that no formula raises, named by the distance box when the eye lies
 // so far away that the square of its distance alone overflows the precision it is stored in;
 // else `error` as it is.

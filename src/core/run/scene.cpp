@@ -64,6 +64,40 @@ constexpr const char* kGridLinesMeaning =
     "lines of constant r and s through every N-th row and column, 0: none";
 constexpr const char* kGridColorMeaning = "colour of those lines";
 
+// The keys of the axes and of the texts over the picture, written only where they are not the
+// default; each is the command-line option of its name.
+constexpr std::string_view kAxesKey = "axes";
+constexpr const char* kAxesMeaning = "axes: off, box or cross";
+template <typename TOwner>
+auto AnnotationTexts(TOwner& annotations) {
+  struct TEntry {
+    std::string_view key;
+    decltype(&annotations.title) text;
+    const char* meaning;
+  };
+  return std::array<TEntry, 5>{{
+      {"xlabel", &annotations.names[0], "the name of the x axis"},
+      {"ylabel", &annotations.names[1], "the name of the y axis"},
+      {"zlabel", &annotations.names[2], "the name of the z axis"},
+      {"title", &annotations.title, "the title at the top"},
+      {"font", &annotations.fontFile, "the font file of the texts"},
+  }};
+}
+
+// The keys of colouring by a value, each the option of the same name, for the first surface at
+// the top level and in each surface's table; the colour bars' at the top level. Each is written
+// only where it is not the default.
+constexpr std::string_view kColourByKey = "color-by";
+constexpr std::string_view kColourMapKey = "colormap";
+constexpr std::string_view kColourRangeKey = "color-range";
+constexpr std::string_view kColourBothSidesKey = "color-by-both-sides";
+constexpr std::string_view kColourBarKey = "colorbar";
+
+bool IsColourByKey(std::string_view key) {
+  return key == kColourByKey || key == kColourMapKey || key == kColourRangeKey ||
+         key == kColourBothSidesKey;
+}
+
 // The key of the one box without an option.
 constexpr std::string_view kTopLimitKey = "y2";
 
@@ -215,6 +249,33 @@ std::string ReadFlag(std::string_view key, const toml::node& value, bool& flag) 
   return {};
 }
 
+std::string ReadString(std::string_view key, const toml::node& value, std::string& text) {
+  const auto* string = value.as_string();
+  if (string == nullptr) return KeyError(value, key, "must be a string in quotes");
+  text = string->get();
+  return {};
+}
+
+std::string ReadColourBy(std::string_view key, const toml::node& value, TColourBy& colourBy) {
+  if (key == kColourBothSidesKey) return ReadFlag(key, value, colourBy.BothSides);
+  std::string text;
+  if (std::string error = ReadString(key, value, text); !error.empty()) return error;
+  if (key == kColourByKey) {
+    colourBy.Value = std::move(text);
+    return {};
+  }
+  if (key == kColourMapKey) {
+    const std::optional<TColourMap> map = ColourMapNamed(text);
+    if (!map) return KeyError(value, key, "must be " + ColourMapNameList() + ", in quotes");
+    colourBy.Map = *map;
+    return {};
+  }
+  colourBy.Range = ParseValueRange(text);
+  if (!colourBy.Range)
+    return KeyError(value, key, "must be 'LOW..HIGH', the first below the second");
+  return {};
+}
+
 // The box that each surface has of a key; none for another key.
 const TSurfaceBox* SurfaceBoxOfKey(std::string_view key) {
   for (const TSurfaceBox& box : kSurfaceBoxes)
@@ -233,6 +294,7 @@ std::string ReadSurfaceEntry(const toml::key& key, const toml::node& value, TSur
   if (name == kNameKey) return ReadName(value, surface.Name);
   if (name == kVisibleKey) return ReadFlag(kVisibleKey, value, surface.Visible);
   if (name == kSwapSidesKey) return ReadFlag(kSwapSidesKey, value, surface.SwapSides);
+  if (IsColourByKey(name)) return ReadColourBy(name, value, surface.ColourBy);
   for (const TColorKey& entry : kColorKeys) {
     if (name == entry.key)
       return ReadColorOf(entry.key, value,
@@ -383,6 +445,27 @@ std::string ReadMode(const TModeKey<TMode, N>& entry, const toml::node& value, T
   return {};
 }
 
+// The axes' kind or one of the texts over the picture; false, with nothing read, for another key.
+bool ReadAnnotation(std::string_view name, const toml::node& value, TAnnotations& annotations,
+                    std::string& error) {
+  if (name == kAxesKey) {
+    const auto* text = value.as_string();
+    const std::optional<TAxesKind> kind =
+        text == nullptr ? std::nullopt : ModeOfName(kAxesNames, text->get());
+    if (kind) annotations.axes = *kind;
+    if (!kind) error = KeyError(value, name, "must be " + ModeNameList(kAxesNames) + ", in quotes");
+    return true;
+  }
+  for (const auto& entry : AnnotationTexts(annotations)) {
+    if (name != entry.key) continue;
+    const auto* text = value.as_string();
+    if (text != nullptr) *entry.text = text->get();
+    if (text == nullptr) error = KeyError(value, name, "must be a string in quotes");
+    return true;
+  }
+  return false;
+}
+
 // Stores one key's value; the message when the key is unknown or its value cannot be used.
 std::string ReadEntry(const toml::key& key, const toml::node& value, TSceneReading& reading) {
   const std::string_view name = key.str();
@@ -399,6 +482,8 @@ std::string ReadEntry(const toml::key& key, const toml::node& value, TSceneReadi
     if (name == entry.key) return ReadNumber(entry, value, scene);
   }
   if (name == kSurfacesKey) return ReadSurfaces(value, reading);
+  if (IsColourByKey(name)) return ReadColourBy(name, value, scene.Panel.SurfaceColourBy);
+  if (name == kColourBarKey) return ReadFlag(kColourBarKey, value, scene.ColourBars);
   if (name == kNameKey || name == kVisibleKey || name == kSwapSidesKey || name == kFloorColorsKey)
     return ReadSceneSurfaceEntry(name, value, reading);
   if (name == kDepthKey.key) return ReadMode(kDepthKey, value, scene);
@@ -408,6 +493,7 @@ std::string ReadEntry(const toml::key& key, const toml::node& value, TSceneReadi
   if (name == kGridColorKey)
     return ReadColorOf(kGridColorKey, value, scene.GridLines.colour.emplace());
   if (name == kAnimationKey) return ReadAnimation(value, reading);
+  if (std::string error; ReadAnnotation(name, value, scene.Annotations, error)) return error;
   return LineText(key.source()) + ": unknown key " + Quoted(name);
 }
 
@@ -547,10 +633,36 @@ bool SameSurfaces(const std::vector<TSurfaceTexts>& a, const std::vector<TSurfac
     for (size_t k = 0; k < left.size(); ++k)
       if (*left[k] != *right[k]) return false;
     if (a[i].Visible != b[i].Visible || a[i].SwapSides != b[i].SwapSides ||
-        a[i].RightColor != b[i].RightColor || a[i].WrongColor != b[i].WrongColor)
+        a[i].ColourBy != b[i].ColourBy || a[i].RightColor != b[i].RightColor ||
+        a[i].WrongColor != b[i].WrongColor)
       return false;
   }
   return true;
+}
+
+// A surface's keys of colouring by a value where they are not the defaults; `whose` names it.
+std::string ColourByEntries(const TColourBy& colourBy, const std::string& whose) {
+  const TColourBy defaults;
+  std::string text;
+  if (colourBy.Value != defaults.Value)
+    text += EntryLine(kColourByKey, SceneString(colourBy.Value), whose + " colours by this value");
+  if (colourBy.Map != defaults.Map)
+    text += EntryLine(kColourMapKey, SceneString(ColourMapName(colourBy.Map)), "through this map");
+  if (colourBy.Range)
+    text += EntryLine(kColourRangeKey, SceneString(ValueRangeText(*colourBy.Range)),
+                      "over these values");
+  if (colourBy.BothSides) text += EntryLine(kColourBothSidesKey, "true", "on both sides");
+  return text;
+}
+
+std::string ColourByOptions(const TColourBy& colourBy) {
+  const TColourBy defaults;
+  std::string words;
+  if (colourBy.Value != defaults.Value) words += OptionWords("--color-by", colourBy.Value);
+  if (colourBy.Map != defaults.Map) words += OptionWords("--colormap", ColourMapName(colourBy.Map));
+  if (colourBy.Range) words += OptionWords("--color-range", ValueRangeText(*colourBy.Range));
+  if (colourBy.BothSides) words += " --color-by-both-sides";
+  return words;
 }
 
 std::string ColourPairText(const std::array<TRGB, 2>& colours) {
@@ -569,6 +681,8 @@ std::string SurfacesText(const TScene& scene) {
   if (!panel.SurfaceVisible) text += EntryLine(kVisibleKey, "false", "the first surface is hidden");
   if (panel.SurfaceSwapSides)
     text += EntryLine(kSwapSidesKey, "true", "the first surface's colours on the other sides");
+  text += ColourByEntries(panel.SurfaceColourBy, "the first surface");
+  if (!scene.ColourBars) text += EntryLine(kColourBarKey, "false", "no colour bars");
   if (scene.FloorColors)
     text += EntryLine(kFloorColorsKey, ColourPairText(*scene.FloorColors), "the floor's tiles");
   for (const TSurfaceTexts& surface : panel.MoreSurfaces) {
@@ -577,6 +691,7 @@ std::string SurfacesText(const TScene& scene) {
     if (!surface.Visible) text += EntryLine(kVisibleKey, "false", "hidden");
     if (surface.SwapSides)
       text += EntryLine(kSwapSidesKey, "true", "its colours on the other sides");
+    text += ColourByEntries(surface.ColourBy, "it");
     for (const TSurfaceBox& box : kSurfaceBoxes) {
       const TEditBoxInfo& info = kEditBoxes[EditBoxIndex(box.panelField)];
       text += EntryLine(SceneKey(info), SceneString(surface.*box.surfaceField), info.meaning);
@@ -597,12 +712,15 @@ std::string SurfaceOptions(const TScene& scene) {
   if (!panel.SurfaceName.empty()) line += OptionWords("--name", panel.SurfaceName);
   if (!panel.SurfaceVisible) line += " --hide";
   if (panel.SurfaceSwapSides) line += " --swap-sides";
+  line += ColourByOptions(panel.SurfaceColourBy);
+  if (!scene.ColourBars) line += " --no-colorbar";
   const TSurfaceTexts defaults;
   for (const TSurfaceTexts& surface : panel.MoreSurfaces) {
     line += " --add-surface";
     if (!surface.Name.empty()) line += OptionWords("--name", surface.Name);
     if (!surface.Visible) line += " --hide";
     if (surface.SwapSides) line += " --swap-sides";
+    line += ColourByOptions(surface.ColourBy);
     for (const TSurfaceBox& box : kSurfaceBoxes) {
       const std::string& text = surface.*box.surfaceField;
       if (text != defaults.*box.surfaceField)
@@ -663,19 +781,28 @@ std::string AnimationText(const TAnimation& animation) {
          EntryLine(kLoopKey, animation.Loop ? "true" : "false", "there and back within the frames");
 }
 
-// The options of the animation: each moving value, and the frames, their rate and the loop
-// where they are not the defaults.
-std::string AnimationOptions(const TAnimation& animation) {
+std::string AnnotationEntries(const TAnnotations& annotations) {
+  const TAnnotations defaults;
+  std::string entries;
+  if (annotations.axes != defaults.axes)
+    entries +=
+        EntryLine(kAxesKey, SceneString(NameOfMode(kAxesNames, annotations.axes)), kAxesMeaning);
+  const auto given = AnnotationTexts(annotations), fallback = AnnotationTexts(defaults);
+  for (size_t k = 0; k < given.size(); ++k)
+    if (*given[k].text != *fallback[k].text)
+      entries += EntryLine(given[k].key, SceneString(*given[k].text), given[k].meaning);
+  return entries;
+}
+
+std::string AnnotationOptions(const TAnnotations& annotations) {
+  const TAnnotations defaults;
   std::string words;
-  for (const TMovingValue& value : animation.Moving)
-    words += OptionWords("--animate", MovingValueText(value));
-  if (animation.Moving.empty()) return words;
-  const TAnimation defaults;
-  if (animation.Frames != defaults.Frames)
-    words += OptionWords("--frames", std::to_string(animation.Frames));
-  if (animation.FramesPerSecond != defaults.FramesPerSecond)
-    words += OptionWords("--fps", FormatShortest(animation.FramesPerSecond));
-  if (animation.Loop) words += " --loop";
+  if (annotations.axes != defaults.axes)
+    words += OptionWords("--" + std::string(kAxesKey), NameOfMode(kAxesNames, annotations.axes));
+  const auto given = AnnotationTexts(annotations), fallback = AnnotationTexts(defaults);
+  for (size_t k = 0; k < given.size(); ++k)
+    if (*given[k].text != *fallback[k].text)
+      words += OptionWords("--" + std::string(given[k].key), *given[k].text);
   return words;
 }
 
@@ -696,8 +823,9 @@ bool operator==(const TScene& a, const TScene& b) {
          a.FloorColors == b.FloorColors && a.Panel.SurfaceName == b.Panel.SurfaceName &&
          a.Panel.SurfaceVisible == b.Panel.SurfaceVisible &&
          a.Panel.SurfaceSwapSides == b.Panel.SurfaceSwapSides &&
+         a.Panel.SurfaceColourBy == b.Panel.SurfaceColourBy && a.ColourBars == b.ColourBars &&
          SameSurfaces(a.Panel.MoreSurfaces, b.Panel.MoreSurfaces) && a.GridLines == b.GridLines &&
-         a.Animation == b.Animation;
+         a.Animation == b.Animation && a.Annotations == b.Annotations;
 }
 
 std::string SceneKey(const TEditBoxInfo& box) {
@@ -767,7 +895,8 @@ std::string SceneToText(const TScene& scene) {
   }
   // The keys of the parameter lines stand at the top level, before the surfaces' tables.
   return text + ModeEntry(kDepthKey, scene) + ModeEntry(kShadingKey, scene) +
-         GridLineEntries(scene.GridLines) + SurfacesText(scene) + AnimationText(scene.Animation);
+         GridLineEntries(scene.GridLines) + AnnotationEntries(scene.Annotations) +
+         SurfacesText(scene) + AnimationText(scene.Animation);
 }
 
 TSceneResult LoadScene(const std::string& path) {
@@ -791,14 +920,39 @@ std::optional<std::string> SaveScene(const std::string& path, const TScene& scen
   for (const TSurfaceTexts& surface : scene.Panel.MoreSurfaces)
     for (const std::string* text : SurfaceTextsOf(surface))
       if (!IsUtf8(*text)) return CannotWriteText(path, "a text of a surface is not UTF-8");
+  if (!IsUtf8(scene.Panel.SurfaceColourBy.Value) ||
+      std::any_of(scene.Panel.MoreSurfaces.begin(), scene.Panel.MoreSurfaces.end(),
+                  [](const TSurfaceTexts& surface) { return !IsUtf8(surface.ColourBy.Value); }))
+    return CannotWriteText(path, "the value a surface is coloured by is not UTF-8");
   if (!IsUtf8(scene.Panel.SurfaceName))
     return CannotWriteText(path, "the text of key " + Quoted(kNameKey) + " is not UTF-8");
   for (const TMovingValue& value : scene.Animation.Moving)
     if (!IsUtf8(value.Name))
       return CannotWriteText(path, "the text of key " + Quoted(kAnimateKey) + " is not UTF-8");
+  for (const auto& entry : AnnotationTexts(scene.Annotations))
+    if (!IsUtf8(*entry.text))
+      return CannotWriteText(path, "the text of key " + Quoted(entry.key) + " is not UTF-8");
   const std::string text = SceneToText(scene);
   return WriteFileSafely(path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
 }
+
+namespace {
+
+// The animation's options, each only where it is not the default; none for a still.
+std::string AnimationOptions(const TAnimation& animation) {
+  if (animation.Moving.empty()) return {};
+  std::string words;
+  for (const TMovingValue& moving : animation.Moving)
+    words += OptionWords("--animate", MovingValueText(moving));
+  if (animation.Frames != kDefaultFrameCount)
+    words += OptionWords("--frames", std::to_string(animation.Frames));
+  if (animation.FramesPerSecond != kDefaultFramesPerSecond)
+    words += OptionWords("--fps", FormatShortest(animation.FramesPerSecond));
+  if (animation.Loop) words += " --loop";
+  return words;
+}
+
+}  // namespace
 
 std::string SceneToCommandLine(const TScene& scene) {
   const TScene defaults;
@@ -824,7 +978,7 @@ std::string SceneToCommandLine(const TScene& scene) {
     line += OptionWords("--antialias", std::to_string(scene.Antialias));
   }
   line += ModeOption(kDepthKey, scene) + ModeOption(kShadingKey, scene) +
-          GridLineOptions(scene.GridLines) + SurfaceOptions(scene) +
-          AnimationOptions(scene.Animation);
+          GridLineOptions(scene.GridLines) + AnnotationOptions(scene.Annotations) +
+          SurfaceOptions(scene) + AnimationOptions(scene.Animation);
   return line;
 }

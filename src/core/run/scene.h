@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "base/types.h"
+#include "render/axes.h"
 #include "render/grid_lines.h"
 #include "render/paint_mode.h"
 #include "run/animation_plan.h"
@@ -33,8 +34,11 @@ struct TScene {
   TPaintMode Paint;  // painter's order and flat shading unless the scene says otherwise
   // The floor's two tile colours; none: the first surface's.
   std::optional<std::array<TRGB, 2>> FloorColors;
-  TGridLines GridLines;  // no parameter lines unless the scene says otherwise
-  TAnimation Animation;  // nothing moves unless the scene says what does
+  TGridLines GridLines;      // no parameter lines unless the scene says otherwise
+  TAnimation Animation;      // nothing moves unless the scene says what does
+  TAnnotations Annotations;  // no axes and no title unless the scene says otherwise
+  // Whether surfaces coloured by a value show their colour bars.
+  bool ColourBars = true;
 };
 
 bool operator==(const TScene& a, const TScene& b);
@@ -78,7 +82,5 @@ std::optional<std::string> SaveScene(const std::string& path, const TScene& scen
 // The penumbrix-render command line, quoted for a POSIX shell, that draws the scene: the
 // options of the boxes that differ from their defaults (the top limit follows from the others),
 // of the colours, of the size, of the antialiasing, of the modes and of the parameter lines
-// where they are not the defaults, and the --animate options of what moves with the frames, the
-// rate and the loop where they are not the defaults. The animation's file (-o) is left to the
-// caller.
+// where they are not the defaults, and the animation's options where something moves.
 std::string SceneToCommandLine(const TScene& scene);

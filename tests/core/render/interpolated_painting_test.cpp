@@ -108,11 +108,12 @@ bool NextToABoundary(const std::vector<int>& shown, int32_t column, int32_t row)
 }
 
 void PaintInMode(TDraw3D& draw3d, const std::vector<TSurfaceQuad>& quads, TPaintMode mode,
-                 const TBandRunner& bands) {
+                 const TBandRunner& bands, const TSurfaceColours& surfaces = {}) {
   const auto count = static_cast<int32_t>(quads.size());
   std::vector<TQuadOrderEntry> order(quads.size());
   std::vector<TSurfaceQuad> sorted(quads.size());
   std::vector<TDepthVertex> vertices(4 * quads.size());
+  std::vector<TDepthVertex> orderedVertices(4 * quads.size());
   std::vector<TRGB> colours(quads.size());
   std::vector<TRowSpan> spans(quads.size());
   std::vector<TVector3> normals(4 * quads.size());
@@ -125,11 +126,13 @@ void PaintInMode(TDraw3D& draw3d, const std::vector<TSurfaceQuad>& quads, TPaint
                            {order.data(),
                             sorted.data(),
                             vertices.data(),
+                            orderedVertices.data(),
                             colours.data(),
                             spans.data(),
                             normals.data(),
                             {points.data(), table.data(), count},
-                            &depth});
+                            &depth},
+                           surfaces);
 }
 
 TEST(ExactDepth, TwoCrossingPlanesShowThePlaneTheRayMeetsFirst) {
@@ -230,6 +233,45 @@ TEST(SmoothShading, TheSphereSteps2LevelsAtMostBetweenNeighbouringPixels) {
   }
   EXPECT_GT(steps[0], 8) << "flat shading shows the facets";
   EXPECT_LE(steps[1], 2);
+}
+
+// A surface's grid is its own: a sphere of 24 x 24 quads followed by a plane of 12 x 12 is not
+// one grid of 30 rows of 24, in which the plane's quads would lie around the grid points of the
+// sphere's last row. The plane lies far off the canvas, so the sphere's pixels are all there is.
+TEST(SmoothShading, EachSurfaceOfAStoreHasTheNormalsOfItsOwnGrid) {
+  TCanvas alone;
+  for (const bool withPlane : {false, true}) {
+    TDraw3D draw3d;
+    draw3d.Canvas.SetSize(kWidth, kHeight);
+    draw3d.Canvas.Fill(kWhite);
+    draw3d.Camera.SetView(-80.0, 20.0, 25.0);
+    draw3d.Camera.SetWindow(-3.0, 3.0, -2.1, 2.1, kWidth, kHeight);
+    draw3d.Light = draw3d.Camera.ViewDir;
+    std::vector<TSurfaceQuad> quads = SphereQuads(24, draw3d.Camera.Eye);
+    TSurfaceColours surfaces;
+    if (withPlane) {
+      surfaces.firstEnd = static_cast<int32_t>(quads.size());
+      for (TSurfaceQuad quad : QuadsOf({0.0, true}, 12, draw3d.Camera.Eye)) {
+        for (TVector3& corner : quad.V) corner.x += 1000.0;
+        quads.push_back(quad);
+      }
+      surfaces.count = 1;
+      surfaces.ends[0] = static_cast<int32_t>(quads.size());
+      surfaces.right[0] = kFacing;
+      surfaces.wrong[0] = kAway;
+    }
+    const TThreadedBands three(3);
+    PaintInMode(draw3d, quads, {TDepthMode::Exact, TShading::Smooth}, three, surfaces);
+    if (!withPlane) {
+      alone = draw3d.Canvas;
+      continue;
+    }
+    int differing = 0;
+    for (int32_t row = 0; row < kHeight; ++row)
+      for (int32_t column = 0; column < kWidth; ++column)
+        differing += draw3d.Canvas.GetPixel({column, row}) != alone.GetPixel({column, row});
+    EXPECT_EQ(differing, 0);
+  }
 }
 
 }  // namespace

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "allocation_counter.h"
@@ -84,14 +87,22 @@ bool SameBits(TVector3 a, TVector3 b) {
   return std::memcmp(&a, &b, sizeof(TVector3)) == 0;
 }
 
-// --- Surfaces. Those that close do so bit for bit, as a sampler gives where the formulas meet
-// exactly: the last row or column of grid points is the first again. ---
+// --- Surfaces. Those called closed close bit for bit, as a sampler gives where the formulas
+// meet exactly: the last row or column of grid points is the first again. The gallery's are
+// sampled from their scenes' formulas and ranges, r and s in equal steps from the ranges' ends,
+// and meet themselves only up to the rounding and the ranges' overshoot. ---
 
-// The gallery's sphere of radius 3, r the longitude to 6.2832 and s the latitude within ±1.57:
-// the grid neither closes nor reaches the poles.
-TGridSurface GallerySphere(int32_t segments) {
-  return {"GallerySphere", segments, segments, [segments](int32_t i, int32_t j) {
-            const double r = 6.2832 * i / segments, s = -1.57 + 3.14 * j / segments;
+// The gallery's parameter range for a full turn, 1.5e-5 past 2 pi.
+constexpr double kGalleryTurn = 6.2832;
+
+// The gallery's sphere of radius 3, r the longitude to 6.2832 and s the latitude within
+// ±latitude: at its 1.57 the grid reaches neither pole, and stops at rings of radius 2.4e-3; at
+// pi / 2 a pole's grid points are 6e-17 * 3 from the axis, not on it.
+TGridSurface GallerySphere(int32_t segments, double latitude = 1.57) {
+  const char* name = latitude == 1.57 ? "GallerySphere" : "GallerySphereToThePoles";
+  return {name, segments, segments, [segments, latitude](int32_t i, int32_t j) {
+            const double r = kGalleryTurn * i / segments;
+            const double s = -latitude + 2 * latitude * j / segments;
             return TVector3{3 * std::sin(r) * std::cos(s), 3 * std::cos(r) * std::cos(s),
                             3 * std::sin(s)};
           }};
@@ -113,20 +124,40 @@ TGridSurface ClosedTorus(int32_t rows, int32_t columns) {
           }};
 }
 
+// The gallery's torus, the same circle swept the same way, r and s each to `turn`.
+TGridSurface GalleryTorus(int32_t segments, double turn = kGalleryTurn) {
+  return {"GalleryTorus" + std::to_string(segments), segments, segments,
+          [segments, turn](int32_t i, int32_t j) {
+            const double r = turn * i / segments, s = turn * j / segments;
+            return TVector3{(4 + 1.5 * std::cos(s)) * std::sin(r),
+                            (4 + 1.5 * std::cos(s)) * std::cos(r), 1.5 * std::sin(s)};
+          }};
+}
+
+// The gallery's torus with r and s to 2 pi as a double: the last row and column of grid points
+// are the first again only up to the rounding of sin(2 pi) and cos(2 pi), a few units in the
+// last place.
+TGridSurface TorusToTwoPi(int32_t segments) {
+  TGridSurface torus = GalleryTorus(segments, 2 * kPi);
+  torus.name = "TorusToTwoPi";
+  return torus;
+}
+
 TVector3 TorusNormal(TVector3 p) {
   const double ring = std::hypot(p.x, p.y);
   return SphereNormal({p.x - 4 * p.x / ring, p.y - 4 * p.y / ring, p.z});
 }
 
-// The band with a half twist: its last row of grid points is its first read backwards.
-TGridSurface MoebiusStrip(int32_t rows, int32_t columns) {
-  TGridSurface surface{"MoebiusStrip", rows, columns, {}};
-  surface.pointAt = [rows, columns](int32_t i, int32_t j) {
-    if (i == rows) {
+// The band with a half twist: its last row of grid points is its first read backwards, to the
+// bit, or, as the gallery's, with r to 6.2832.
+TGridSurface MoebiusStrip(int32_t rows, int32_t columns, bool gallery = false) {
+  TGridSurface surface{gallery ? "GalleryMoebiusStrip" : "MoebiusStrip", rows, columns, {}};
+  surface.pointAt = [rows, columns, gallery](int32_t i, int32_t j) {
+    if (i == rows && !gallery) {
       i = 0;
       j = columns - j;
     }
-    const double r = kTurn * i / rows, s = -1.5 + 3.0 * j / columns;
+    const double r = (gallery ? kGalleryTurn : kTurn) * i / rows, s = -1.5 + 3.0 * j / columns;
     return TVector3{(4 + s * std::cos(r / 2)) * std::cos(r),
                     (4 + s * std::cos(r / 2)) * std::sin(r), s * std::sin(r / 2)};
   };
@@ -152,6 +183,44 @@ TGridSurface Cone(std::string name, int32_t rows, int32_t columns, double height
           }};
 }
 
+// The paraboloid z = x^2 + y^2 over a sheet whose middle column of grid points is pinched to
+// the vertex inside the grid: x = r s^2 and y = s, s from -0.7 in steps of 0.1, which reaches
+// 1.1e-16, not 0. The quads face the same way on both sides of the pinch, down.
+TGridSurface PinchedParaboloid(int32_t rows) {
+  return {"PinchedParaboloid", rows, 14, [rows](int32_t i, int32_t j) {
+            const double r = -1.0 + 2.0 * i / rows, s = -0.7 + 0.1 * j;
+            const double x = r * s * s;
+            return TVector3{x, s, x * x + s * s};
+          }};
+}
+
+// A tube of radius 1e-7 and length 1 along the z axis, closed around: its rings' grid points are
+// 1.6e-8 apart, its rows 0.1.
+TGridSurface ThinTube(int32_t rows, int32_t columns) {
+  return {"ThinTube", rows, columns, [rows, columns](int32_t i, int32_t j) {
+            const double r = kTurn * (i % rows) / rows;
+            return TVector3{1e-7 * std::cos(r), 1e-7 * std::sin(r), double(j) / columns};
+          }};
+}
+
+// A sheet of length 1 along the z axis rolled twice round the axis, from radius 1 to 1.01: its
+// two ends lie one over the other, 0.01 apart, ten times the 1/100 of its shortest edges.
+TGridSurface RolledSheet(int32_t rows, int32_t columns) {
+  return {"RolledSheet", rows, columns, [rows, columns](int32_t i, int32_t j) {
+            const double r = 2 * kTurn * i / rows, radius = 1 + 0.01 * i / rows;
+            return TVector3{radius * std::sin(r), radius * std::cos(r), double(j) / columns};
+          }};
+}
+
+// A lobe of the curve (sin t, sin t cos t), t from 0 to pi, drawn along the z axis from 0 to 1:
+// its two ends meet on the z axis, up to the rounding of sin(pi), at a right angle.
+TGridSurface TouchingEnds(int32_t rows, int32_t columns) {
+  return {"TouchingEnds", rows, columns, [rows, columns](int32_t i, int32_t j) {
+            const double t = kPi * i / rows;
+            return TVector3{std::sin(t), std::sin(t) * std::cos(t), double(j) / columns};
+          }};
+}
+
 // The plane z = 0 with rows and columns at uneven distances.
 TGridSurface UnevenPlane(std::string name, int32_t rows, int32_t columns) {
   return {std::move(name), rows, columns, [](int32_t i, int32_t j) {
@@ -172,62 +241,140 @@ TGridSurface PlaneFromALine(std::string name, int32_t rows, int32_t columns, dou
 
 // --- Normals at the corners. ---
 
-// The gallery's sphere at its 80 segments, whose grid neither closes (r ends at 6.2832) nor
-// reaches the poles. A quad's flat normal points from the centre to the circumcentre of its
-// triangle (0, 1, 2), half a step from its corners; the four triangles around an inner grid point
-// lie about it evenly, and their mean is off the sphere's normal by 3.0e-7 (measured). At the
-// border only the quads on one side are there, and the normal is off by half the step in r,
-// 0.0393. Neighbouring grid points are at most a step in r apart on the sphere, and their normals
-// by that much and the border's error.
+// The gallery's sphere at its 80 segments, whose grid closes only to 1.5e-5 in r and reaches
+// neither pole. A quad's flat normal points from the centre to the circumcentre of its triangle
+// (0, 1, 2), half a step from its corners; the four triangles around an inner grid point lie
+// about it evenly, and their mean is off the sphere's normal by 3.0e-7 (measured). The seam's
+// grid points are joined, the same normal on both sides to the bit, and off by half the 1.5e-5
+// (7.3e-6 measured). The rings short of the poles, 2.4e-3 across, are grid points 1.9e-4 apart,
+// neighbours of one quad, which stay apart: only the quads on one side are there, and the
+// normal is off by half the step in s, 0.0196. Neighbouring grid points are at most a step in r
+// apart on the sphere, and their normals by that much and the rings' error.
 TEST(SmoothCornerNormals, FollowTheGallerySphere) {
   constexpr int32_t kSegments = 80;
   const TGridSurface sphere = GallerySphere(kSegments);
   const std::vector<TSurfaceQuad> quads = sphere.Quads();
   const std::vector<TVector3> normals = NormalsOf(sphere);
-  constexpr double kStepR = 6.2832 / kSegments;
-  constexpr double kInnerBound = 1e-5, kBorderBound = 0.55 * kStepR;
-  constexpr double kNeighbourBound = kStepR + kBorderBound;
-  double innerWorst = 0, borderWorst = 0, neighbourWorst = 0;
+  const auto normal = [&](int32_t i, int32_t j, int c) {
+    return normals[4 * (i * kSegments + j) + c];
+  };
+  constexpr double kStepR = kGalleryTurn / kSegments, kStepS = 3.14 / kSegments;
+  constexpr double kInnerBound = 1e-5, kRingBound = 0.55 * kStepS;
+  constexpr double kNeighbourBound = kStepR + kRingBound;
+  double innerWorst = 0, ringWorst = 0, neighbourWorst = 0;
   for (int32_t q = 0; q < kSegments * kSegments; ++q) {
     for (int c = 0; c < 4; ++c) {
-      const int32_t i = q / kSegments + kCornerRow[c], j = q % kSegments + kCornerColumn[c];
+      const int32_t j = q % kSegments + kCornerColumn[c];
       const TVector3 n = normals[4 * q + c];
       const double off = Angle(n, SphereNormal(quads[q].V[c]));
-      const bool border = i == 0 || j == 0 || i == kSegments || j == kSegments;
-      double& worst = border ? borderWorst : innerWorst;
+      double& worst = j == 0 || j == kSegments ? ringWorst : innerWorst;
       worst = std::max(worst, off);
       neighbourWorst = std::max(neighbourWorst, Angle(n, normals[4 * q + (c + 1) % 4]));
     }
   }
   EXPECT_LT(innerWorst, kInnerBound);
-  EXPECT_LT(borderWorst, kBorderBound);
+  EXPECT_LT(ringWorst, kRingBound);
   EXPECT_LT(neighbourWorst, kNeighbourBound);
+  for (int32_t j = 0; j < kSegments; ++j) {
+    EXPECT_TRUE(SameBits(normal(0, j, 0), normal(kSegments - 1, j, 3))) << "column " << j;
+    EXPECT_TRUE(SameBits(normal(0, j, 1), normal(kSegments - 1, j, 2))) << "column " << j;
+  }
 }
 
-// Joined across both seams, the torus' grid points there have the normal of every other one:
-// the same on both sides to the bit, and as close to the torus' as inside.
-TEST(SmoothCornerNormals, ATorusSeamHasOneNormalOnBothSides) {
-  constexpr int32_t kRows = 48, kColumns = 36;
-  const TGridSurface torus = ClosedTorus(kRows, kColumns);
+// Joined across both seams, a torus' grid points there have the normal of every other one: the
+// same on both sides to the bit, and as close to the torus' as inside. The gallery's torus closes
+// to 1.5e-5 in r and s, which at 447 segments moves the last row by 1/260 of the edges across
+// the seam at the outer equator.
+class TorusSeams : public testing::TestWithParam<TGridSurface> {};
+
+TEST_P(TorusSeams, HaveOneNormalOnBothSides) {
+  const TGridSurface& torus = GetParam();
   const std::vector<TSurfaceQuad> quads = torus.Quads();
   const std::vector<TVector3> normals = NormalsOf(torus);
+  const int32_t rows = torus.rows, columns = torus.columns;
   const auto normal = [&](int32_t i, int32_t j, int c) {
-    return normals[4 * (i * kColumns + j) + c];
+    return normals[4 * (i * columns + j) + c];
   };
-  for (int32_t j = 0; j < kColumns; ++j) {
-    EXPECT_TRUE(SameBits(normal(0, j, 0), normal(kRows - 1, j, 3))) << "column " << j;
-    EXPECT_TRUE(SameBits(normal(0, j, 1), normal(kRows - 1, j, 2))) << "column " << j;
+  for (int32_t j = 0; j < columns; ++j) {
+    ASSERT_TRUE(SameBits(normal(0, j, 0), normal(rows - 1, j, 3))) << "column " << j;
+    ASSERT_TRUE(SameBits(normal(0, j, 1), normal(rows - 1, j, 2))) << "column " << j;
   }
-  for (int32_t i = 0; i < kRows; ++i) {
-    EXPECT_TRUE(SameBits(normal(i, 0, 0), normal(i, kColumns - 1, 1))) << "row " << i;
-    EXPECT_TRUE(SameBits(normal(i, 0, 3), normal(i, kColumns - 1, 2))) << "row " << i;
+  for (int32_t i = 0; i < rows; ++i) {
+    ASSERT_TRUE(SameBits(normal(i, 0, 0), normal(i, columns - 1, 1))) << "row " << i;
+    ASSERT_TRUE(SameBits(normal(i, 0, 3), normal(i, columns - 1, 2))) << "row " << i;
   }
   double worst = 0;
   for (size_t k = 0; k < normals.size(); ++k) {
     worst = std::max(worst, Angle(normals[k], TorusNormal(quads[k / 4].V[k % 4])));
   }
-  // Measured 1.6e-5; a seam left open would be off by half a step, 0.065 radians or more.
+  // Measured 1.6e-5 at most; a seam left open would be off by half a step, 0.007 radians or
+  // more.
   EXPECT_LT(worst, 1e-4);
+}
+
+INSTANTIATE_TEST_SUITE_P(SmoothCornerNormals, TorusSeams,
+                         testing::Values(ClosedTorus(48, 36), GalleryTorus(90), GalleryTorus(447),
+                                         TorusToTwoPi(90)),
+                         [](const testing::TestParamInfo<TGridSurface>& info) {
+                           return info.param.name;
+                         });
+
+// Grid points that are close but not one point of the surface stay apart, and keep the normals
+// of the quads on their own side: the two sides of a seam that stops short, or overlaps, by a
+// twentieth of a step (6.28 for 2 pi, or 6.2864), the two ends of a sheet rolled twice round,
+// one over the other, further apart than the tolerance, and two ends of a sheet that touch at a
+// right angle, one place up to the rounding but two sheets. Joined, the two sides would have one
+// normal to the bit; apart, they differ by up to about a step in r, where the normal is across
+// the axis, or by the angle between the sheets.
+struct TOpenSeamCase {
+  std::string name;
+  TGridSurface surface;
+  double stepR;
+};
+
+class OpenSeams : public testing::TestWithParam<TOpenSeamCase> {};
+
+TEST_P(OpenSeams, KeepEachSidesNormals) {
+  const TGridSurface& surface = GetParam().surface;
+  const std::vector<TVector3> normals = NormalsOf(surface);
+  const auto normal = [&](int32_t i, int32_t j, int c) {
+    return normals[4 * (i * surface.columns + j) + c];
+  };
+  double largest = 0;
+  for (int32_t j = 0; j < surface.columns; ++j) {
+    for (const auto& [first, last] : {std::pair{0, 3}, std::pair{1, 2}}) {
+      const TVector3 a = normal(0, j, first), b = normal(surface.rows - 1, j, last);
+      ASSERT_FALSE(SameBits(a, b)) << "column " << j;
+      largest = std::max(largest, Angle(a, b));
+    }
+  }
+  EXPECT_GT(largest, 0.5 * GetParam().stepR);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SmoothCornerNormals, OpenSeams,
+    testing::Values(TOpenSeamCase{"ShortOfTheTurn", GalleryTorus(90, 6.28), 6.28 / 90},
+                    TOpenSeamCase{"PastTheTurn", GalleryTorus(90, 6.2864), 6.2864 / 90},
+                    TOpenSeamCase{"RolledSheet", RolledSheet(80, 10), 2 * kTurn / 80},
+                    TOpenSeamCase{"TouchingEnds", TouchingEnds(40, 5), kPi / 40}),
+    CaseName<TOpenSeamCase>);
+
+// Grid points of one quad never join, however thin the quads: the rings at the ends of a tube
+// 1e-7 across keep their grid points apart, each with the normal of the quads around it,
+// pointing away from the axis. Joined, a ring's normals would cancel and leave each quad its
+// own, half a step, 0.08 radians, off.
+TEST(SmoothCornerNormals, KeepTheGridPointsOfAThinTubeApart) {
+  const TGridSurface tube = ThinTube(40, 10);
+  const std::vector<TSurfaceQuad> quads = tube.Quads();
+  const std::vector<TVector3> normals = NormalsOf(tube);
+  double worst = 0;
+  for (size_t k = 0; k < normals.size(); ++k) {
+    const TVector3 p = quads[k / 4].V[k % 4];
+    const TVector3 outwards{p.x, p.y, 0};
+    worst =
+        std::max(worst, std::min(Angle(normals[k], outwards), Angle(normals[k], {-p.x, -p.y, 0})));
+  }
+  EXPECT_LT(worst, 1e-3);
 }
 
 // Where the quads around a point are few, collapsed or turned against each other.
@@ -244,11 +391,15 @@ class SpecialPlaces : public testing::TestWithParam<TSpecialPlaceCase> {};
 bool AtSeam(int32_t i, int32_t, const TGridSurface& s) {
   return i == 0 || i == s.rows;
 }
-bool AtNorthPole(int32_t, int32_t j, const TGridSurface&) {
+bool AtFirstColumn(int32_t, int32_t j, const TGridSurface&) {
   return j == 0;
 }
-bool AtSouthPole(int32_t, int32_t j, const TGridSurface& s) {
+bool AtLastColumn(int32_t, int32_t j, const TGridSurface& s) {
   return j == s.columns;
+}
+template <int32_t kColumn>
+bool AtColumn(int32_t, int32_t j, const TGridSurface&) {
+  return j == kColumn;
 }
 
 // Every corner gets a finite unit normal, on the side of its quad; at the special place either
@@ -285,15 +436,20 @@ TEST_P(SpecialPlaces, GiveFiniteUnitNormalsOnTheQuadsOwnSide) {
 INSTANTIATE_TEST_SUITE_P(
     SmoothCornerNormals, SpecialPlaces,
     testing::Values(
-        // The two sides of the seam face opposite ways.
+        // The two sides of the seam face opposite ways, also where they meet only to 6e-5.
         TSpecialPlaceCase{MoebiusStrip(60, 10), AtSeam, std::nullopt},
+        TSpecialPlaceCase{MoebiusStrip(100, 100, true), AtSeam, std::nullopt},
         // The row of a pole collapses on the side of corners 0 and 3, or of 1 and 2.
-        TSpecialPlaceCase{PolarSphere("NorthPole", 40, 30), AtNorthPole, TVector3{0, 0, 1}},
-        TSpecialPlaceCase{PolarSphere("SouthPole", 40, 30), AtSouthPole, TVector3{0, 0, -1}},
+        TSpecialPlaceCase{PolarSphere("NorthPole", 40, 30), AtFirstColumn, TVector3{0, 0, 1}},
+        TSpecialPlaceCase{PolarSphere("SouthPole", 40, 30), AtLastColumn, TVector3{0, 0, -1}},
+        // The gallery's sphere taken to pi / 2, whose poles close only to 2e-16.
+        TSpecialPlaceCase{GallerySphere(80, kPi / 2), AtFirstColumn, TVector3{0, 0, -1}},
+        // Inside the grid, between quads on both sides that lean up to 0.2 radians.
+        TSpecialPlaceCase{PinchedParaboloid(20), AtColumn<7>, TVector3{0, 0, -1}},
         // The quads around a cone's tip lean 45 degrees from its axis, their mean 0.71 long.
-        TSpecialPlaceCase{Cone("ConeTip", 40, 8, 1.0), AtNorthPole, TVector3{0, 0, 1}},
+        TSpecialPlaceCase{Cone("ConeTip", 40, 8, 1.0), AtFirstColumn, TVector3{0, 0, 1}},
         // Five times as high as wide: the mean is 0.2 long, and the tip keeps flat normals.
-        TSpecialPlaceCase{Cone("SlenderConeTip", 40, 8, 5.0), AtNorthPole, std::nullopt}),
+        TSpecialPlaceCase{Cone("SlenderConeTip", 40, 8, 5.0), AtFirstColumn, std::nullopt}),
     [](const testing::TestParamInfo<TSpecialPlaceCase>& info) { return info.param.surface.name; });
 
 // A plane has its normal, exactly, at every corner: also where the spacing is uneven, where its
@@ -331,8 +487,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TFlatCase>& info) { return info.param.surface.name; });
 
 TEST(SmoothCornerNormals, AnyBandsGiveTheNormalsOfOneThread) {
-  for (const TGridSurface& surface : {GallerySphere(80), ClosedTorus(90, 70), MoebiusStrip(100, 41),
-                                      PlaneFromALine("PlaneFromANearLine", 60, 50, 1e-20)}) {
+  for (const TGridSurface& surface :
+       {GallerySphere(80), GallerySphere(90, kPi / 2), GalleryTorus(90), ClosedTorus(90, 70),
+        MoebiusStrip(100, 41, true), PlaneFromALine("PlaneFromANearLine", 60, 50, 1e-20)}) {
     const std::vector<TVector3> whole = NormalsOf(surface);
     for (int32_t threads : {2, 3, 7}) {
       const std::vector<TVector3> banded = NormalsOf(surface, TThreadedBands(threads));
@@ -376,6 +533,24 @@ TShadingOutcome Outcome(const Colour& colour) {
   }
 }
 
+// A point's shade, its brightness to the bit, or the fault that ended it.
+struct TLitOutcome {
+  bool rightSide = false;
+  uint64_t brightnessBits = 0;
+  std::optional<TFaultKind> fault;
+  bool operator==(const TLitOutcome&) const = default;
+};
+
+template <typename Shade>
+TLitOutcome LitOutcome(const Shade& shade) {
+  try {
+    const TPointShade s = shade();
+    return {s.rightSide, std::bit_cast<uint64_t>(s.brightness), std::nullopt};
+  } catch (const FloatingPointFault& fault) {
+    return {false, 0, fault.kind()};
+  }
+}
+
 // At corner 1 with the flat normal, a point has its quad's flat colour, or the same fault, on
 // quads of every scale: collapsed ones, eyes in their plane, lights on either side or of no
 // length, cosines just above 1 and products that overflow.
@@ -404,6 +579,16 @@ TEST(PointColour, AtCornerOneWithTheFlatNormalIsTheQuadsColour) {
     const TShadingOutcome point = Outcome(
         [&] { return PointColour(quad.V[1], FlatQuadNormal(quad), eye, light, right, wrong); });
     ASSERT_EQ(point, flat) << "trial " << trial;
+    // Any corner under any normal, of the flat one's length or of length 1: the shade under the
+    // lighting taken once is the plain one.
+    const TVector3 corner = quad.V[trial % 4];
+    const TVector3 unitish = around({}, 1.0);
+    const auto normal = [&] { return trial % 2 ? FlatQuadNormal(quad) : unitish; };
+    const TLitOutcome plainShade =
+        LitOutcome([&] { return ShadeOfPoint(corner, normal(), eye, light); });
+    const TLitOutcome litShade =
+        LitOutcome([&] { return ShadeOfPoint(corner, normal(), LightingOf(eye, light)); });
+    ASSERT_EQ(litShade, plainShade) << "trial " << trial;
   }
 }
 

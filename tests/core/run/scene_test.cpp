@@ -194,6 +194,10 @@ INSTANTIATE_TEST_SUITE_P(
                       "from 0 to 255"},
         TRefusedScene{"GridLinesOfASurface", "[[surface]]\ngrid-lines = 5\n",
                       "line 2: unknown key 'grid-lines' of a surface"},
+        TRefusedScene{"AxesOfAnUnknownKind", "axes = 'grid'\n",
+                      "line 1: key 'axes' must be off, box or cross, in quotes"},
+        TRefusedScene{"TitleAsANumber", "title = 3\n",
+                      "line 1: key 'title' must be a string in quotes"},
         TRefusedScene{"KeyTwice", "x = 'r'\nx = 's'\n", "line 2: key 'x' is given more than once"},
         TRefusedScene{"QuotedKeyTwice", "segm = '1'\n\"segm\" = '2'\n",
                       "line 2: key '\"segm\"' is given more than once"},
@@ -591,6 +595,25 @@ TEST(SceneText, HoldsThePaintingModesAndLinesThatAreNotTheDefault) {
   EXPECT_THAT(SceneToText(TScene{}), testing::Not(HasSubstr("grid")));
 }
 
+// The axes and the texts over the picture are written where they are not the default, before the
+// tables of further surfaces, and read back and copy as options byte for byte.
+TEST(SceneText, HoldsTheAxesAndTheTitle) {
+  TScene scene;
+  scene.Annotations = {TAxesKind::Cross, {"délka", "y's", "z"}, "Plocha se stínem", "/f/a b.ttf"};
+  scene.Panel.MoreSurfaces.emplace_back();
+  const std::string text = SceneToText(scene);
+  EXPECT_THAT(text, HasSubstr("\naxes = 'cross'  "));
+  EXPECT_THAT(text, HasSubstr("\ntitle = 'Plocha se stínem'  "));
+  EXPECT_THAT(text, testing::Not(HasSubstr("zlabel")));
+  const TSceneResult parsed = ParseScene(text);
+  ASSERT_TRUE(parsed.Scene) << parsed.Error;
+  EXPECT_TRUE(*parsed.Scene == scene);
+  EXPECT_EQ(SceneToCommandLine(scene),
+            "penumbrix-render --axes cross --xlabel 'délka' --ylabel 'y'\\''s' --title 'Plocha "
+            "se stínem' --font '/f/a b.ttf' --add-surface");
+  EXPECT_THAT(SceneToText(TScene{}), testing::Not(HasSubstr("axes")));
+}
+
 // Several surfaces read back as they were, and copy as options; one surface is written as it
 // always was.
 TEST(SceneText, HoldsSeveralSurfaces) {
@@ -646,6 +669,36 @@ TEST(SceneText, HoldsTheSurfacesWhoseSidesAreSwapped) {
   for (const TScene& other : {firstPlain, thirdPlain})
     EXPECT_FALSE(*ParseScene(SceneToText(other)).Scene == scene);
   EXPECT_THAT(SceneToText(TScene{}), testing::Not(HasSubstr("swap-sides")));
+}
+
+// Every setting of colouring by a value reads back, for the first surface and the others, and
+// the command line gives each after its surface's --add-surface; a plain scene has none.
+TEST(SceneText, HoldsWhatColoursEachSurface) {
+  TScene scene;
+  scene.Panel.SurfaceColourBy.Value = "sin(r)*s";
+  scene.Panel.SurfaceColourBy.Map = TColourMap::Coolwarm;
+  scene.Panel.SurfaceColourBy.Range = TValueRange{-0.5, 1e-7};
+  scene.ColourBars = false;
+  TSurfaceTexts byZ;
+  byZ.ColourBy.Value = "z";
+  byZ.ColourBy.BothSides = true;
+  scene.Panel.MoreSurfaces = {TSurfaceTexts{}, byZ};
+  const std::string text = SceneToText(scene);
+  const TSceneResult parsed = ParseScene(text);
+  ASSERT_TRUE(parsed.Scene) << parsed.Error << "\n" << text;
+  EXPECT_TRUE(*parsed.Scene == scene) << text;
+  EXPECT_EQ(SceneToCommandLine(scene),
+            "penumbrix-render --color-by 'sin(r)*s' --colormap coolwarm --color-range -0.5..1e-07 "
+            "--no-colorbar --add-surface --add-surface --color-by z --color-by-both-sides");
+  TScene withBars = scene, otherMap = scene;
+  withBars.ColourBars = true;
+  otherMap.Panel.MoreSurfaces[1].ColourBy.Map = TColourMap::Gray;
+  for (const TScene& other : {withBars, otherMap})
+    EXPECT_FALSE(*ParseScene(SceneToText(other)).Scene == scene);
+  for (const char* key : {"color-by", "colormap", "colorbar"})
+    EXPECT_THAT(SceneToText(TScene{}), testing::Not(HasSubstr(key)));
+  for (const char* bad : {"colormap = 'jet'\n", "color-range = '2..1'\n", "color-by = 3\n"})
+    EXPECT_FALSE(ParseScene(bad).Scene) << bad;
 }
 
 // The boxes read the scene's definitions wherever the key stands in the file.
@@ -711,7 +764,21 @@ TEST(SceneText, HoldsTheAnimation) {
   TScene still;
   still.Animation.Frames = 5;
   EXPECT_THAT(SceneToText(still), testing::Not(HasSubstr("animat")));
-  EXPECT_EQ(SceneToCommandLine(still), "penumbrix-render");
+}
+
+// Only what differs from the animation's defaults is written, in the order the options read.
+TEST(SceneCommandLine, NamesTheAnimationWhereSomethingMoves) {
+  TScene scene;
+  scene.Animation.Frames = 12;
+  EXPECT_EQ(SceneToCommandLine(scene), "penumbrix-render");
+  scene.Animation.Moving = {{"alfa-view", 10, 370}, {"a", 0.5, 2.25}};
+  EXPECT_EQ(SceneToCommandLine(scene),
+            "penumbrix-render --animate alfa-view=10..370 --animate a=0.5..2.25 --frames 12");
+  scene.Animation.FramesPerSecond = 12.5;
+  scene.Animation.Loop = true;
+  EXPECT_EQ(SceneToCommandLine(scene),
+            "penumbrix-render --animate alfa-view=10..370 --animate a=0.5..2.25 --frames 12 "
+            "--fps 12.5 --loop");
 }
 
 // A shell that runs the line hands the program every text as it is in the scene.
