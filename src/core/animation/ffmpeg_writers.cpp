@@ -171,7 +171,7 @@ class TVideoWriter : public TAnimationWriter {
       context.thread_count = 0;
       av_dict_set(&options, "crf", crf.c_str(), 0);
       if (h264) {
-        // Measured on the turntable at CRF 12: superfast takes about 13% less processor time
+        // Measured on the turntable at CRF 12: superfast takes 13 to 15% less processor time
         // in all than veryfast and its worst frame keeps 41.0 dB (veryfast 40.2 dB), for a file
         // about 1.7 times as large; on a busy machine the processor time is the wall time.
         av_dict_set(&options, "preset", "superfast", 0);
