@@ -157,8 +157,7 @@ int RenderAnimation(const TRenderOptions& options) {
   return 0;
 }
 
-int Render(const TRenderOptions& options) {
-  if (!options.Animation.Moving.empty()) return RenderAnimation(options);
+int RenderStill(const TRenderOptions& options) {
   // Every store is taken before the run; memory the process cannot have is told, not fatal.
   std::unique_ptr<TPlotter> stores;
   try {
@@ -221,6 +220,18 @@ int Render(const TRenderOptions& options) {
   // samples none.
   if (paints || !options.MeshPath.empty()) std::printf("%d quads sampled\n", plotter.QuadCount);
   return 0;
+}
+
+// An animation writes its frames, then its scene, which holds the top limit a still has.
+int Render(const TRenderOptions& options) {
+  if (!IsAnimation(options)) return RenderStill(options);
+  if (!options.AnimationOutput.Path.empty())
+    if (const int exitCode = RenderAnimation(options); exitCode != 0) return exitCode;
+  if (options.SaveScenePath.empty()) return 0;
+  TRenderOptions sceneAlone = options;
+  sceneAlone.OutputPath.clear();
+  sceneAlone.MeshPath.clear();
+  return RenderStill(sceneAlone);
 }
 
 int RunWithArguments(const std::vector<std::string_view>& arguments) {

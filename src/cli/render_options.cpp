@@ -152,10 +152,6 @@ bool TakesValue(std::string_view name) {
              kAxisNameOptions.end();
 }
 
-bool IsAnimation(const TRenderOptions& options) {
-  return !options.Animation.Moving.empty();
-}
-
 // A scene gives every value it holds, so it overrides the options before it, and the options
 // after it override the scene.
 std::string ApplyScene(std::string_view path, TRenderOptions& options) {
@@ -176,6 +172,7 @@ std::string ApplyScene(std::string_view path, TRenderOptions& options) {
   options.Animation = scene.Animation;
   options.Annotations = scene.Annotations;
   options.ColourBars = scene.ColourBars;
+  options.AnimateGiven = false;
   options.ScenePath = std::string(path);
   return {};
 }
@@ -331,7 +328,10 @@ std::optional<std::string> ApplyAnimationOption(std::string_view name, std::stri
   if (name == kAnimateOption) {
     TMovingValueResult moving = ParseMovingValue(value);
     if (!moving.Value) return OptionError(name, moving.Error);
+    // The first --animate after a scene says anew what moves, as every option overrides it.
+    if (!options.AnimateGiven) animation.Moving.clear();
     animation.Moving.push_back(std::move(*moving.Value));
+    options.AnimateGiven = true;
     return std::string();
   }
   if (name == kFramesOption)
@@ -598,8 +598,10 @@ std::string AnimationOptionProblem(const TRenderOptions& options) {
                                           "' is an animation: say what moves with " +
                                           std::string(kAnimateOption) + " NAME=FROM..TO");
   }
-  if (output.Path.empty()) return OptionError(kAnimateOption, "needs -o with a " + files);
-  if (!toAnimation) {
+  // A scene of the animation alone needs no file of its frames.
+  if (output.Path.empty() && options.SaveScenePath.empty())
+    return OptionError(kAnimateOption, "needs -o with a " + files);
+  if (!output.Path.empty() && !toAnimation) {
     return OptionError(kOutputOption, "an animation is not one picture: instead of '" +
                                           output.Path + "', use a " + files);
   }
@@ -806,6 +808,12 @@ TParsedOptions ParseRenderOptions(const std::vector<std::string_view>& arguments
     return {std::nullopt, std::move(problem)};
   }
   return {std::move(options), {}};
+}
+
+bool IsAnimation(const TRenderOptions& options) {
+  const std::string& output = options.AnimationOutput.Path;
+  return !options.Animation.Moving.empty() &&
+         (options.AnimateGiven || (!output.empty() && AnimationFormatOf(output).has_value()));
 }
 
 TScene SceneOfOptions(const TRenderOptions& options, const TPanelModel& panel) {

@@ -41,7 +41,8 @@ struct TRenderOptions {
   // moving, -o names an animation file or numbered pictures, in AnimationOutput.
   TAnimation Animation;
   TAnimationOutput AnimationOutput;
-  bool Quiet = false;  // no progress line
+  bool AnimateGiven = false;  // --animate was given, not only a scene's animation
+  bool Quiet = false;         // no progress line
   bool ShowHelp = false;
   bool ShowVersion = false;
 };
@@ -59,6 +60,11 @@ inline constexpr int32_t kMaxThreadCount = 1024;
 
 // "#rrggbb" or "R,G,B" with each channel 0..255.
 std::optional<TRGB> ParseColor(std::string_view text);
+
+// Whether the run makes an animation: something moves, and either --animate says so or -o names
+// an animation. A scene's animation alone leaves a still's -o to draw the scene's picture, and
+// is kept in the scene that --save-scene writes.
+bool IsAnimation(const TRenderOptions& options);
 
 // The scene the options describe, with the panel's texts as the run leaves them (the top limit
 // computed, or the limits Fit chose): what --save-scene writes, and what --scene reads back.

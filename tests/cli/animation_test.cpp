@@ -102,6 +102,45 @@ TEST_F(AnimationTest, ADefinitionMovesAndTheWindowKeepsItsAspect) {
             Still({"--define", "a = 3", "--z", "a*sin(s)", "--y1", "-5"}, "1.ppm"));
 }
 
+// --save-scene with --animate writes the table of the animation, beside the frames or alone;
+// the scene then draws the same frames, a GIF of as many, and with a still's file its still.
+TEST_F(AnimationTest, ASceneFileHoldsTheAnimationAndDrawsIt) {
+  const std::filesystem::path scene = folder / "anim.toml", frames = folder / "frames";
+  std::filesystem::create_directory(frames);
+  std::vector<std::string> moving =
+      With({"--animate", "alfa-view=10..370", "--animate", "dist=20..30", "--frames", "4", "--fps",
+            "12.5", "--loop", "--save-scene", scene});
+  const TCliResult alone = Run(moving);
+  ASSERT_EQ(alone.exitCode, 0) << alone.err;
+  EXPECT_EQ(alone.out, "");
+  EXPECT_EQ(FilesIn(frames), std::vector<std::string>{});
+  EXPECT_THAT(ReadWholeFile(scene), HasSubstr("\nanimate = ['alfa-view=10..370', 'dist=20..30']\n"
+                                              "frames = 4 "));
+  moving.insert(moving.end(), {"-o", frames / "a-%d.png"});
+  std::filesystem::remove(scene);
+  ASSERT_EQ(Run(moving).exitCode, 0);
+  const TCliResult numbered = Run({"--quiet", "--scene", scene, "-o", frames / "s-%d.png"});
+  ASSERT_EQ(numbered.exitCode, 0) << numbered.err;
+  for (const char* k : {"0", "1", "2", "3"})
+    EXPECT_EQ(ReadWholeFile(frames / ("s-" + std::string(k) + ".png")),
+              ReadWholeFile(frames / ("a-" + std::string(k) + ".png")))
+        << k;
+  const std::filesystem::path gif = folder / "anim.gif";
+  const TCliResult drawn = Run({"--quiet", "--scene", scene, "-o", gif});
+  ASSERT_EQ(drawn.exitCode, 0) << drawn.err;
+  EXPECT_EQ(drawn.out, "4 frames written\n");
+  EXPECT_EQ(CommandOutput("identify '" + gif.string() + "' | wc -l"), "4\n");
+  // --animate after the scene says anew what moves; the scene's frames and rate stay.
+  const TCliResult turned =
+      Run({"--quiet", "--scene", scene, "--animate", "dist=20..30", "-o", frames / "d-%d.png"});
+  ASSERT_EQ(turned.exitCode, 0) << turned.err;
+  EXPECT_EQ(ReadWholeFile(frames / "d-0.png"), Still({"--dist", "20"}, "d-0.png"));
+  // A still's file draws the scene's boxes as they stand.
+  const std::filesystem::path still = folder / "still.png";
+  ASSERT_EQ(Run({"--scene", scene, "-o", still}).exitCode, 0);
+  EXPECT_EQ(ReadWholeFile(still), Still({}, "plain.png"));
+}
+
 struct TFormatCase {
   const char* name;
   const char* suffix;

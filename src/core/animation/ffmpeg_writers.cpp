@@ -171,9 +171,10 @@ class TVideoWriter : public TAnimationWriter {
       context.thread_count = 0;
       av_dict_set(&options, "crf", crf.c_str(), 0);
       if (h264) {
-        // Measured on the turntable: veryfast encodes it in about three quarters of the default
-        // preset's time, and at CRF 12 still keeps every frame within 40 dB.
-        av_dict_set(&options, "preset", "veryfast", 0);
+        // Measured on the turntable at CRF 12: superfast takes 13 to 15% less processor time
+        // in all than veryfast and its worst frame keeps 41.0 dB (veryfast 40.2 dB), for a file
+        // about 1.7 times as large; on a busy machine the processor time is the wall time.
+        av_dict_set(&options, "preset", "superfast", 0);
       } else {
         av_dict_set(&options, "b", "0", 0);  // constant quality, no bit-rate target
         av_dict_set(&options, "deadline", "realtime", 0);

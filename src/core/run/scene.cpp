@@ -141,6 +141,17 @@ constexpr std::string_view kDefinitionsKey = "definitions";
 constexpr std::string_view kDefinitionsMeaning =
     "the definitions the formulas and the boxes read, in order";
 
+// The table of the animation, written only where something moves: the values that move, as
+// the texts --animate reads, the number of frames, their rate and whether they go there and back.
+constexpr std::string_view kAnimationKey = "animation";
+constexpr std::string_view kAnimateKey = "animate";
+constexpr std::string_view kFramesKey = "frames";
+constexpr std::string_view kFpsKey = "fps";
+constexpr std::string_view kLoopKey = "loop";
+constexpr std::string_view kAnimateForm =
+    "must be a list of texts in quotes, each NAME=FROM..TO, such as ['alfa-view=10..370', "
+    "'a=0..3']";
+
 // A box's text as the file gives it: a text in quotes as it is, and a number without quotes as
 // the shortest decimal text of its value ("100" for 100, 100.0 or 1e2; "6.28"), which the box
 // reads as that very number. None for any other value, and for a number that no text reads as.
@@ -184,8 +195,8 @@ std::optional<int64_t> IntegerIn(const toml::node& value, int64_t low, int64_t h
   return number->get();
 }
 
-std::string ReadWholeNumber(const char* key, int32_t low, int32_t high, const toml::node& value,
-                            int32_t& number) {
+std::string ReadWholeNumber(std::string_view key, int32_t low, int32_t high,
+                            const toml::node& value, int32_t& number) {
   const std::optional<int64_t> read = IntegerIn(value, low, high);
   if (!read) {
     return KeyError(
@@ -367,6 +378,62 @@ std::string ReadDefinitionList(const toml::node& value, TSceneReading& reading) 
   return {};
 }
 
+// What moves: a list of at least one text that --animate reads.
+std::string ReadMovingValues(const toml::node& value, TAnimation& animation) {
+  const auto* list = value.as_array();
+  if (list == nullptr || list->empty()) return KeyError(value, kAnimateKey, kAnimateForm);
+  for (const toml::node& node : *list) {
+    const auto* text = node.as_string();
+    if (text == nullptr) return KeyError(node, kAnimateKey, kAnimateForm);
+    TMovingValueResult moving = ParseMovingValue(text->get());
+    if (!moving.Value)
+      return LineText(node.source()) + ": key " + Quoted(kAnimateKey) + ": " +
+             PrintableText(moving.Error);
+    animation.Moving.push_back(std::move(*moving.Value));
+  }
+  return {};
+}
+
+std::string ReadFramesPerSecond(const toml::node& value, double& fps) {
+  const std::optional<double> read = value.value<double>();
+  if (!read || !(*read > 0 && *read <= kMaxFramesPerSecond) || value.is_boolean())
+    return KeyError(value, kFpsKey,
+                    "must be a number above 0 and at most " + FormatShortest(kMaxFramesPerSecond));
+  fps = *read;
+  return {};
+}
+
+std::string ReadAnimationEntry(const toml::key& key, const toml::node& value,
+                               TAnimation& animation) {
+  const std::string_view name = key.str();
+  if (name == kAnimateKey) return ReadMovingValues(value, animation);
+  if (name == kFramesKey)
+    return ReadWholeNumber(kFramesKey, 1, kMaxFrameCount, value, animation.Frames);
+  if (name == kFpsKey) return ReadFramesPerSecond(value, animation.FramesPerSecond);
+  if (name == kLoopKey) return ReadFlag(kLoopKey, value, animation.Loop);
+  return LineText(key.source()) + ": unknown key " + Quoted(name) + " of the animation";
+}
+
+// The table [animation]; what moves must be given, and each name must move something of the
+// scene, so its definitions are read first.
+std::string ReadAnimation(const toml::node& value, TSceneReading& reading) {
+  const auto* table = value.as_table();
+  if (table == nullptr) return KeyError(value, kAnimationKey, "must be a table [animation]");
+  const toml::node* moving = table->get(kAnimateKey);
+  if (moving == nullptr)
+    return LineText(value.source()) + ": the animation needs the key " + Quoted(kAnimateKey) +
+           ", such as animate = ['alfa-view=10..370']";
+  TAnimation& animation = reading.Scene.Animation;
+  for (const auto& [key, entry] : *table) {
+    std::string error = ReadAnimationEntry(key, entry, animation);
+    if (!error.empty()) return error;
+  }
+  const std::string problem = AnimationProblem(animation, reading.Scene.Panel);
+  if (problem.empty()) return {};
+  return LineText(moving->source()) + ": key " + Quoted(kAnimateKey) + ": " +
+         PrintableText(problem);
+}
+
 template <typename TMode, size_t N>
 std::string ReadMode(const TModeKey<TMode, N>& entry, const toml::node& value, TScene& scene) {
   const auto* text = value.as_string();
@@ -425,6 +492,7 @@ std::string ReadEntry(const toml::key& key, const toml::node& value, TSceneReadi
     return ReadWholeNumber(kGridLinesKey, 0, kMostGridLineSpacing, value, scene.GridLines.every);
   if (name == kGridColorKey)
     return ReadColorOf(kGridColorKey, value, scene.GridLines.colour.emplace());
+  if (name == kAnimationKey) return ReadAnimation(value, reading);
   if (std::string error; ReadAnnotation(name, value, scene.Annotations, error)) return error;
   return LineText(key.source()) + ": unknown key " + Quoted(name);
 }
@@ -691,6 +759,28 @@ std::string GridLineOptions(const TGridLines& lines) {
   return words;
 }
 
+// A frame rate as TOML writes it: a whole number bare, any other with its point.
+std::string FramesPerSecondText(double fps) {
+  if (fps == std::trunc(fps)) return ValueText(toml::value<int64_t>(static_cast<int64_t>(fps)));
+  return FormatShortest(fps);
+}
+
+// The table of the animation, last in the file since a table holds every key after its
+// header; nothing where nothing moves, so that a still's scene is written as it always was.
+std::string AnimationText(const TAnimation& animation) {
+  if (animation.Moving.empty()) return {};
+  std::string list;
+  for (const TMovingValue& value : animation.Moving)
+    list += (list.empty() ? "" : ", ") + SceneString(MovingValueText(value));
+  return "\n[" + std::string(kAnimationKey) + "]  # the values that move over the frames\n" +
+         "# each NAME=FROM..TO: a box's key (alfa-view, dist, x1, ...) or a definition's name\n" +
+         std::string(kAnimateKey) + " = [" + list + "]\n" +
+         EntryLine(kFramesKey, ValueText(toml::value<int64_t>(animation.Frames)),
+                   "number of frames") +
+         EntryLine(kFpsKey, FramesPerSecondText(animation.FramesPerSecond), "frames per second") +
+         EntryLine(kLoopKey, animation.Loop ? "true" : "false", "there and back within the frames");
+}
+
 std::string AnnotationEntries(const TAnnotations& annotations) {
   const TAnnotations defaults;
   std::string entries;
@@ -806,7 +896,7 @@ std::string SceneToText(const TScene& scene) {
   // The keys of the parameter lines stand at the top level, before the surfaces' tables.
   return text + ModeEntry(kDepthKey, scene) + ModeEntry(kShadingKey, scene) +
          GridLineEntries(scene.GridLines) + AnnotationEntries(scene.Annotations) +
-         SurfacesText(scene);
+         SurfacesText(scene) + AnimationText(scene.Animation);
 }
 
 TSceneResult LoadScene(const std::string& path) {
@@ -836,6 +926,9 @@ std::optional<std::string> SaveScene(const std::string& path, const TScene& scen
     return CannotWriteText(path, "the value a surface is coloured by is not UTF-8");
   if (!IsUtf8(scene.Panel.SurfaceName))
     return CannotWriteText(path, "the text of key " + Quoted(kNameKey) + " is not UTF-8");
+  for (const TMovingValue& value : scene.Animation.Moving)
+    if (!IsUtf8(value.Name))
+      return CannotWriteText(path, "the text of key " + Quoted(kAnimateKey) + " is not UTF-8");
   for (const auto& entry : AnnotationTexts(scene.Annotations))
     if (!IsUtf8(*entry.text))
       return CannotWriteText(path, "the text of key " + Quoted(entry.key) + " is not UTF-8");

@@ -224,6 +224,59 @@ INSTANTIATE_TEST_SUITE_P(
                       "or comments, saw '\\u001B'"}),
     CaseName<TRefusedScene>);
 
+INSTANTIATE_TEST_SUITE_P(
+    Animations, RefusedSceneTest,
+    testing::Values(
+        TRefusedScene{"AnimationAsAText", "animation = 'alfa-view=10..370'\n",
+                      "line 1: key 'animation' must be a table [animation]"},
+        TRefusedScene{"NothingMoves", "x = 'r'\n[animation]\nframes = 4\n",
+                      "line 2: the animation needs the key 'animate', such as animate = "
+                      "['alfa-view=10..370']"},
+        TRefusedScene{
+            "NoValueMoves", "[animation]\nanimate = []\n",
+            "line 2: key 'animate' must be a list of texts in quotes, each NAME=FROM..TO, "
+            "such as ['alfa-view=10..370', 'a=0..3']"},
+        TRefusedScene{
+            "MovingAsOneText", "[animation]\nanimate = 'dist=20..30'\n",
+            "line 2: key 'animate' must be a list of texts in quotes, each NAME=FROM..TO, "
+            "such as ['alfa-view=10..370', 'a=0..3']"},
+        TRefusedScene{
+            "MovingAsANumber", "[animation]\nanimate = ['dist=20..30',\n  5]\n",
+            "line 3: key 'animate' must be a list of texts in quotes, each NAME=FROM..TO, "
+            "such as ['alfa-view=10..370', 'a=0..3']"},
+        TRefusedScene{"RangeOfThreePoints", "[animation]\nanimate = ['dist=20...30']\n",
+                      "line 2: key 'animate': cannot read 'dist=20...30' (use NAME=FROM..TO, "
+                      "such as alfa-view=10..370)"},
+        TRefusedScene{"RangeOfNoNumber", "[animation]\nanimate = ['dist=a..30']\n",
+                      "line 2: key 'animate': cannot read the range 'a..30' (FROM and TO must "
+                      "be numbers, as in 0..3 or -1.5 .. 2.5)"},
+        TRefusedScene{"ControlCharacterInAName", "[animation]\nanimate = ['\\u001b=1..2']\n",
+                      "line 2: key 'animate': '\\u001b' is neither a box that moves (alfa-view, "
+                      "beta-view, dist, alfa-light, beta-light, x1, x2, y1) nor a definition"},
+        TRefusedScene{"UnknownName", "[animation]\nanimate = ['a=0..1']\n",
+                      "line 2: key 'animate': 'a' is neither a box that moves (alfa-view, "
+                      "beta-view, dist, alfa-light, beta-light, x1, x2, y1) nor a definition"},
+        TRefusedScene{"NameTwice", "[animation]\nanimate = ['dist=1..2', 'dist=2..3']\n",
+                      "line 2: key 'animate': 'dist' moves twice"},
+        TRefusedScene{"NoFrames", "[animation]\nanimate = ['dist=1..2']\nframes = 0\n",
+                      "line 3: key 'frames' must be a whole number from 1 to 100000"},
+        TRefusedScene{"FramesAsAFloat", "[animation]\nanimate = ['dist=1..2']\nframes = 4.0\n",
+                      "line 3: key 'frames' must be a whole number from 1 to 100000"},
+        TRefusedScene{"NoFrameRate", "[animation]\nanimate = ['dist=1..2']\nfps = 0\n",
+                      "line 3: key 'fps' must be a number above 0 and at most 1000"},
+        TRefusedScene{"FrameRateAsAText", "[animation]\nanimate = ['dist=1..2']\nfps = '30'\n",
+                      "line 3: key 'fps' must be a number above 0 and at most 1000"},
+        TRefusedScene{"FrameRateOfNoNumber", "[animation]\nanimate = ['dist=1..2']\nfps = nan\n",
+                      "line 3: key 'fps' must be a number above 0 and at most 1000"},
+        TRefusedScene{"LoopAsAText", "[animation]\nanimate = ['dist=1..2']\nloop = 'yes'\n",
+                      "line 3: key 'loop' must be true or false"},
+        TRefusedScene{"UnknownKeyOfTheAnimation",
+                      "[animation]\nanimate = ['dist=1..2']\nalfa-view = 3\n",
+                      "line 3: unknown key 'alfa-view' of the animation"},
+        TRefusedScene{"AnimationOfASurface", "[[surface]]\nanimation = 1\n",
+                      "line 2: unknown key 'animation' of a surface"}),
+    CaseName<TRefusedScene>);
+
 TEST(SceneText, RefusesValuesInTheRangeOfNoKey) {
   // The channel's error is also the error of a negative channel and of one that is no number.
   for (const char* text : {"right-color = [1, 2, -1]\n", "right-color = [1, 2, '3']\n",
@@ -415,6 +468,11 @@ TEST_F(SceneFileTest, RefusesToSaveATextThatIsNotUtf8) {
   const std::string path = PathOf("bytes.toml");
   EXPECT_EQ(SaveScene(path, scene),
             "cannot write '" + path + "': the text of key 'y' is not UTF-8");
+  EXPECT_FALSE(std::filesystem::exists(path));
+  scene = TScene{};
+  scene.Animation.Moving = {{"a\xff", 0, 1}};
+  EXPECT_EQ(SaveScene(path, scene),
+            "cannot write '" + path + "': the text of key 'animate' is not UTF-8");
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
@@ -669,6 +727,43 @@ TEST(SceneCommandLine, NamesOnlyWhatDiffersFromTheDefaults) {
   EXPECT_EQ(SceneToCommandLine(scene),
             "penumbrix-render --z '(sqr(r)-sqr(s))/5' --define 'a = 2' --define 'b = a'\\''s' "
             "--segm 40 --wrong-color 1,2,3 --antialias 2");
+}
+
+// An animation is written as a table after the surfaces, only where something moves, reads
+// back as it was, and copies as the options that make it.
+TEST(SceneText, HoldsTheAnimation) {
+  TScene scene;
+  scene.Panel.Definitions = "a = 1.5 in 0 .. 3";
+  scene.Panel.MoreSurfaces.emplace_back();
+  scene.Animation.Moving = {{"alfa-view", 10, 370}, {"a", -0.25, 3}};
+  scene.Animation.Frames = 48;
+  scene.Animation.FramesPerSecond = 12.5;
+  scene.Animation.Loop = true;
+  const std::string text = SceneToText(scene);
+  EXPECT_THAT(text, HasSubstr("\n[animation]  # the values that move over the frames\n"));
+  EXPECT_THAT(text, HasSubstr("\nanimate = ['alfa-view=10..370', 'a=-0.25..3']\n"
+                              "frames = 48                       # number of frames\n"
+                              "fps = 12.5 "));
+  EXPECT_THAT(text, HasSubstr("\nloop = true "));
+  EXPECT_GT(text.find("[animation]"), text.find("[[surface]]"));
+  const TSceneResult parsed = ParseScene(text);
+  ASSERT_TRUE(parsed.Scene) << parsed.Error << "\n" << text;
+  EXPECT_TRUE(*parsed.Scene == scene) << text;
+  EXPECT_THAT(SceneToCommandLine(scene),
+              HasSubstr(" --add-surface --animate alfa-view=10..370 --animate a=-0.25..3 "
+                        "--frames 48 --fps 12.5 --loop"));
+  // The table's keys but what moves keep their defaults, and a whole rate is written bare.
+  const TSceneResult least = ParseScene("[animation]\nanimate = [\"dist = 20 .. 30\"]\n");
+  ASSERT_TRUE(least.Scene) << least.Error;
+  TAnimation expected;
+  expected.Moving = {{"dist", 20, 30}};
+  EXPECT_TRUE(least.Scene->Animation == expected);
+  EXPECT_THAT(SceneToText(*least.Scene), HasSubstr("\nfps = 30 "));
+  EXPECT_EQ(SceneToCommandLine(*least.Scene), "penumbrix-render --animate dist=20..30");
+  // Nothing that moves, nothing written: a still's scene is as it always was.
+  TScene still;
+  still.Animation.Frames = 5;
+  EXPECT_THAT(SceneToText(still), testing::Not(HasSubstr("animat")));
 }
 
 // Only what differs from the animation's defaults is written, in the order the options read.
