@@ -851,6 +851,12 @@ void TControl_Panel::KeepAnnotations(const TScene& scene) {
   annotations_ = scene.Annotations;
 }
 
+void TControl_Panel::SetAnnotations(const TAnnotations& annotations) {
+  annotations_ = annotations;
+  if (plotter_->QuadCount > 0) Plocha();
+  emit AnnotationsChanged();
+}
+
 void TControl_Panel::SetOtherSurfaces(const TPanelModel& scene) {
   const TSurfaceTexts first = surfaces_.front();
   surfaces_.assign(1, TSurfaceTexts());

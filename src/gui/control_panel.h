@@ -166,6 +166,10 @@ class TControl_Panel : public QWidget {
   // The axes and title of the scene opened last, which SceneToDraw carries on, so that a scene
   // saved or copied as a command keeps them.
   void KeepAnnotations(const TScene& scene);
+  // The axes, title and axis names the next run draws, and a new choice of them, which draws a
+  // picture on show again.
+  const TAnnotations& Annotations() const { return annotations_; }
+  void SetAnnotations(const TAnnotations& annotations);
   void Exit();
   void Plocha();
   // Fits the picture window to the surface (and what room is left to its shadow), shows the
@@ -210,6 +214,8 @@ class TControl_Panel : public QWidget {
   void RunEnded();
   // The user has shown or hidden a surface in the list.
   void SurfaceVisibilityChanged();
+  // The axes, the title or an axis name was changed from the view window's menu.
+  void AnnotationsChanged();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

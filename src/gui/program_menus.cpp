@@ -7,6 +7,7 @@
 
 #include "animate_dialog.h"
 #include "antialias_menu.h"
+#include "axes_menu.h"
 #include "colour_by_menu.h"
 #include "control_panel.h"
 #include "grid_lines_menu.h"
@@ -96,6 +97,7 @@ TSceneMenu* InstallProgramMenus(TControl_Panel& panel, TMeshMenuHooks meshHooks)
       AddGridLinesMenu(menu, panel.Plotter().GridLines().every,
                        [&panel](int32_t every) { return UseGridLines(panel, every); });
   AddColourByMenus(menu, panel);
+  AddAxesMenus(menu, panel);
   QAction* scenesSeparator = menu.addSeparator();
   QMenu* gallery = new QMenu(QStringLiteral("Gallery"), &menu);
   gallery->setObjectName(QStringLiteral("GalleryMenu"));

@@ -87,6 +87,7 @@ void TSceneHistory::WatchActions() {
   connect(&panel_, &TControl_Panel::RunEnded, this, &TSceneHistory::TakeStep);
   connect(&panel_.Steering(), &TViewSteering::DragEnded, this, &TSceneHistory::TakeStep);
   connect(&panel_, &TControl_Panel::SurfaceVisibilityChanged, this, &TSceneHistory::TakeStep);
+  connect(&panel_, &TControl_Panel::AnnotationsChanged, this, &TSceneHistory::TakeStep);
   for (QPushButton* button :
        {panel_.rightColorButton, panel_.wrongColorButton, panel_.addSurfaceButton,
         panel_.duplicateSurfaceButton, panel_.removeSurfaceButton}) {

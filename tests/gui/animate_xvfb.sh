@@ -67,8 +67,9 @@ xdotool mouseup 1
 expect_value_drawn slider 2
 
 # Animate... in the view window's menu: below Save Picture, Copy Picture, Reset View, Export
-# Mesh, Depth, Shading, Parameter lines, Colour by, Colour map, Colour both sides and Colour bars.
-choose_in_view_menu Down Down Down Down Down Down Down Down Down Down Down Down Return
+# Mesh, Depth, Shading, Parameter lines, Colour by, Colour map, Colour both sides, Colour bars,
+# Axes and Title and Axis Names.
+choose_in_view_menu Down Down Down Down Down Down Down Down Down Down Down Down Down Down Return
 dialog=$(timeout 10 xdotool search --sync --onlyvisible --name '^Animate$' | head -n 1)
 [ -n "$dialog" ] || fail "the Animate dialog did not appear"
 xdotool windowfocus --sync "$dialog"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -21,21 +22,22 @@ void FillRectangle(TCanvas& canvas, int32_t left, int32_t top, int32_t width, in
   }
 }
 
-int32_t TicksWithin(TValueRange range, double step) {
-  return static_cast<int32_t>(std::floor(range.high / step) - std::ceil(range.low / step) + 1);
+// How far a label keeps from what it stands beside, and from the canvas's edge, as a share of its
+// size.
+int32_t LabelGap(int32_t labelPixels) {
+  return std::max(labelPixels / 3, 1);
 }
 
-// The step of the ticks: of the steps 1, 2 and 5 times a power of ten, the largest that leaves
-// kFewestBarTicks multiples of it in the range. Starting from the power of ten at or above the
-// range's width, a tenth of it leaves at least one tick, a fiftieth at least five.
-double TickStep(TValueRange range) {
-  const double power = std::pow(10.0, std::ceil(std::log10(range.high - range.low)));
-  constexpr double kMantissas[] = {1.0, 0.5, 0.2};
-  constexpr int32_t kMostTries = 6;
-  for (int32_t k = 0;; ++k) {
-    const double step = power * kMantissas[k % 3] / std::pow(10.0, k / 3);
-    if (k == kMostTries || TicksWithin(range, step) >= kFewestBarTicks) return step;
-  }
+TTextStyle LabelStyle(TPixelScale scale) {
+  return {.pixelSize = std::max(ScaledPixels(scale, kLabelPixels), 1),
+          .colour = kBarInk,
+          .halo = kWhite,
+          .haloPixels = std::max(ScaledPixels(scale, kHaloPixels), 1)};
+}
+
+// The column where text `width` wide and starting at `left` keeps inside the canvas's right edge.
+double KeptInside(double left, int32_t width, int32_t canvasWidth, int32_t margin) {
+  return std::max(0.0, std::min(left, static_cast<double>(canvasWidth - margin - width)));
 }
 
 }  // namespace
@@ -51,15 +53,16 @@ TColourBarPlace ColourBarPlace(int32_t canvasWidth, int32_t canvasHeight, TPixel
   return place;
 }
 
-TBarTicks BarTicks(TValueRange range) {
-  TBarTicks ticks;
-  const double step = TickStep(range);
-  const double first = std::ceil(range.low / step), last = std::floor(range.high / step);
-  for (double k = first; k <= last && ticks.count < static_cast<int32_t>(ticks.values.size());
-       ++k) {
-    ticks.values[ticks.count++] = k * step;
+std::vector<TTick> BarTicks(TValueRange range) {
+  // The nice ticks reach to a tick at or beyond each end; only those on the bar are drawn. A
+  // tick off an end by rounding alone is on it.
+  const double slack = 1e-9 * std::fabs(range.high - range.low);
+  std::vector<TTick> inside;
+  for (TTick& tick : NiceTicks(range.low, range.high).ticks) {
+    if (tick.value >= range.low - slack && tick.value <= range.high + slack)
+      inside.push_back(std::move(tick));
   }
-  return ticks;
+  return inside;
 }
 
 int32_t BarRowOf(const TColourBarPlace& place, TValueRange range, double value) {
@@ -68,7 +71,8 @@ int32_t BarRowOf(const TColourBarPlace& place, TValueRange range, double value) 
 }
 
 void DrawColourBar(TCanvas& canvas, const TColourBarPlace& place, TPixelScale scale, TColourMap map,
-                   TValueRange range, std::string_view name) {
+                   TValueRange range, const std::vector<TTick>& ticks, std::string_view name,
+                   TFont* font) {
   const int32_t line = ScaledPixels(scale, 1);
   FillRectangle(canvas, place.left - line, place.top - line, place.width + 2 * line,
                 place.height + 2 * line, kBarInk);
@@ -79,15 +83,36 @@ void DrawColourBar(TCanvas& canvas, const TColourBarPlace& place, TPixelScale sc
         place.height > 1 ? (fromBottom * last + (place.height - 1) / 2) / (place.height - 1) : 0;
     FillRectangle(canvas, place.left, place.top + row, place.width, 1, ColourMapEntry(map, entry));
   }
-  const TBarTicks ticks = BarTicks(range);
   const int32_t tickLeft = place.left + place.width + line;
-  for (int32_t k = 0; k < ticks.count; ++k) {
-    const int32_t row = BarRowOf(place, range, ticks.values[k]);
+  for (const TTick& tick : ticks) {
+    const int32_t row = BarRowOf(place, range, tick.value);
     FillRectangle(canvas, tickLeft, row - line / 2, ScaledPixels(scale, kTickLength), line,
                   kBarInk);
   }
-  DrawColourBarLabels(canvas, place, scale, ticks, range, name);
+  if (font != nullptr) DrawColourBarLabels(canvas, place, scale, ticks, range, name, *font);
 }
 
-void DrawColourBarLabels(TCanvas&, const TColourBarPlace&, TPixelScale, const TBarTicks&,
-                         TValueRange, std::string_view) {}
+void DrawColourBarLabels(TCanvas& canvas, const TColourBarPlace& place, TPixelScale scale,
+                         const std::vector<TTick>& ticks, TValueRange range, std::string_view name,
+                         TFont& font) {
+  const TTextStyle style = LabelStyle(scale);
+  const int32_t gap = LabelGap(style.pixelSize);
+  const int32_t margin = gap + style.haloPixels;
+  const int32_t line = ScaledPixels(scale, 1);
+  int32_t widest = 0;
+  for (const TTick& tick : ticks)
+    widest = std::max(widest, font.Measure(tick.label, style.pixelSize).Width());
+  const double labelLeft =
+      KeptInside(place.left + place.width + line + ScaledPixels(scale, kTickLength) + gap, widest,
+                 canvas.Width(), margin);
+  for (const TTick& tick : ticks) {
+    font.DrawText(canvas, tick.label, labelLeft, BarRowOf(place, range, tick.value),
+                  {THorizontalAnchor::Left, TVerticalAnchor::Middle}, style);
+  }
+  if (name.empty()) return;
+  const int32_t nameWidth = font.Measure(name, style.pixelSize).Width();
+  const double nameLeft =
+      KeptInside(place.left + (place.width - nameWidth) / 2.0, nameWidth, canvas.Width(), margin);
+  font.DrawText(canvas, name, nameLeft, place.top - line - gap,
+                {THorizontalAnchor::Left, TVerticalAnchor::Bottom}, style);
+}

@@ -2,13 +2,15 @@
 // end at the top, in a frame, with tick marks at round values. It is neither lit nor shaded.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "render/canvas.h"
 #include "render/colour_maps.h"
 #include "render/shadow_floor.h"
+#include "render/text.h"
+#include "render/ticks.h"
 
 // The rectangle of a bar's colours on the canvas, its frame and ticks outside it.
 struct TColourBarPlace {
@@ -24,24 +26,22 @@ struct TColourBarPlace {
 TColourBarPlace ColourBarPlace(int32_t canvasWidth, int32_t canvasHeight, TPixelScale scale,
                                int32_t index, int32_t count);
 
-// The tick values of a range: the multiples of the largest step (1, 2 or 5 times a power of ten)
-// that gives at least kFewestBarTicks of them inside it, low to high.
-inline constexpr int32_t kFewestBarTicks = 4;
-struct TBarTicks {
-  std::array<double, 16> values{};
-  int32_t count = 0;
-};
-TBarTicks BarTicks(TValueRange range);
+// The ticks of a range: those of the axes' nice ticks over it that lie inside it, low to high.
+std::vector<TTick> BarTicks(TValueRange range);
 
 // The row of the canvas at which a value of the range lies on a bar.
 int32_t BarRowOf(const TColourBarPlace& place, TValueRange range, double value);
 
 // The bar of a map over a range: its colours row by row, the map's first entry on the bottom row
-// and its last on the top row, its frame and its ticks, and its labels (DrawColourBarLabels).
+// and its last on the top row, its frame and the marks of its ticks (BarTicks of the range), and
+// with a font their labels (DrawColourBarLabels).
 void DrawColourBar(TCanvas& canvas, const TColourBarPlace& place, TPixelScale scale, TColourMap map,
-                   TValueRange range, std::string_view name);
+                   TValueRange range, const std::vector<TTick>& ticks, std::string_view name,
+                   TFont* font = nullptr);
 
-// The labels of a bar: each tick's value beside it and the value's name above the bar. The
-// picture has no text yet, so this draws nothing; it is the one place that will draw them.
+// The labels of a bar: each tick's value right of its mark and the value's name above the bar,
+// at the default picture's label size enlarged by the scale, shifted left where they would
+// reach past the canvas's right edge.
 void DrawColourBarLabels(TCanvas& canvas, const TColourBarPlace& place, TPixelScale scale,
-                         const TBarTicks& ticks, TValueRange range, std::string_view name);
+                         const std::vector<TTick>& ticks, TValueRange range, std::string_view name,
+                         TFont& font);

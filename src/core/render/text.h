@@ -25,6 +25,12 @@ struct TFontLookup {
 };
 TFontLookup FindDefaultFont();
 
+// The sizes of the default picture's text in pixels, enlarged with the picture: labels, the
+// title, and the halo about every glyph.
+inline constexpr int32_t kLabelPixels = 11;
+inline constexpr int32_t kTitlePixels = 15;
+inline constexpr int32_t kHaloPixels = 1;
+
 // Which point of the text's box lies at the position given.
 enum class THorizontalAnchor : uint8_t { Left, Centre, Right };
 enum class TVerticalAnchor : uint8_t { Top, Middle, Bottom };

@@ -155,14 +155,16 @@ bool TPlotter::UseSceneSettings(const TScene& scene, RunHost& host) {
     host.showErrorDetails(PlainRunError(*refusal));
     return false;
   }
-  if (!UseFont(scene.Annotations, host)) return false;
+  if (!UseFont(scene, host)) return false;
   annotations_ = scene.Annotations;
   colourSource_ = &scene;
   return true;
 }
 
-bool TPlotter::UseFont(const TAnnotations& annotations, RunHost& host) {
-  if (!annotations.HasText()) return true;
+bool TPlotter::UseFont(const TScene& scene, RunHost& host) {
+  const TAnnotations& annotations = scene.Annotations;
+  const bool labelsBars = scene.ColourBars && ColoursByValue(scene.Panel);
+  if (!annotations.HasText() && !labelsBars) return true;
   std::string file = annotations.fontFile, error;
   if (file.empty()) {
     const TFontLookup lookup = FindDefaultFont();
@@ -646,7 +648,8 @@ void TPlotter::DrawColourBars() {
   for (int32_t k = 0; k < drawn; ++k) {
     const TColourBar& bar = colourBars_.bars[k];
     DrawColourBar(canvas, ColourBarPlace(canvas.Width(), canvas.Height(), scale, k, drawn), scale,
-                  bar.colourBy->Map, bar.range, bar.colourBy->Value);
+                  bar.colourBy->Map, bar.range, BarTicks(bar.range), bar.colourBy->Value,
+                  font_.get());
   }
 }
 
@@ -720,7 +723,7 @@ void TPlotter::PaintSurface(RunHost& host) {
 TAnnotationPainter TPlotter::AnnotationPainter() {
   // Sizes as in the default picture, enlarged with it as the shadow's blur is.
   const TPixelScale scale{pictureSize_.Antialias * pictureSize_.ClientWidth, kClientWidth};
-  constexpr int32_t kLineWidth = 1, kLabelPixels = 11, kTitlePixels = 15, kHaloPixels = 1;
+  constexpr int32_t kLineWidth = 1;
   return {.canvas = Draw3D.Canvas,
           .camera = Draw3D.Camera,
           .font = *font_,

@@ -199,7 +199,7 @@ class TPlotter {
   void SizeDepthBuffer();
   // The font of the scene's texts, loaded once for as long as the file stays the same; false
   // when it cannot be had, which has been shown.
-  bool UseFont(const TAnnotations& annotations, RunHost& host);
+  bool UseFont(const TScene& scene, RunHost& host);
   TAnnotationPainter AnnotationPainter();
   void TakeModeStores(int32_t capacity);
   // The quads the visible surfaces of the panel need, by their segment boxes as a run reads them.

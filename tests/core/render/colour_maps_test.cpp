@@ -3,11 +3,14 @@
 // entry at its bottom and its last at its top, in a black frame, with ticks at round values.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "case_name.h"
 #include "render/colour_bar.h"
 #include "render/colour_maps.h"
+#include "render/text.h"
 
 namespace {
 
@@ -33,7 +36,7 @@ TEST_P(MapEndsTest, AreThePublishedEndColoursAndTheBarShowsThem) {
   canvas.SetSize(505, 355);
   const TPixelScale scale{2, 1};
   const TColourBarPlace place = ColourBarPlace(canvas.Width(), canvas.Height(), scale, 0, 1);
-  DrawColourBar(canvas, place, scale, c.map, {-1.0, 1.0}, "z");
+  DrawColourBar(canvas, place, scale, c.map, {-1.0, 1.0}, BarTicks({-1.0, 1.0}), "z");
   const int32_t middle = place.left + place.width / 2;
   EXPECT_EQ(canvas.GetPixel({middle, place.top + place.height - 1}), c.first);
   EXPECT_EQ(canvas.GetPixel({middle, place.top}), c.last);
@@ -83,23 +86,64 @@ TEST(MapColour, CoolwarmIsNearlyWhiteInItsMiddle) {
   }
 }
 
-TEST(BarTicks, AreRoundValuesInsideTheRange) {
+TEST(BarTicks, AreTheNiceTicksInsideTheRange) {
   const struct {
     TValueRange range;
-    std::vector<double> ticks;
+    std::vector<std::string> labels;
   } cases[] = {
-      {{0, 1}, {0, 0.2, 0.4, 0.6, 0.8, 1}},
-      {{-2.3, 4.1}, {-2, 0, 2, 4}},
-      {{0.125, 1.875}, {0.2, 0.4, 0.6, 0.8, 1, 1.2, 1.4, 1.6, 1.8}},
-      {{-1, 1}, {-1, -0.5, 0, 0.5, 1}},
-      {{1000, 1010}, {1000, 1002, 1004, 1006, 1008, 1010}},
-      {{-0.03, 0.07}, {-0.02, 0, 0.02, 0.04, 0.06}},
+      {{0, 1}, {"0", "0.2", "0.4", "0.6", "0.8", "1"}},
+      {{-2.3, 4.1}, {"-2", "0", "2", "4"}},
+      {{-1, 1}, {"-1", "-0.5", "0", "0.5", "1"}},
+      {{1000, 1010}, {"1000", "1002", "1004", "1006", "1008", "1010"}},
+      {{-0.03, 0.07}, {"-0.02", "0", "0.02", "0.04", "0.06"}},
+      // A range that is an end's rounding off a tick keeps that tick.
+      {{0.1 + 0.2, 0.7}, {"0.3", "0.4", "0.5", "0.6", "0.7"}},
   };
   for (const auto& c : cases) {
-    const TBarTicks ticks = BarTicks(c.range);
-    const std::vector<double> got(ticks.values.begin(), ticks.values.begin() + ticks.count);
-    ASSERT_EQ(got.size(), c.ticks.size()) << c.range.low << ".." << c.range.high;
-    for (size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(got[k], c.ticks[k], 1e-12);
+    std::vector<std::string> labels;
+    for (const TTick& tick : BarTicks(c.range)) {
+      labels.push_back(tick.label);
+      EXPECT_GE(tick.value, c.range.low - 1e-12);
+      EXPECT_LE(tick.value, c.range.high + 1e-12);
+    }
+    EXPECT_EQ(labels, c.labels) << c.range.low << ".." << c.range.high;
+  }
+}
+
+// The labels go right of the tick marks and above the frame, never over the bar, and stay
+// inside the canvas also for the rightmost bar with long numbers.
+TEST(ColourBarLabels, StandClearOfTheBarAndInsideTheCanvas) {
+  const TFontLookup lookup = FindDefaultFont();
+  ASSERT_TRUE(lookup.file) << lookup.error;
+  std::string error;
+  const std::unique_ptr<TFont> font = TFont::Load(*lookup.file, error);
+  ASSERT_NE(font, nullptr) << error;
+  for (const TPixelScale scale : {TPixelScale{1, 1}, TPixelScale{4, 1}}) {
+    TCanvas plain, labelled;
+    for (TCanvas* canvas : {&plain, &labelled})
+      canvas->SetSize(505 * scale.Pixels, 355 * scale.Pixels);
+    const TColourBarPlace place = ColourBarPlace(plain.Width(), plain.Height(), scale, 0, 1);
+    const TValueRange range{-0.0125, 0.0125};
+    const std::vector<TTick> ticks = BarTicks(range);
+    DrawColourBar(plain, place, scale, TColourMap::Viridis, range, ticks, "sin(r)*s");
+    DrawColourBar(labelled, place, scale, TColourMap::Viridis, range, ticks, "sin(r)*s",
+                  font.get());
+    const int32_t frameRight = place.left + place.width + ScaledPixels(scale, 1);
+    const int32_t tickRight = frameRight + ScaledPixels(scale, 4);
+    int32_t beside = 0, above = 0;
+    for (int32_t y = 0; y < plain.Height(); ++y) {
+      for (int32_t x = 0; x < plain.Width(); ++x) {
+        if (plain.GetPixel({x, y}) == labelled.GetPixel({x, y})) continue;
+        const bool overBar = x >= place.left - 1 && x < frameRight && y >= place.top - 1 &&
+                             y <= place.top + place.height;
+        ASSERT_FALSE(overBar) << x << "," << y;
+        EXPECT_LT(x, plain.Width() - 1);
+        if (y < place.top - 1) ++above;
+        if (x >= tickRight && y >= place.top - 1) ++beside;
+      }
+    }
+    EXPECT_GT(beside, 0);
+    EXPECT_GT(above, 0);
   }
 }
 
