@@ -8,7 +8,12 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <dlfcn.h>
+
+#include <atomic>
 #include <cmath>
+#include <deque>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -17,13 +22,16 @@
 #include <utility>
 #include <vector>
 
+#include "animation/animation_export.h"
 #include "base/decimal.h"
 #include "base/fp_fault.h"
 #include "base/x87.h"
 #include "render/mesh_writer.h"
 #include "render/picture_writer.h"
 #include "render_options.h"
+#include "run/animation_plan.h"
 #include "run/fit.h"
+#include "run/frame_renderer.h"
 #include "run/mesh_export.h"
 #include "run/picture_memory.h"
 #include "run/plotter.h"
@@ -97,16 +105,29 @@ TPlotterShelf& Shelf() {
   return *shelf;
 }
 
-// A plotter for one call, set up as penumbrix-render sets up its own: the control words a new
-// process starts with (a library loaded into Python may have changed the calling thread's) and
-// no carry-over from an earlier run.
+// The control words a new process starts with, on the calling thread for as long as the guard
+// lives: a library loaded into Python may have changed the thread's.
+class TNewProcessControl {
+ public:
+  TNewProcessControl() : callersControl_(CurrentFloatingPointControl()) {
+    ApplyFloatingPointControl(kNewProcessControl);
+  }
+  ~TNewProcessControl() { ApplyFloatingPointControl(callersControl_); }
+  TNewProcessControl(const TNewProcessControl&) = delete;
+  TNewProcessControl& operator=(const TNewProcessControl&) = delete;
+
+ private:
+  // Extended precision, round to nearest, every fault masked; the SSE unit alike.
+  static constexpr TFloatingPointControl kNewProcessControl{0x037f, 0x1f80};
+  TFloatingPointControl callersControl_;
+};
+
+// A plotter for one call, set up as penumbrix-render sets up its own: a new process's control
+// words and no carry-over from an earlier run.
 class TPlotterLease {
  public:
   explicit TPlotterLease(int32_t threadCount)
-      : threadCount_(threadCount),
-        plotter_(Shelf().Take(threadCount)),
-        callersControl_(CurrentFloatingPointControl()) {
-    ApplyFloatingPointControl(kNewProcessControl);
+      : threadCount_(threadCount), plotter_(Shelf().Take(threadCount)) {
     plotter_->SetCarryOver(TCarryOver{});
   }
   // And the scene's picture size, for a call that samples or draws.
@@ -115,21 +136,16 @@ class TPlotterLease {
             plotter_->SetPictureSize({scene.ClientWidth, scene.ClientHeight, scene.Antialias}))
       throw TMemoryShortage{*error};
   }
-  ~TPlotterLease() {
-    ApplyFloatingPointControl(callersControl_);
-    Shelf().Give(threadCount_, std::move(plotter_));
-  }
+  ~TPlotterLease() { Shelf().Give(threadCount_, std::move(plotter_)); }
   TPlotterLease(const TPlotterLease&) = delete;
   TPlotterLease& operator=(const TPlotterLease&) = delete;
   TPlotter& operator*() const { return *plotter_; }
   TPlotter* operator->() const { return plotter_.get(); }
 
  private:
-  // Extended precision, round to nearest, every fault masked; the SSE unit alike.
-  static constexpr TFloatingPointControl kNewProcessControl{0x037f, 0x1f80};
+  TNewProcessControl control_;  // set before the plotter draws, put back after it is given back
   int32_t threadCount_;
   std::unique_ptr<TPlotter> plotter_;
-  TFloatingPointControl callersControl_;
 };
 
 // The top-limit rule as the renderer applies it before a run; its fault as the renderer tells it.
@@ -158,20 +174,23 @@ struct TRgbPicture {
   int32_t width = 0, height = 0;
 };
 
-TRgbPicture RgbOf(const TCanvas& canvas) {
-  TRgbPicture picture{
-      std::vector<uint8_t>(static_cast<size_t>(canvas.Width()) * canvas.Height() * 3),
-      canvas.Width(), canvas.Height()};
+TRgbPicture RgbOf(const TPixelRows& rows) {
+  TRgbPicture picture{std::vector<uint8_t>(static_cast<size_t>(rows.width) * rows.height * 3),
+                      rows.width, rows.height};
   uint8_t* out = picture.bytes.data();
-  for (int32_t row = 0; row < canvas.Height(); ++row) {
-    const uint8_t* bgr = canvas.ScanLine(row);
-    for (int32_t column = 0; column < canvas.Width(); ++column, bgr += 3, out += 3) {
+  for (int32_t row = 0; row < rows.height; ++row) {
+    const uint8_t* bgr = rows.bits + static_cast<ptrdiff_t>(row) * rows.stride;
+    for (int32_t column = 0; column < rows.width; ++column, bgr += 3, out += 3) {
       out[0] = bgr[2];
       out[1] = bgr[1];
       out[2] = bgr[0];
     }
   }
   return picture;
+}
+
+TRgbPicture RgbOf(const TCanvas& canvas) {
+  return RgbOf(TPixelRows{canvas.Bits(), canvas.Width(), canvas.Height(), canvas.Stride()});
 }
 
 py::array_t<uint8_t> ToArray(TRgbPicture picture) {
@@ -199,6 +218,176 @@ py::array_t<uint8_t> Render(const TScene& scene, int32_t threadCount) {
   }
   WarnInPython(host.Warnings());
   return ToArray(std::move(picture));
+}
+
+// The animation of the scene with the values that move, each as --animate reads it
+// ("alfa-view=10..370", "a=0..3"); ValueError with the message where one cannot be read or moves
+// nothing in the scene.
+TAnimation AnimationOf(const TScene& scene, const std::vector<std::string>& moving, int32_t frames,
+                       double framesPerSecond, bool loop) {
+  TAnimation animation{{}, frames, framesPerSecond, loop};
+  for (const std::string& text : moving) {
+    TMovingValueResult read = ParseMovingValue(text);
+    if (!read.Value) throw py::value_error(read.Error);
+    animation.Moving.push_back(std::move(*read.Value));
+  }
+  if (std::string problem = AnimationProblem(animation, scene.Panel); !problem.empty())
+    throw py::value_error(problem);
+  return animation;
+}
+
+// The texts --animate reads back for what moves.
+std::vector<std::string> MovingTexts(const TAnimation& animation) {
+  std::vector<std::string> texts;
+  for (const TMovingValue& value : animation.Moving) texts.push_back(MovingValueText(value));
+  return texts;
+}
+
+// The warnings of the drawing threads, each once, told in Python by the thread that holds the GIL.
+class TWarningList {
+ public:
+  void Add(const std::string& text) {
+    const std::lock_guard lock(mutex_);
+    if (std::find(texts_.begin(), texts_.end(), text) == texts_.end()) texts_.push_back(text);
+  }
+  void WarnNew() {
+    std::vector<std::string> fresh;
+    {
+      const std::lock_guard lock(mutex_);
+      fresh.assign(texts_.begin() + static_cast<ptrdiff_t>(told_), texts_.end());
+      told_ = texts_.size();
+    }
+    WarnInPython(fresh);
+  }
+  TWarningTaker Taker() {
+    return [this](const std::string& text) { Add(text); };
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> texts_;
+  size_t told_ = 0;
+};
+
+// A frame renderer for the animation, its pictures sized for the scene.
+std::unique_ptr<TFrameRenderer> FrameRendererFor(const TScene& scene, int32_t frames,
+                                                 int32_t threadCount) {
+  std::unique_ptr<TFrameRenderer> renderer;
+  try {
+    renderer = std::make_unique<TFrameRenderer>(threadCount, frames);
+  } catch (const std::bad_alloc&) {
+    throw TMemoryShortage{std::string(kNotEnoughMemoryForStores)};
+  }
+  if (const auto error = renderer->SetPictureSize(scene)) throw TMemoryShortage{*error};
+  return renderer;
+}
+
+// The frames of an animation as an iterator of pictures. Each call that finds none waiting draws
+// the next few, as many as there are plotters and twice that, at once and without the GIL.
+class TFrameStream {
+ public:
+  TFrameStream(TScene scene, TAnimation animation, int32_t threadCount)
+      : scene_(std::move(scene)), animation_(std::move(animation)), threadCount_(threadCount) {}
+
+  py::array_t<uint8_t> Next() {
+    if (waiting_.empty()) DrawAhead();
+    if (waiting_.empty()) throw py::stop_iteration();
+    TRgbPicture picture = std::move(waiting_.front());
+    waiting_.pop_front();
+    return ToArray(std::move(picture));
+  }
+  int32_t Length() const { return animation_.Frames; }
+
+ private:
+  static constexpr int32_t kBatchesPerPlotter = 2;
+
+  void DrawAhead() {
+    if (next_ >= animation_.Frames) return;
+    TFramesResult result;
+    {
+      py::gil_scoped_release released;
+      const TNewProcessControl control;
+      if (!renderer_) renderer_ = FrameRendererFor(scene_, animation_.Frames, threadCount_);
+      const int32_t end =
+          std::min(animation_.Frames, next_ + renderer_->PlotterCount() * kBatchesPerPlotter);
+      std::vector<int32_t> frames;
+      for (int32_t frame = next_; frame < end; ++frame) frames.push_back(frame);
+      const std::atomic<bool> stop{false};
+      result = renderer_->Render(
+          scene_, animation_, frames,
+          [&](int32_t, const TPixelRows& pixels) {
+            waiting_.push_back(RgbOf(pixels));
+            return true;
+          },
+          warnings_.Taker(), stop);
+      next_ = end;
+    }
+    warnings_.WarnNew();
+    if (!result.Error.empty()) {
+      next_ = animation_.Frames;
+      waiting_.clear();
+      throw TRunFailure{PlainRunError(result.Error)};
+    }
+  }
+
+  TScene scene_;
+  TAnimation animation_;
+  int32_t threadCount_;
+  std::unique_ptr<TFrameRenderer> renderer_;
+  std::deque<TRgbPicture> waiting_;
+  int32_t next_ = 0;
+  TWarningList warnings_;
+};
+
+// Installed, the module is <prefix>/<PENUMBRIX_PYTHON_DIR>/penumbrix/_core...so, and the encoders
+// are under the same prefix, where the programs' place would not find them.
+void LookForEncodersUnderOwnPrefix() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<const void*>(&LookForEncodersUnderOwnPrefix), &info) == 0 ||
+      info.dli_fname == nullptr)
+    return;
+  std::error_code ignored;
+  const std::filesystem::path own = std::filesystem::canonical(info.dli_fname, ignored);
+  const std::string folder = own.parent_path().parent_path().string();
+  const std::string tail = "/" + std::string(PENUMBRIX_PYTHON_DIR);
+  if (folder.ends_with(tail)) LookForEncodersUnder(folder.substr(0, folder.size() - tail.size()));
+}
+
+// The formats of numbered pictures and animation files by the name, as -o reads them; ValueError
+// for another name.
+TAnimationFormat AnimationFormatOfPath(const std::string& path) {
+  const std::optional<TAnimationFormat> format = AnimationFormatOf(path);
+  if (!format) {
+    throw py::value_error("cannot write an animation named '" + path + "' (use a " +
+                          AnimationFileSuffixes() +
+                          " file, or numbered pictures such as 'frames/x-%04d.png')");
+  }
+  return *format;
+}
+
+// The renderer's animation to a file or numbered pictures. A file that cannot be written is an
+// OSError; a run's error a FormulaError, and no part of the file is left.
+void SaveAnimationFile(const TScene& scene, const TAnimation& animation, const std::string& path,
+                       std::optional<int32_t> crf, std::optional<int32_t> quality,
+                       int32_t threadCount) {
+  const TAnimationOutput output{path, AnimationFormatOfPath(path), crf, quality, TChroma::Full};
+  if (std::string refusal = OutputRefusal(output, animation.Frames); !refusal.empty())
+    RaiseOSError(refusal);
+  TWarningList warnings;
+  TExportResult result;
+  {
+    py::gil_scoped_release released;
+    const TNewProcessControl control;
+    const std::unique_ptr<TFrameRenderer> renderer =
+        FrameRendererFor(scene, animation.Frames, threadCount);
+    const std::atomic<bool> stop{false};
+    result = ExportAnimation(
+        *renderer, scene, animation, output, warnings.Taker(), [](int32_t, int32_t) {}, stop);
+  }
+  warnings.WarnNew();
+  if (result.Error.empty()) return;
+  if (result.RunError) throw TRunFailure{PlainRunError(result.Error)};
+  RaiseOSError(result.Error);
 }
 
 // An (H, W, 3) array of uint8 as the writers' blue, green and red rows.
@@ -486,6 +675,7 @@ constexpr const char* kFormulaErrorDoc =
 PYBIND11_MODULE(_core, m) {
   m.doc() = "The compiled part of penumbrix; use the package penumbrix.";
   m.attr("__version__") = PENUMBRIX_VERSION;
+  LookForEncodersUnderOwnPrefix();
   formulaErrorType = PyErr_NewExceptionWithDoc("penumbrix.FormulaError", kFormulaErrorDoc,
                                                PyExc_ValueError, nullptr);
   m.attr("FormulaError") = py::handle(formulaErrorType);
@@ -518,4 +708,23 @@ PYBIND11_MODULE(_core, m) {
   m.def("encode_png", &EncodePng, py::arg("picture"));
   m.def("write_picture", &WritePictureFile, py::arg("picture"), py::arg("path"));
   m.def("number_text", &NumberText, py::arg("value"));
+  m.attr("most_frames") = kMaxFrameCount;
+  m.attr("most_frames_per_second") = kMaxFramesPerSecond;
+  m.attr("most_crf") = py::make_tuple(kMostH264Crf, kMostVp9Crf);
+  m.attr("most_quality") = kMostWebPQuality;
+  m.def("animation_of", &AnimationOf, py::arg("scene"), py::arg("moving"), py::arg("frames"),
+        py::arg("frames_per_second"), py::arg("loop"));
+  m.def("scene_animation", [](const TScene& scene) {
+    return py::make_tuple(py::cast(MovingTexts(scene.Animation)), scene.Animation.Frames,
+                          scene.Animation.FramesPerSecond, scene.Animation.Loop);
+  });
+  py::class_<TAnimation>(m, "AnimationData", "What moves, over how many frames, at what rate.");
+  py::class_<TFrameStream>(m, "Frames", "The frames of an animation, drawn a few at a time.")
+      .def(py::init<TScene, TAnimation, int32_t>(), py::arg("scene"), py::arg("animation"),
+           py::arg("threads"))
+      .def("__iter__", [](TFrameStream& frames) -> TFrameStream& { return frames; })
+      .def("__next__", &TFrameStream::Next)
+      .def("__len__", &TFrameStream::Length);
+  m.def("save_animation", &SaveAnimationFile, py::arg("scene"), py::arg("animation"),
+        py::arg("path"), py::arg("crf"), py::arg("quality"), py::arg("threads"));
 }

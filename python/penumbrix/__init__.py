@@ -161,6 +161,19 @@ def _groups(prefix: str, keywords: Mapping[str, Any]) -> list[_Group]:
     return groups
 
 
+def _set_groups(values: Optional[Mapping[str, Number]]) -> list[_Group]:
+    """``set={'a': 2}`` as the options ``--set a=2``, each its own group."""
+    if values is None:
+        return []
+    if not isinstance(values, Mapping):
+        raise TypeError("set: expected a mapping of definitions' names to values")
+    groups: list[_Group] = []
+    for name, value in values.items():
+        keyword = f"set[{name!r}]"
+        groups.append((keyword, "--set", ["--set", f"{name}={_text(keyword, value)}"]))
+    return groups
+
+
 def _option_error(groups: list[_Group], message: str) -> OptionError:
     """The error of the first keyword whose options, with those before it, cannot be read."""
     for end in range(1, len(groups) + 1):
@@ -183,6 +196,50 @@ def _check_threads(threads: Optional[int]) -> int:
     if not 0 <= threads <= 1024:
         raise OptionError("threads", "--threads", f"{threads} is not from 0 (one per core) to 1024")
     return int(threads)
+
+
+def _moving_texts(animate: Mapping[str, tuple[Number, Number]]) -> list[str]:
+    """What moves as the texts of ``--animate``: ``{'a': (0, 3)}`` as ``'a=0..3'``."""
+    if not isinstance(animate, Mapping):
+        raise TypeError("animate: expected a mapping of names to (from, to)")
+    texts = []
+    for name, ends in animate.items():
+        keyword = f"animate[{name!r}]"
+        start, end = _values(keyword, ends, 2)
+        texts.append(f"{name}={start}..{end}")
+    return texts
+
+
+def _check_frames(frames: Any) -> int:
+    if isinstance(frames, bool) or not isinstance(frames, numbers.Integral):
+        raise TypeError("frames: expected a whole number")
+    if not 1 <= frames <= _core.most_frames:
+        raise OptionError("frames", "--frames", f"{frames} is not from 1 to {_core.most_frames}")
+    return int(frames)
+
+
+def _check_fps(fps: Any) -> float:
+    if isinstance(fps, bool) or not isinstance(fps, numbers.Real):
+        raise TypeError("fps: expected a number")
+    most = _core.most_frames_per_second
+    if not 0 < fps <= most:
+        raise OptionError("fps", "--fps", f"{fps} is not above 0 and at most {most:g}")
+    return float(fps)
+
+
+def _check_encoding(
+    keyword: str, option: str, value: Any, format_index: Optional[int], formats: str
+) -> None:
+    """``crf`` or ``quality``: a whole number within the format's range, for its formats only."""
+    if value is None:
+        return
+    if isinstance(value, bool) or not isinstance(value, numbers.Integral):
+        raise TypeError(f"{keyword}: expected a whole number")
+    if format_index is None:
+        raise OptionError(keyword, option, f"applies to {formats} only")
+    most = _core.most_crf[format_index] if keyword == "crf" else _core.most_quality
+    if not 0 <= value <= most:
+        raise OptionError(keyword, option, f"{value} is not from 0 to {most}")
 
 
 def write_picture(picture: numpy.ndarray, path: str) -> None:
@@ -247,6 +304,10 @@ class Surface:
         return f"penumbrix.Surface({given})"
 
 
+Frames = Iterator[numpy.ndarray]
+"""The frames of :meth:`Scene.animate`: an iterator of (H, W, 3) uint8 arrays with ``len()``."""
+
+
 class Mesh(NamedTuple):
     """A sampled surface as triangles.
 
@@ -280,7 +341,9 @@ class Scene:
     and higher), ``antialias`` (1 to 4), ``depth`` (``'painter'`` or ``'exact'``), ``shading``
     (``'flat'`` or ``'smooth'``), ``floor_colors`` (two colours; None: the first surface's),
     ``grid_lines`` (every how many segments a parameter line is drawn; 0 or None: none) and
-    ``grid_color``.
+    ``grid_color``. ``set={'a': 2}`` gives definitions already made (by ``definitions`` or a
+    scene file) new values, as ``--set a=2`` does: a parameter ``'a = 1.5 in 0 .. 3'`` keeps its
+    range and reads the new value.
 
     A value that cannot be read raises :class:`OptionError` (a ValueError) naming the keyword;
     one of the wrong type raises TypeError. A scene is a value: ``replace(**changes)`` gives a
@@ -314,6 +377,7 @@ class Scene:
         floor_colors: Optional[tuple[Color, Color]] = None,
         grid_lines: Optional[Union[int, str]] = None,
         grid_color: Optional[Color] = None,
+        set: Optional[Mapping[str, Number]] = None,  # noqa: A002 (the option's own name)
     ) -> None:
         given = locals()
         first = {k: given[k] for k in _SURFACE_OPTIONS}
@@ -322,6 +386,7 @@ class Scene:
             groups += _groups("", first)
         else:
             groups += self._surface_groups(surfaces, first)
+        groups += _set_groups(set)
         words = [word for _, _, group in groups for word in group]
         try:
             self._data = _core.scene_of_arguments(words)
@@ -409,6 +474,86 @@ class Scene:
     def save_mesh(self, path: str, threads: Optional[int] = None) -> None:
         """Writes the mesh as OBJ, STL or PLY, by the name's suffix, as ``--mesh`` does."""
         _core.save_mesh(self._data, str(path), _check_threads(threads))
+
+    # --- Animations ---
+
+    def animate(
+        self,
+        animate: Optional[Mapping[str, tuple[Number, Number]]] = None,
+        frames: Optional[int] = None,
+        fps: Optional[Number] = None,
+        loop: Optional[bool] = None,
+        threads: Optional[int] = None,
+    ) -> Frames:
+        """The frames of an animation, each an (H, W, 3) uint8 RGB array, in order.
+
+        ``animate`` maps what moves to where it goes from and to: a box by its option's name
+        without the dashes (``'alfa-view'``, ``'beta-view'``, ``'dist'``, ``'alfa-light'``,
+        ``'beta-light'``, ``'x1'``, ``'x2'``, ``'y1'``) or a definition by its name
+        (``{'a': (0, 3)}``). ``frames`` (1 to 100000), ``fps`` and ``loop`` (there and back)
+        are those of ``--frames``, ``--fps`` and ``--loop``; each left out keeps the scene's own
+        animation (a scene file's), or 60 frames, 30 per second, no loop.
+
+        Frame k is byte for byte the k-th numbered picture that ``penumbrix-render ...
+        --animate alfa-view=10..370 --frames N -o f-%04d.png`` writes, each drawn from the state
+        a new process starts from. The result is an iterator with ``len()``; a few frames are
+        drawn at once, on all the threads (None: one per core), without the GIL. An unknown
+        name or a value that cannot be used raises :class:`OptionError`; a formula's error,
+        when the frame that meets it is reached, :class:`FormulaError` naming the frame.
+        """
+        animation = self._animation(animate, frames, fps, loop)
+        return _core.Frames(self._data, animation, _check_threads(threads))
+
+    def save_animation(
+        self,
+        path: str,
+        animate: Optional[Mapping[str, tuple[Number, Number]]] = None,
+        frames: Optional[int] = None,
+        fps: Optional[Number] = None,
+        loop: Optional[bool] = None,
+        crf: Optional[int] = None,
+        quality: Optional[int] = None,
+        threads: Optional[int] = None,
+    ) -> None:
+        """Writes the animation as ``-o path`` does: MP4, WebM, GIF or animated WebP by the
+        name's suffix, or numbered pictures (``'frames/torus-%04d.png'``).
+
+        ``animate``, ``frames``, ``fps`` and ``loop`` as :meth:`animate` takes them; ``crf``
+        (MP4 0 to 51, WebM 0 to 63; None: the program's default) and ``quality`` (WebP 0 to
+        100, lossy; None: lossless) as ``--crf`` and ``--quality``. The file is put in place
+        only when it is whole. OSError where it cannot be written; :class:`FormulaError` for a
+        run's error, which leaves no file.
+        """
+        suffix = str(path).rpartition(".")[2].lower()
+        _check_encoding("crf", "--crf", crf, {"mp4": 0, "webm": 1}.get(suffix), ".mp4 and .webm")
+        _check_encoding("quality", "--quality", quality, 0 if suffix == "webp" else None, ".webp")
+        animation = self._animation(animate, frames, fps, loop)
+        threads = _check_threads(threads)
+        _core.save_animation(self._data, animation, str(path), crf, quality, threads)
+
+    def _animation(
+        self,
+        animate: Optional[Mapping[str, tuple[Number, Number]]],
+        frames: Optional[int],
+        fps: Optional[Number],
+        loop: Optional[bool],
+    ) -> Any:
+        own_moving, own_frames, own_fps, own_loop = _core.scene_animation(self._data)
+        moving = own_moving if animate is None else _moving_texts(animate)
+        if not moving:
+            raise OptionError(
+                "animate", "--animate", "say what moves, as animate={'alfa-view': (10, 370)}"
+            )
+        frames = _check_frames(own_frames if frames is None else frames)
+        fps = _check_fps(own_fps if fps is None else fps)
+        if loop is not None and not isinstance(loop, bool):
+            raise TypeError("loop: expected True or False")
+        try:
+            return _core.animation_of(
+                self._data, moving, frames, fps, own_loop if loop is None else loop
+            )
+        except ValueError as error:
+            raise OptionError("animate", "--animate", str(error)) from None
 
     # --- Values ---
 

@@ -1,6 +1,6 @@
 """The compiled part of penumbrix; use the package penumbrix, whose Scene wraps these."""
 
-from typing import Any, Optional
+from typing import Any, Iterator, Optional
 
 import numpy
 
@@ -76,3 +76,38 @@ def write_picture(picture: numpy.ndarray, path: str) -> None:
 
 def number_text(value: float) -> str:
     """The shortest decimal that a box reads back as the value."""
+
+most_frames: int
+most_frames_per_second: float
+most_crf: tuple[int, int]
+"""The highest --crf of an MP4 and of a WebM."""
+most_quality: int
+
+class AnimationData:
+    """What moves, over how many frames, at what rate."""
+
+def animation_of(
+    scene: SceneData, moving: list[str], frames: int, frames_per_second: float, loop: bool
+) -> AnimationData:
+    """The animation of --animate's texts ('a=0..3'); ValueError where one moves nothing."""
+
+def scene_animation(scene: SceneData) -> tuple[list[str], int, float, bool]:
+    """The scene's own animation: what moves as --animate's texts, frames, rate and loop."""
+
+class Frames(Iterator[numpy.ndarray]):
+    """The frames of an animation, (H, W, 3) uint8 RGB, drawn a few at once without the GIL."""
+
+    def __init__(self, scene: SceneData, animation: AnimationData, threads: int) -> None: ...
+    def __iter__(self) -> Frames: ...
+    def __next__(self) -> numpy.ndarray: ...
+    def __len__(self) -> int: ...
+
+def save_animation(
+    scene: SceneData,
+    animation: AnimationData,
+    path: str,
+    crf: Optional[int],
+    quality: Optional[int],
+    threads: int,
+) -> None:
+    """Writes the animation file or numbered pictures by the name, as -o does."""

@@ -301,8 +301,7 @@ std::string ApplyOutput(std::string_view name, std::string_view value, TRenderOp
       HasNumberField(value) ? std::nullopt : PictureFormatOf(value);
   if (!format && !animation) {
     return OptionError(name, "cannot write a picture named '" + std::string(value) + "' (use a " +
-                                 SuffixList() + " file, an animation's " +
-                                 SuffixList(kAnimationFileFormats, AnimationSuffix) +
+                                 SuffixList() + " file, an animation's " + AnimationFileSuffixes() +
                                  " file, or numbered pictures such as 'frames/x-%04d.png')");
   }
   options.OutputPath = std::string(value);
@@ -590,8 +589,8 @@ std::string NumberedConflict(const TRenderOptions& options) {
 std::string AnimationOptionProblem(const TRenderOptions& options) {
   const TAnimationOutput& output = options.AnimationOutput;
   const bool toAnimation = !output.Path.empty() && AnimationFormatOf(output.Path).has_value();
-  const std::string files = SuffixList(kAnimationFileFormats, AnimationSuffix) +
-                            " file, or numbered pictures such as 'frames/x-%04d.png'";
+  const std::string files =
+      AnimationFileSuffixes() + " file, or numbered pictures such as 'frames/x-%04d.png'";
   if (!IsAnimation(options)) {
     if (!toAnimation) return {};
     return OptionError(kOutputOption, "'" + output.Path +
@@ -691,6 +690,10 @@ std::string ExitStatusParagraph() {
 }
 
 }  // namespace
+
+std::string AnimationFileSuffixes() {
+  return SuffixList(kAnimationFileFormats, AnimationSuffix);
+}
 
 std::optional<TRGB> ParseColor(std::string_view text) {
   if (!text.empty() && text.front() == '#') return ParseHexColor(text.substr(1));
@@ -865,8 +868,7 @@ std::vector<TOptionInfo> RenderOptionTable() {
       {kOutputOption, kOutputLongOption, "FILE",
        "write the picture to FILE: " + SuffixList() +
            "\n(without -o the picture is made but not written);\nwith --animate, the animation: " +
-           SuffixList(kAnimationFileFormats, AnimationSuffix) +
-           ",\nor numbered pictures with a field: frames/x-%04d.png",
+           AnimationFileSuffixes() + ",\nor numbered pictures with a field: frames/x-%04d.png",
        ""},
       {{},
        kMeshOption,

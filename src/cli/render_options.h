@@ -58,6 +58,9 @@ TParsedOptions ParseRenderOptions(const std::vector<std::string_view>& arguments
 // The most threads --threads takes.
 inline constexpr int32_t kMaxThreadCount = 1024;
 
+// The suffixes of the animation files, for messages: ".mp4, .webm, .gif or .webp".
+std::string AnimationFileSuffixes();
+
 // "#rrggbb" or "R,G,B" with each channel 0..255.
 std::optional<TRGB> ParseColor(std::string_view text);
 

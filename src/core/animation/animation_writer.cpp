@@ -25,10 +25,18 @@ std::filesystem::path OwnFile() {
   return std::filesystem::canonical(info.dli_fname, ignored);
 }
 
-// Where the module is looked for: beside the installed programs, then in the build tree for a
-// program of the build tree, then where it is installed.
+// The prefix LookForEncodersUnder named; empty: none.
+std::filesystem::path& ExtraPrefix() {
+  static std::filesystem::path prefix;
+  return prefix;
+}
+
+// Where the module is looked for: under that prefix, beside the installed programs, then in the
+// build tree for a program of the build tree, then where it is installed.
+
 std::vector<std::filesystem::path> ModuleCandidates() {
   std::vector<std::filesystem::path> candidates;
+  if (!ExtraPrefix().empty()) candidates.push_back(ExtraPrefix() / PENUMBRIX_ENCODERS_RELATIVE);
   const std::filesystem::path own = OwnFile();
   if (!own.empty()) {
     candidates.push_back(own.parent_path().parent_path() / PENUMBRIX_ENCODERS_RELATIVE);
@@ -64,6 +72,10 @@ const TEncoders& Encoders() {
 }
 
 }  // namespace
+
+void LookForEncodersUnder(std::filesystem::path prefix) {
+  ExtraPrefix() = std::move(prefix);
+}
 
 TOpenedWriter OpenAnimationWriter(TAnimationFormat format, const std::string& path,
                                   const TAnimationSettings& settings,

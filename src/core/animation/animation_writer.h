@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
@@ -35,6 +36,11 @@ struct TAnimationSettings {
   std::optional<int32_t> quality;  // WebP: lossy at this quality, 0 to 100; none: lossless
   TChroma chroma = TChroma::Full;
 };
+
+// The encoders are looked for first under this prefix, for a module installed where the
+// programs' place does not say it (the Python module, under lib/python3/...). Called before the
+// first animation file is opened.
+void LookForEncodersUnder(std::filesystem::path prefix);
 
 class TAnimationWriter {
  public:
