@@ -9,12 +9,10 @@ namespace {
 // The size of a huge page of the processor's memory map.
 constexpr size_t kHugePageBytes = size_t{2} << 20;
 
-// Stores this large are mapped in huge pages where the system offers them, all but their first
-// 2 MB: a grid that fills them takes one page fault per 2 MB instead of one per 4 kB, and the
-// painting, which reads the records in the order of their distance, misses the address cache
-// far less often. The first 2 MB stay in small pages because the first touch of a huge page
-// clears all of it, which would cost a small grid, and a picture of few quads, more than its
-// records do.
+// Stores this large are mapped in huge pages where the system offers them: a grid that fills
+// them takes one page fault per 2 MB instead of one per 4 kB, and the painting, which reads
+// the records in the order of their distance, misses the address cache far less often. A
+// small grid touches at most one huge page more of each.
 constexpr size_t kHugePagesFrom = 2 * kHugePageBytes;
 
 void* ReserveInHugePages(size_t bytes) {
@@ -22,9 +20,7 @@ void* ReserveInHugePages(size_t bytes) {
   const size_t rounded = (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
   void* memory = std::aligned_alloc(kHugePageBytes, rounded);
   // Only advice: without huge pages the memory is the same, in small pages.
-  if (memory != nullptr) {
-    madvise(static_cast<char*>(memory) + kHugePageBytes, rounded - kHugePageBytes, MADV_HUGEPAGE);
-  }
+  if (memory != nullptr) madvise(memory, rounded, MADV_HUGEPAGE);
   return memory;
 }
 
