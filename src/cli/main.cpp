@@ -158,10 +158,11 @@ int RenderAnimation(const TRenderOptions& options) {
 }
 
 int RenderStill(const TRenderOptions& options) {
-  // Every store is taken before the run; memory the process cannot have is told, not fatal.
+  // Every store is taken before the run; memory the process cannot have is told, not fatal. One
+  // picture starts the threads only when its work is worth their start.
   std::unique_ptr<TPlotter> stores;
   try {
-    stores = std::make_unique<TPlotter>(options.ThreadCount);
+    stores = std::make_unique<TPlotter>(options.ThreadCount, TPoolStart::OnDemand);
   } catch (const std::bad_alloc&) {
     PrintError(std::string(kNotEnoughMemoryForStores));
     return kExitRunError;

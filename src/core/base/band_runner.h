@@ -41,6 +41,9 @@ class TBandRunner {
     void (*invoke)(const void* call, int32_t band);
   };
   virtual void RunBands(int32_t bandCount, TBandCall call) const = 0;
+  static void RunBandsInOrder(int32_t bandCount, TBandCall call) {
+    for (int32_t band = 0; band < bandCount; ++band) call.invoke(call.call, band);
+  }
 };
 
 // Every band in order on the calling thread.
@@ -50,6 +53,6 @@ class TSequentialBands final : public TBandRunner {
 
  protected:
   void RunBands(int32_t bandCount, TBandCall call) const override {
-    for (int32_t band = 0; band < bandCount; ++band) call.invoke(call.call, band);
+    RunBandsInOrder(bandCount, call);
   }
 };

@@ -108,8 +108,8 @@ class TRunInProgress {
 
 }  // namespace
 
-TPlotter::TPlotter(int32_t threadCount)
-    : Pool(threadCount),
+TPlotter::TPlotter(int32_t threadCount, TPoolStart poolStart)
+    : Pool(threadCount, poolStart),
       Quads(kQuadStoreSize),
       ShadeMap(ShadeMapEntries(TPictureSize{}), TStoreStart::Zeroed),
       upperEdgeR_(kQuadStoreSize),
@@ -326,9 +326,21 @@ int64_t TPlotter::QuadsNeeded(const TPanelModel& panel) {
 }
 
 bool TPlotter::ReserveQuadsFor(const TPanelModel& panel, RunHost& host) {
-  const std::optional<std::string> refusal = ReserveQuads(QuadsNeeded(panel));
+  const int64_t quads = QuadsNeeded(panel);
+  const std::optional<std::string> refusal = ReserveQuads(quads);
   if (refusal) host.showErrorDetails(PlainRunError(*refusal));
+  StartPoolWhenWorthIt(quads);
   return !refusal;
+}
+
+// By measurement, the workers take about as long to start as one thread takes to draw a floor
+// of twice the default picture's pixels, and a quad (sampled, shadowed and painted) costs about
+// as much as kPixelsPerQuad pixels: less work than that is done sooner on the calling thread.
+void TPlotter::StartPoolWhenWorthIt(int64_t quads) {
+  constexpr int64_t kPixelsPerQuad = 300;
+  constexpr int64_t kWorkWorthThreads = 2 * int64_t{kCanvasWidth} * kCanvasHeight;
+  const int64_t pixels = int64_t{Draw3D.Canvas.Width()} * Draw3D.Canvas.Height();
+  if (pixels + kPixelsPerQuad * quads >= kWorkWorthThreads) Pool.Start();
 }
 
 std::optional<std::string> TPlotter::SetGridLines(const TGridLines& lines) {

@@ -47,8 +47,9 @@ class TPlotter {
   // kCanvasHeight (the default picture size). A record that no run has written yet is
   // indeterminate.
   // threadCount: the threads of the run's pool, 0 for one per core. Every picture is the same
-  // for every thread count.
-  explicit TPlotter(int32_t threadCount = 0);
+  // for every thread count. With poolStart OnDemand the pool's workers start at the first run
+  // whose work is worth them, which then allocates; smaller runs stay on the calling thread.
+  explicit TPlotter(int32_t threadCount = 0, TPoolStart poolStart = TPoolStart::Now);
 
   TThreadPool Pool;
   TDraw3D Draw3D;
@@ -205,6 +206,7 @@ class TPlotter {
   // The quads the visible surfaces of the panel need, by their segment boxes as a run reads them.
   int64_t QuadsNeeded(const TPanelModel& panel);
   bool ReserveQuadsFor(const TPanelModel& panel, RunHost& host);
+  void StartPoolWhenWorthIt(int64_t quads);
 
   bool running_ = false;
   int32_t quadCapacity_ = kQuadStoreSize;

@@ -45,16 +45,24 @@ void TThreadPool::JoinEveryWorker() {
   });
 }
 
-TThreadPool::TThreadPool(int32_t threadCount) : threadCount_(ThreadsFor(threadCount)) {
-  if (threadCount_ > 1) {
-    arena_ = std::make_unique<TArena>(threadCount_);
-    JoinEveryWorker();
-  }
+TThreadPool::TThreadPool(int32_t threadCount, TPoolStart start)
+    : threadCount_(ThreadsFor(threadCount)) {
+  if (start == TPoolStart::Now) Start();
+}
+
+void TThreadPool::Start() {
+  if (threadCount_ == 1 || arena_ != nullptr) return;
+  arena_ = std::make_unique<TArena>(threadCount_);
+  JoinEveryWorker();
 }
 
 TThreadPool::~TThreadPool() = default;
 
 void TThreadPool::RunBands(int32_t bandCount, TBandCall call) const {
+  if (arena_ == nullptr) {
+    RunBandsInOrder(bandCount, call);
+    return;
+  }
   // One band to a task: the passes size their bands themselves, so the static partitioner's
   // even split is all that is wanted, without the stealing of a finer split.
   arena_->arena.execute([&] {

@@ -2,7 +2,8 @@
 // chosen over a pool of std::jthread of our own by measurement (bench/bench_pool.cpp): its
 // workers spin briefly before they sleep, so handing out a set of bands costs about 7 us
 // instead of about 95 us for a pool that wakes its threads through a condition variable, and
-// a run hands out a few dozen sets.
+// a run hands out a few dozen sets. Starting the workers costs more than a small picture: a
+// program that makes one picture may leave them unstarted until its work is worth them.
 #pragma once
 
 #include <cstdint>
@@ -10,15 +11,23 @@
 
 #include "base/band_runner.h"
 
+// When the workers start: at once, so that no run ever allocates for them, or at the first Start.
+enum class TPoolStart { Now, OnDemand };
+
 class TThreadPool final : public TBandRunner {
  public:
   // threadCount 0 means one thread per core; 1 runs everything on the calling thread.
-  explicit TThreadPool(int32_t threadCount = 0);
+  explicit TThreadPool(int32_t threadCount = 0, TPoolStart start = TPoolStart::Now);
   ~TThreadPool() override;
   TThreadPool(const TThreadPool&) = delete;
   TThreadPool& operator=(const TThreadPool&) = delete;
 
+  // The bands are split for this many threads whether or not the workers have started, so that
+  // the work is the same either way.
   int32_t ThreadCount() const override { return threadCount_; }
+  // Starts the workers where they have not started, which allocates; until then every band runs
+  // in order on the calling thread.
+  void Start();
 
  protected:
   void RunBands(int32_t bandCount, TBandCall call) const override;

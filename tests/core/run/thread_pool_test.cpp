@@ -67,6 +67,28 @@ TEST(ThreadPoolTest, EveryBandRunsWithTheCallersControlWords) {
   EXPECT_GT(threadCount(), 1u) << "the bands ran on one thread only";
 }
 
+// Until it starts, a pool started on demand runs its bands in order on the calling thread, yet
+// splits the work for all its threads; once started, its workers take bands.
+TEST(ThreadPoolTest, APoolStartedOnDemandRunsOnTheCallerUntilItStarts) {
+  TThreadPool pool(4, TPoolStart::OnDemand);
+  EXPECT_EQ(pool.ThreadCount(), 4);
+  const std::thread::id caller = std::this_thread::get_id();
+  std::vector<int32_t> order;
+  pool.ForEachBand(8, [&](int32_t band) {
+    EXPECT_EQ(std::this_thread::get_id(), caller);
+    order.push_back(band);
+  });
+  EXPECT_EQ(order, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+  pool.Start();
+  std::atomic<int32_t> elsewhere{0};
+  pool.ForEachBand(64, [&](int32_t) {
+    if (std::this_thread::get_id() != caller) ++elsewhere;
+    // Long enough for a started worker to take a band however busy the machine is.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  EXPECT_GT(elsewhere, 0);
+}
+
 TEST(ThreadPoolTest, AnExceptionOfABandReachesTheCaller) {
   TThreadPool pool(4);
   EXPECT_THROW(pool.ForEachBand(16,
