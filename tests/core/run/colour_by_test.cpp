@@ -108,9 +108,10 @@ TEST(ColourBy, SurfacesOfOneValueAndMapShareABarOverAllTheirValues) {
   TRecordingHost host;
   const TColourBy byZ = By("z");
   const TColourBy byZInMagma = By("z", TColourMap::Magma);
-  plotter.Plocha(SceneOfPlanes({LiftedPlane("r", byZ), LiftedPlane("r+2", byZInMagma),
-                                LiftedPlane("r+1", byZ), LiftedPlane("r+5", {})}),
-                 host);
+  // The bars point into the scene, which outlives the reading of them.
+  const TScene scene = SceneOfPlanes({LiftedPlane("r", byZ), LiftedPlane("r+2", byZInMagma),
+                                      LiftedPlane("r+1", byZ), LiftedPlane("r+5", {})});
+  plotter.Plocha(scene, host);
   ASSERT_TRUE(host.Errors().empty());
   const TColourBars& bars = plotter.ColourBars();
   ASSERT_EQ(bars.count, 2);
