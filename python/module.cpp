@@ -26,10 +26,13 @@
 #include "base/decimal.h"
 #include "base/fp_fault.h"
 #include "base/x87.h"
+#include "render/axes.h"
+#include "render/colour_maps.h"
 #include "render/mesh_writer.h"
 #include "render/picture_writer.h"
 #include "render_options.h"
 #include "run/animation_plan.h"
+#include "run/colour_by.h"
 #include "run/fit.h"
 #include "run/frame_renderer.h"
 #include "run/mesh_export.h"
@@ -571,6 +574,16 @@ py::object OptionalColor(const std::optional<TRGB>& color) {
   return color ? py::object(py::str(ColorText(*color))) : py::object(py::none());
 }
 
+py::object OptionalText(const std::string& text) {
+  return text.empty() ? py::object(py::none()) : py::object(py::str(text));
+}
+
+// The range a value's map spans as the texts of its two ends; None for the values' own.
+py::object RangeTexts(const std::optional<TValueRange>& range) {
+  if (!range) return py::none();
+  return py::make_tuple(FormatShortest(range->low), FormatShortest(range->high));
+}
+
 py::dict SurfaceValues(const TSurfaceTexts& s) {
   py::dict values;
   values["x"] = s.EditRovX;
@@ -584,6 +597,10 @@ py::dict SurfaceValues(const TSurfaceTexts& s) {
   values["name"] = s.Name;
   values["visible"] = s.Visible;
   values["swap_sides"] = s.SwapSides;
+  values["color_by"] = OptionalText(s.ColourBy.Value);
+  values["colormap"] = std::string(ColourMapName(s.ColourBy.Map));
+  values["color_range"] = RangeTexts(s.ColourBy.Range);
+  values["color_by_both_sides"] = s.ColourBy.BothSides;
   return values;
 }
 
@@ -596,9 +613,22 @@ TSurfaceTexts FirstSurfaceOf(const TScene& scene) {
   first.Name = panel.SurfaceName;
   first.Visible = panel.SurfaceVisible;
   first.SwapSides = panel.SurfaceSwapSides;
+  first.ColourBy = panel.SurfaceColourBy;
   first.RightColor = scene.RightColor;
   first.WrongColor = scene.WrongColor;
   return first;
+}
+
+// The axes, their names, the title, its font and whether colour bars are drawn.
+void AddAnnotationValues(const TScene& scene, py::dict& values) {
+  const TAnnotations& annotations = scene.Annotations;
+  values["axes"] = std::string(NameOfMode(kAxesNames, annotations.axes));
+  values["xlabel"] = annotations.names[0];
+  values["ylabel"] = annotations.names[1];
+  values["zlabel"] = annotations.names[2];
+  values["title"] = OptionalText(annotations.title);
+  values["font"] = OptionalText(annotations.fontFile);
+  values["colorbar"] = scene.ColourBars;
 }
 
 // The scene's values under the keywords of Scene(): every box as its text, the colours as
@@ -622,6 +652,7 @@ py::dict SceneValues(const TScene& scene) {
                                : py::object(py::none());
   values["grid_lines"] = scene.GridLines.every;
   values["grid_color"] = OptionalColor(scene.GridLines.colour);
+  AddAnnotationValues(scene, values);
   py::list surfaces;
   surfaces.append(SurfaceValues(FirstSurfaceOf(scene)));
   for (const TSurfaceTexts& surface : p.MoreSurfaces) surfaces.append(SurfaceValues(surface));
@@ -632,10 +663,6 @@ py::dict SceneValues(const TScene& scene) {
 std::string NumberText(double value) {
   if (!std::isfinite(value)) throw py::value_error("a box holds a finite number");
   return FormatReadingBack(value);
-}
-
-py::object OptionalText(const std::string& text) {
-  return text.empty() ? py::object(py::none()) : py::object(py::str(text));
 }
 
 py::object OptionalCount(int value) {

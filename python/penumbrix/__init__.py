@@ -18,6 +18,7 @@ works wherever a number does.
 from __future__ import annotations
 
 import numbers
+import os
 import re
 from collections.abc import Iterator, Mapping, Sequence
 from typing import Any, NamedTuple, Optional, Union
@@ -60,6 +61,10 @@ _SURFACE_OPTIONS: dict[str, tuple[str, ...]] = {
     "name": ("--name",),
     "visible": ("--hide",),
     "swap_sides": ("--swap-sides",),
+    "color_by": ("--color-by",),
+    "colormap": ("--colormap",),
+    "color_range": ("--color-range",),
+    "color_by_both_sides": ("--color-by-both-sides",),
 }
 _SCENE_OPTIONS: dict[str, tuple[str, ...]] = {
     "definitions": ("--define",),
@@ -74,8 +79,26 @@ _SCENE_OPTIONS: dict[str, tuple[str, ...]] = {
     "floor_colors": ("--floor-colors",),
     "grid_lines": ("--grid-lines",),
     "grid_color": ("--grid-color",),
+    "axes": ("--axes",),
+    "xlabel": ("--xlabel",),
+    "ylabel": ("--ylabel",),
+    "zlabel": ("--zlabel",),
+    "title": ("--title",),
+    "font": ("--font",),
+    "colorbar": ("--no-colorbar",),
 }
 _COLOR_KEYWORDS = {"right_color", "wrong_color", "grid_color"}
+# Keywords whose value is a text taken as it is, not read as a number.
+_TEXT_KEYWORDS = {"color_by", "colormap", "axes", "xlabel", "ylabel", "zlabel", "title", "font"}
+# Keywords of two values that their option takes as one text, and what goes between them.
+_PAIR_SEPARATORS = {"size": "x", "color_range": ".."}
+# True/False keywords and the value of each that gives its option (visible=False gives --hide).
+_FLAG_KEYWORDS = {
+    "visible": False,
+    "swap_sides": True,
+    "color_by_both_sides": True,
+    "colorbar": False,
+}
 
 
 def _text(keyword: str, value: Any) -> str:
@@ -115,6 +138,20 @@ def _color(keyword: str, value: Color) -> str:
     return ",".join(_values(keyword, value, 3))
 
 
+def _plain_text(keyword: str, value: Any) -> str:
+    """A text taken as it is; a path (for font) as its text."""
+    if isinstance(value, os.PathLike):
+        value = os.fspath(value)
+    if not isinstance(value, str):
+        raise TypeError(f"{keyword}: expected a text, not {type(value).__name__}")
+    return value
+
+
+def _flag(keyword: str, value: Any, option: str) -> list[str]:
+    """The option of a True/False keyword, given when the value is the one that asks for it."""
+    return [option] if bool(value) == _FLAG_KEYWORDS[keyword] else []
+
+
 def _definitions(value: Union[str, Sequence[str], Mapping[str, Number]]) -> str:
     """Definitions as their lines: a text, a sequence of lines or a mapping of names to values."""
     if isinstance(value, str):
@@ -127,20 +164,20 @@ def _definitions(value: Union[str, Sequence[str], Mapping[str, Number]]) -> str:
 def _arguments(keyword: str, value: Any) -> list[str]:
     """The options of penumbrix-render that one keyword argument gives."""
     options = _SURFACE_OPTIONS.get(keyword) or _SCENE_OPTIONS[keyword]
-    if keyword == "visible":
-        return [] if value else ["--hide"]
-    if keyword == "swap_sides":
-        return ["--swap-sides"] if value else []
+    if keyword in _FLAG_KEYWORDS:
+        return _flag(keyword, value, options[0])
     if keyword in _COLOR_KEYWORDS:
         texts = [_color(keyword, value)]
     elif keyword == "floor_colors":
         texts = [",".join(_color(keyword, color) for color in _items(keyword, value, 2))]
-    elif keyword == "size" and not isinstance(value, str):
-        texts = ["x".join(_values(keyword, value, 2))]
+    elif keyword in _PAIR_SEPARATORS and not isinstance(value, str):
+        texts = [_PAIR_SEPARATORS[keyword].join(_values(keyword, value, 2))]
     elif keyword == "definitions":
         texts = [_definitions(value)]
     elif keyword == "name":
         texts = [str(value)]
+    elif keyword in _TEXT_KEYWORDS:
+        texts = [_plain_text(keyword, value)]
     else:
         texts = _values(keyword, value, len(options))
     return [word for option, text in zip(options, texts) for word in (option, text)]
@@ -264,6 +301,13 @@ class Surface:
     ``segments``, ``right_color`` (the side the normals point to) and ``wrong_color`` (each
     ``'#rrggbb'``, ``'R,G,B'`` or ``(R, G, B)``), ``name``, ``visible`` (False: not drawn) and
     ``swap_sides`` (True: the colours change sides).
+
+    Colour by a value: ``color_by`` (``'x'``, ``'y'`` or ``'z'`` of the points, or a formula of
+    r and s such as ``'r*s'``; None: the two colours), ``colormap`` (``'viridis'``,
+    ``'cividis'``, ``'plasma'``, ``'inferno'``, ``'magma'``, ``'coolwarm'`` or ``'gray'``),
+    ``color_range=(low, high)`` (the values the map spans; None: the values' own) and
+    ``color_by_both_sides`` (True: the value's colours on both sides, not only the right one).
+    Surfaces coloured by the same value through the same map and range share one colour bar.
     """
 
     __slots__ = tuple(_SURFACE_OPTIONS)
@@ -282,6 +326,10 @@ class Surface:
         name: Optional[str] = None,
         visible: Optional[bool] = None,
         swap_sides: Optional[bool] = None,
+        color_by: Optional[str] = None,
+        colormap: Optional[str] = None,
+        color_range: Optional[tuple[Number, Number]] = None,
+        color_by_both_sides: Optional[bool] = None,
     ) -> None:
         given = locals()
         for keyword in _SURFACE_OPTIONS:
@@ -331,8 +379,9 @@ class Scene:
     control panel's boxes read them (``'2*PI'``, ``'a/2'`` with a definition of ``a``).
 
     The first surface: ``x``, ``y``, ``z``, ``r``, ``s``, ``segments``, ``right_color``,
-    ``wrong_color``, ``name``, ``visible``, ``swap_sides`` (as :class:`Surface` takes them), or
-    all surfaces at once as ``surfaces=[Surface(...), ...]``.
+    ``wrong_color``, ``name``, ``visible``, ``swap_sides``, ``color_by``, ``colormap``,
+    ``color_range``, ``color_by_both_sides`` (as :class:`Surface` takes them), or all surfaces
+    at once as ``surfaces=[Surface(...), ...]``.
 
     The scene: ``view=(alfa, beta)`` in degrees, ``distance`` of the eye, ``light=(alfa, beta)``,
     ``window=(left, right, bottom)`` (the top follows from the size's aspect, see ``top``),
@@ -341,9 +390,12 @@ class Scene:
     and higher), ``antialias`` (1 to 4), ``depth`` (``'painter'`` or ``'exact'``), ``shading``
     (``'flat'`` or ``'smooth'``), ``floor_colors`` (two colours; None: the first surface's),
     ``grid_lines`` (every how many segments a parameter line is drawn; 0 or None: none) and
-    ``grid_color``. ``set={'a': 2}`` gives definitions already made (by ``definitions`` or a
-    scene file) new values, as ``--set a=2`` does: a parameter ``'a = 1.5 in 0 .. 3'`` keeps its
-    range and reads the new value.
+    ``grid_color``. Over the picture: ``axes`` (``'off'``, ``'box'``: a box with numbered ticks,
+    or ``'cross'``: three axes through the origin), ``xlabel``, ``ylabel`` and ``zlabel`` (the
+    axes' names), ``title``, ``font`` (the font file of these texts; None: the default) and
+    ``colorbar`` (False: no colour bars for surfaces coloured by a value). ``set={'a': 2}`` gives
+    definitions already made (by ``definitions`` or a scene file) new values, as ``--set a=2``
+    does: a parameter ``'a = 1.5 in 0 .. 3'`` keeps its range and reads the new value.
 
     A value that cannot be read raises :class:`OptionError` (a ValueError) naming the keyword;
     one of the wrong type raises TypeError. A scene is a value: ``replace(**changes)`` gives a
@@ -364,6 +416,10 @@ class Scene:
         name: Optional[str] = None,
         visible: Optional[bool] = None,
         swap_sides: Optional[bool] = None,
+        color_by: Optional[str] = None,
+        colormap: Optional[str] = None,
+        color_range: Optional[tuple[Number, Number]] = None,
+        color_by_both_sides: Optional[bool] = None,
         surfaces: Optional[Sequence[Surface]] = None,
         definitions: Union[str, Sequence[str], Mapping[str, Number], None] = None,
         view: Optional[tuple[Number, Number]] = None,
@@ -377,6 +433,13 @@ class Scene:
         floor_colors: Optional[tuple[Color, Color]] = None,
         grid_lines: Optional[Union[int, str]] = None,
         grid_color: Optional[Color] = None,
+        axes: Optional[str] = None,
+        xlabel: Optional[str] = None,
+        ylabel: Optional[str] = None,
+        zlabel: Optional[str] = None,
+        title: Optional[str] = None,
+        font: Union[str, os.PathLike[str], None] = None,
+        colorbar: Optional[bool] = None,
         set: Optional[Mapping[str, Number]] = None,  # noqa: A002 (the option's own name)
     ) -> None:
         given = locals()

@@ -70,6 +70,14 @@ OPTION_ERRORS = {
     "both ways of the first surface": (dict(x="r", surfaces=[Surface()]), "x", None),
     "a number that is none": (dict(distance=float("nan")), "distance", None),
     "threads": (dict(), "threads", "--threads"),
+    "axes": (dict(axes="boxed"), "axes", "--axes"),
+    "colour map": (dict(colormap="rainbow"), "colormap", "--colormap"),
+    "colour range upside down": (dict(color_range=(1, -1)), "color_range", "--color-range"),
+    "colour range of a formula": (dict(color_range=(0, "2*PI")), "color_range", "--color-range"),
+    "colour range of one value": (dict(color_range=(1,)), "color_range", None),
+    "an empty value to colour by": (dict(color_by=""), "color_by", "--color-by"),
+    "a later surface's map": (
+        dict(surfaces=[Surface(), Surface(colormap="jet")]), "surfaces[1].colormap", "--colormap"),
 }
 
 
@@ -83,7 +91,10 @@ def test_option_error_names_the_keyword(keywords, keyword, option):
     assert str(raised.value).startswith(keyword + ": ")
 
 
-@pytest.mark.parametrize("keywords", [dict(x=["r"]), dict(segments=True), dict(r="2..3")])
+@pytest.mark.parametrize(
+    "keywords",
+    [dict(x=["r"]), dict(segments=True), dict(r="2..3"), dict(title=3), dict(color_by=("z",))],
+)
 def test_a_value_of_the_wrong_type_is_a_type_error(keywords):
     with pytest.raises(TypeError, match=next(iter(keywords))):
         Scene(**keywords)

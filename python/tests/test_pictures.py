@@ -49,6 +49,28 @@ CASES = {
         dict(surfaces=[Surface(visible=False), Surface(**PLANE, swap_sides=True)]),
         ["--hide", "--add-surface", *PLANE_OPTIONS, "--swap-sides"],
     ),
+    "a box, a title and colour by z": (
+        dict(axes="box", title="Torus", xlabel="u", color_by="z", segments=30),
+        ["--axes", "box", "--title", "Torus", "--xlabel", "u", "--color-by", "z", "--segm", "30"],
+    ),
+    "two surfaces coloured by different values": (
+        dict(
+            surfaces=[
+                Surface(segments=24, color_by="r*s", colormap="magma", color_range=(0, 40.5)),
+                Surface(**PLANE, color_by="x", color_by_both_sides=True),
+            ],
+            axes="cross",
+            ylabel="depth",
+            zlabel="height",
+        ),
+        ["--segm", "24", "--color-by", "r*s", "--colormap", "magma", "--color-range", "0..40.5"]
+        + ["--add-surface", *PLANE_OPTIONS, "--color-by", "x", "--color-by-both-sides"]
+        + ["--axes", "cross", "--ylabel", "depth", "--zlabel", "height"],
+    ),
+    "colour by a value without its bar": (
+        dict(color_by="y", colormap="coolwarm", colorbar=False, segments=20),
+        ["--color-by", "y", "--colormap", "coolwarm", "--no-colorbar", "--segm", "20"],
+    ),
     # T reads what the shadow pass of the run before left: each render starts from none.
     "the carried-over T": (dict(z="2*sin(s)+T/10", segments=20), ["--z", "2*sin(s)+T/10", "--segm", "20"]),
 }

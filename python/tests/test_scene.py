@@ -20,7 +20,30 @@ TWO_SURFACES = Scene(
 )
 
 
-@pytest.mark.parametrize("scene", [Scene(), TWO_SURFACES], ids=["default", "two surfaces"])
+ANNOTATED = Scene(
+    surfaces=[
+        Surface(
+            segments=12,
+            color_by="z",
+            colormap="plasma",
+            color_range=(-1, 0.25),
+            color_by_both_sides=True,
+        ),
+        Surface(x="r", y="s", z="-2", r=(-6, 6), s=(-6, 6), color_by="r+s"),
+    ],
+    axes="box",
+    xlabel="u",
+    ylabel="v",
+    zlabel="w(u, v)",
+    title="Ein Torus, ÿ",
+    font="/nowhere/font.ttf",
+    colorbar=False,
+)
+
+
+@pytest.mark.parametrize(
+    "scene", [Scene(), TWO_SURFACES, ANNOTATED], ids=["default", "two surfaces", "annotated"]
+)
 def test_scene_round_trips(tmp_path, scene):
     path = tmp_path / "scene.toml"
     scene.save(path)
@@ -69,6 +92,23 @@ def test_replace_and_values():
     two = TWO_SURFACES.replace(segments=5)
     assert [s.segments for s in two.surfaces] == ["5", "2"]
     assert two.surfaces[0].name == "ring" and two.surfaces[1].swap_sides
+
+
+def test_annotations_and_colours_read_back():
+    scene = ANNOTATED
+    assert (scene.axes, scene.xlabel, scene.ylabel, scene.zlabel) == ("box", "u", "v", "w(u, v)")
+    assert (scene.title, scene.font) == ("Ein Torus, ÿ", "/nowhere/font.ttf")
+    assert scene.colorbar is False
+    assert (scene.color_by, scene.colormap, scene.color_range) == ("z", "plasma", ("-1", "0.25"))
+    second = scene.surfaces[1]
+    assert (second.color_by, second.colormap, second.color_range) == ("r+s", "viridis", None)
+    assert scene.color_by_both_sides and not second.color_by_both_sides
+    plain = Scene()
+    assert (plain.axes, plain.title, plain.font, plain.colorbar) == ("off", None, None, True)
+    assert (plain.xlabel, plain.color_by, plain.color_range) == ("x", None, None)
+    changed = scene.replace(color_by="x", axes="cross", colorbar=True)
+    assert [s.color_by for s in changed.surfaces] == ["x", "r+s"]
+    assert (changed.axes, changed.colorbar, changed.title) == ("cross", True, scene.title)
 
 
 def test_mesh_is_the_renderers_obj(renderer, tmp_path):
