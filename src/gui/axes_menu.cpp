@@ -43,7 +43,9 @@ void OpenTitleDialog(TControl_Panel& panel) {
   auto* dialog = new QDialog(&panel);
   dialog->setObjectName(QStringLiteral("TitleDialog"));
   dialog->setWindowTitle(QStringLiteral("Title and Axis Names"));
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  // Gone once it has finished, not when it closes: accepting it draws again, and the run lets
+  // events through, which would delete it while it still sends its signals.
+  QObject::connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
   auto* form = new QFormLayout(dialog);
   const TAnnotations& present = panel.Annotations();
   QLineEdit* title =

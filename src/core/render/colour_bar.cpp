@@ -53,11 +53,11 @@ TColourBarPlace ColourBarPlace(int32_t canvasWidth, int32_t canvasHeight, TPixel
   return place;
 }
 
-std::vector<TTick> BarTicks(TValueRange range) {
+TTickList BarTicks(TValueRange range) {
   // The nice ticks reach to a tick at or beyond each end; only those on the bar are drawn. A
   // tick off an end by rounding alone is on it.
   const double slack = 1e-9 * std::fabs(range.high - range.low);
-  std::vector<TTick> inside;
+  TTickList inside;
   for (TTick& tick : NiceTicks(range.low, range.high).ticks) {
     if (tick.value >= range.low - slack && tick.value <= range.high + slack)
       inside.push_back(std::move(tick));
@@ -71,8 +71,7 @@ int32_t BarRowOf(const TColourBarPlace& place, TValueRange range, double value) 
 }
 
 void DrawColourBar(TCanvas& canvas, const TColourBarPlace& place, TPixelScale scale, TColourMap map,
-                   TValueRange range, const std::vector<TTick>& ticks, std::string_view name,
-                   TFont* font) {
+                   TValueRange range, const TTickList& ticks, std::string_view name, TFont* font) {
   const int32_t line = ScaledPixels(scale, 1);
   FillRectangle(canvas, place.left - line, place.top - line, place.width + 2 * line,
                 place.height + 2 * line, kBarInk);
@@ -93,7 +92,7 @@ void DrawColourBar(TCanvas& canvas, const TColourBarPlace& place, TPixelScale sc
 }
 
 void DrawColourBarLabels(TCanvas& canvas, const TColourBarPlace& place, TPixelScale scale,
-                         const std::vector<TTick>& ticks, TValueRange range, std::string_view name,
+                         const TTickList& ticks, TValueRange range, std::string_view name,
                          TFont& font) {
   const TTextStyle style = LabelStyle(scale);
   const int32_t gap = LabelGap(style.pixelSize);

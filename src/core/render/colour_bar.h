@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 #include "render/canvas.h"
 #include "render/colour_maps.h"
@@ -27,7 +26,7 @@ TColourBarPlace ColourBarPlace(int32_t canvasWidth, int32_t canvasHeight, TPixel
                                int32_t index, int32_t count);
 
 // The ticks of a range: those of the axes' nice ticks over it that lie inside it, low to high.
-std::vector<TTick> BarTicks(TValueRange range);
+TTickList BarTicks(TValueRange range);
 
 // The row of the canvas at which a value of the range lies on a bar.
 int32_t BarRowOf(const TColourBarPlace& place, TValueRange range, double value);
@@ -36,12 +35,12 @@ int32_t BarRowOf(const TColourBarPlace& place, TValueRange range, double value);
 // and its last on the top row, its frame and the marks of its ticks (BarTicks of the range), and
 // with a font their labels (DrawColourBarLabels).
 void DrawColourBar(TCanvas& canvas, const TColourBarPlace& place, TPixelScale scale, TColourMap map,
-                   TValueRange range, const std::vector<TTick>& ticks, std::string_view name,
+                   TValueRange range, const TTickList& ticks, std::string_view name,
                    TFont* font = nullptr);
 
 // The labels of a bar: each tick's value right of its mark and the value's name above the bar,
 // at the default picture's label size enlarged by the scale, shifted left where they would
 // reach past the canvas's right edge.
 void DrawColourBarLabels(TCanvas& canvas, const TColourBarPlace& place, TPixelScale scale,
-                         const std::vector<TTick>& ticks, TValueRange range, std::string_view name,
+                         const TTickList& ticks, TValueRange range, std::string_view name,
                          TFont& font);

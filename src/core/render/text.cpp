@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -59,17 +61,59 @@ bool IsReadable(const std::string& file) {
   return stream != nullptr;
 }
 
-// One glyph's coverage, one byte per pixel, with its top-left pixel on the canvas.
+// One glyph's coverage, one byte per pixel, its top-left pixel relative to the whole pixel that
+// holds its pen position.
 struct TGlyphImage {
   int32_t left = 0, top = 0, width = 0, rows = 0;
   std::vector<uint8_t> coverage;
 };
 
+// A rendered glyph is the same wherever its pen falls, given the pen's fraction of a pixel.
+struct TGlyphKey {
+  hb_codepoint_t glyph = 0;
+  int32_t pixelSize = 0;
+  int32_t fractionX = 0, fractionY = 0;  // 26.6 units, 0 .. 63
+  friend auto operator<=>(const TGlyphKey&, const TGlyphKey&) = default;
+};
+
+// A glyph of a text at the whole pixel of its pen.
+struct TPlacedGlyph {
+  const TGlyphImage* image = nullptr;
+  int32_t x = 0, y = 0;
+};
+
 // A shaped and rendered text: its glyphs relative to the pen's start at (0, 0) on the baseline.
 struct TLayout {
-  std::vector<TGlyphImage> glyphs;
+  std::vector<TPlacedGlyph> glyphs;
   TTextExtent extent;
 };
+
+// The texts laid out are kept by their size and their UTF-8, and found again by a view of it.
+struct TTextKey {
+  int32_t pixelSize = 0;
+  std::string utf8;
+};
+struct TTextKeyView {
+  int32_t pixelSize = 0;
+  std::string_view utf8;
+};
+std::pair<int32_t, std::string_view> OrderOf(const TTextKey& key) {
+  return {key.pixelSize, key.utf8};
+}
+std::pair<int32_t, std::string_view> OrderOf(const TTextKeyView& key) {
+  return {key.pixelSize, key.utf8};
+}
+struct TTextOrder {
+  using is_transparent = void;
+  template <typename A, typename B>
+  bool operator()(const A& a, const B& b) const {
+    return OrderOf(a) < OrderOf(b);
+  }
+};
+
+// Past this many texts kept, the stores start afresh, so that ever new texts (a title that counts
+// frames) do not grow them without end.
+constexpr size_t kMostKeptTexts = 4096;
 
 uint8_t Blend(uint8_t under, uint8_t over, uint32_t alpha) {
   return static_cast<uint8_t>((under * (255 - alpha) + over * alpha + 127) / 255);
@@ -88,39 +132,44 @@ struct TMask {
   uint8_t At(int32_t x, int32_t y) const { return values[static_cast<size_t>(y) * width + x]; }
 };
 
-TMask MaskOf(const TLayout& layout, int32_t margin) {
-  TMask mask;
+// Into `mask`, whose store is reused from text to text.
+void MaskOf(const TLayout& layout, int32_t margin, TMask& mask) {
+  mask.left = mask.top = mask.width = mask.rows = 0;
   int32_t left = 0, top = 0, right = 0, bottom = 0;
   bool any = false;
-  for (const TGlyphImage& g : layout.glyphs) {
+  for (const TPlacedGlyph& placed : layout.glyphs) {
+    const TGlyphImage& g = *placed.image;
     if (g.width == 0 || g.rows == 0) continue;
-    left = any ? std::min(left, g.left) : g.left;
-    top = any ? std::min(top, g.top) : g.top;
-    right = any ? std::max(right, g.left + g.width) : g.left + g.width;
-    bottom = any ? std::max(bottom, g.top + g.rows) : g.top + g.rows;
+    const int32_t gLeft = placed.x + g.left, gTop = placed.y + g.top;
+    left = any ? std::min(left, gLeft) : gLeft;
+    top = any ? std::min(top, gTop) : gTop;
+    right = any ? std::max(right, gLeft + g.width) : gLeft + g.width;
+    bottom = any ? std::max(bottom, gTop + g.rows) : gTop + g.rows;
     any = true;
   }
-  if (!any) return mask;
+  if (!any) return;
   mask.left = left - margin;
   mask.top = top - margin;
   mask.width = right - left + 2 * margin;
   mask.rows = bottom - top + 2 * margin;
   mask.values.assign(static_cast<size_t>(mask.width) * mask.rows, 0);
-  for (const TGlyphImage& g : layout.glyphs) {
+  for (const TPlacedGlyph& placed : layout.glyphs) {
+    const TGlyphImage& g = *placed.image;
+    const int32_t gLeft = placed.x + g.left - mask.left, gTop = placed.y + g.top - mask.top;
     for (int32_t y = 0; y < g.rows; ++y) {
       for (int32_t x = 0; x < g.width; ++x) {
-        uint8_t& value = mask.At(g.left - mask.left + x, g.top - mask.top + y);
+        uint8_t& value = mask.At(gLeft + x, gTop + y);
         value = std::max(value, g.coverage[static_cast<size_t>(y) * g.width + x]);
       }
     }
   }
-  return mask;
 }
 
 // The halo: the text's coverage spread over a disc of the reach about each pixel.
-TMask HaloOf(const TMask& text, int32_t reach) {
-  TMask halo = text;
-  if (reach <= 0) return halo;
+// Into `halo`, whose store is reused from text to text.
+void HaloOf(const TMask& text, int32_t reach, TMask& halo) {
+  halo = text;
+  if (reach <= 0) return;
   const int32_t reachSquared = reach * reach + reach;  // the disc with its rim pixels
   for (int32_t y = 0; y < text.rows; ++y) {
     for (int32_t x = 0; x < text.width; ++x) {
@@ -137,7 +186,6 @@ TMask HaloOf(const TMask& text, int32_t reach) {
       halo.At(x, y) = most;
     }
   }
-  return halo;
 }
 
 int32_t AnchorOffset(int32_t low, int32_t high, bool atLow, bool atHigh) {
@@ -165,8 +213,13 @@ struct TFont::TImpl {
   FT_Library library = nullptr;
   FT_Face face = nullptr;
   hb_font_t* shaper = nullptr;
-  hb_buffer_t* buffer = nullptr;
+  hb_buffer_t* buffer = nullptr;  // one for every text, reset before each
   int32_t pixelSize = 0;
+  // The glyphs rendered and the texts laid out so far, and the masks of the text drawn last,
+  // kept so that drawing a text again allocates nothing.
+  std::map<TGlyphKey, TGlyphImage> glyphs;
+  std::map<TTextKey, TLayout, TTextOrder> texts;
+  TMask textMask, haloMask;
 
   ~TImpl() {
     if (buffer != nullptr) hb_buffer_destroy(buffer);
@@ -183,20 +236,18 @@ struct TFont::TImpl {
     pixelSize = size;
   }
 
-  // The glyph drawn with its pen position at (penX, penY) in 26.6 units, the fraction of a pixel
-  // kept: unhinted outlines at their exact places, so that spacing follows the font's metrics.
-  TGlyphImage Render(hb_codepoint_t glyph, int64_t penX, int64_t penY) {
+  // The glyph drawn with its pen at the fraction (fractionX, fractionY) of a pixel in 26.6
+  // units: unhinted outlines at their exact places, so that spacing follows the font's metrics.
+  TGlyphImage Render(hb_codepoint_t glyph, int32_t fractionX, int32_t fractionY) {
     TGlyphImage image;
     if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
         face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
       return image;
-    const int64_t wholeX = penX >> 6, wholeY = penY >> 6;
-    FT_Outline_Translate(&face->glyph->outline, static_cast<FT_Pos>(penX - wholeX * 64),
-                         -static_cast<FT_Pos>(penY - wholeY * 64));
+    FT_Outline_Translate(&face->glyph->outline, fractionX, -fractionY);
     if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) return image;
     const FT_Bitmap& bitmap = face->glyph->bitmap;
-    image.left = static_cast<int32_t>(wholeX) + face->glyph->bitmap_left;
-    image.top = static_cast<int32_t>(wholeY) - face->glyph->bitmap_top;
+    image.left = face->glyph->bitmap_left;
+    image.top = -face->glyph->bitmap_top;
     image.width = static_cast<int32_t>(bitmap.width);
     image.rows = static_cast<int32_t>(bitmap.rows);
     image.coverage.resize(static_cast<size_t>(image.width) * image.rows);
@@ -206,7 +257,18 @@ struct TFont::TImpl {
     return image;
   }
 
-  TLayout Lay(std::string_view utf8, int32_t size) {
+  // The glyph with its pen at (penX, penY) in 26.6 units, rendered once for each fraction.
+  TPlacedGlyph Place(hb_codepoint_t glyph, int64_t penX, int64_t penY) {
+    const int64_t wholeX = penX >> 6, wholeY = penY >> 6;
+    const TGlyphKey key{glyph, pixelSize, static_cast<int32_t>(penX - wholeX * kUnitsPerPixel),
+                        static_cast<int32_t>(penY - wholeY * kUnitsPerPixel)};
+    auto found = glyphs.find(key);
+    if (found == glyphs.end())
+      found = glyphs.emplace(key, Render(glyph, key.fractionX, key.fractionY)).first;
+    return {&found->second, static_cast<int32_t>(wholeX), static_cast<int32_t>(wholeY)};
+  }
+
+  TLayout Shape(std::string_view utf8, int32_t size) {
     UseSize(size);
     hb_buffer_reset(buffer);
     hb_buffer_add_utf8(buffer, utf8.data(), static_cast<int>(utf8.size()), 0,
@@ -217,10 +279,11 @@ struct TFont::TImpl {
     const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
     const hb_glyph_position_t* position = hb_buffer_get_glyph_positions(buffer, &count);
     TLayout layout;
+    layout.glyphs.reserve(count);
     int64_t penX = 0, penY = 0;
     for (unsigned int k = 0; k < count; ++k) {
       layout.glyphs.push_back(
-          Render(info[k].codepoint, penX + position[k].x_offset, penY - position[k].y_offset));
+          Place(info[k].codepoint, penX + position[k].x_offset, penY - position[k].y_offset));
       penX += position[k].x_advance;
       penY -= position[k].y_advance;
     }
@@ -230,6 +293,18 @@ struct TFont::TImpl {
                        -RoundUnits(metrics.descender)};
     }
     return layout;
+  }
+
+  // The text's layout, shaped on its first use and kept; valid until the next call.
+  const TLayout& Lay(std::string_view utf8, int32_t size) {
+    if (const auto found = texts.find(TTextKeyView{size, utf8}); found != texts.end())
+      return found->second;
+    if (texts.size() >= kMostKeptTexts) {
+      texts.clear();
+      glyphs.clear();
+    }
+    TLayout layout = Shape(utf8, size);
+    return texts.emplace(TTextKey{size, std::string(utf8)}, std::move(layout)).first->second;
   }
 };
 
@@ -264,7 +339,7 @@ TTextExtent TFont::Measure(std::string_view utf8, int32_t pixelSize) {
 
 void TFont::DrawText(TCanvas& canvas, std::string_view utf8, double x, double y, TTextAnchor anchor,
                      const TTextStyle& style) {
-  const TLayout layout = impl_->Lay(utf8, style.pixelSize);
+  const TLayout& layout = impl_->Lay(utf8, style.pixelSize);
   const TTextExtent& e = layout.extent;
   // The pen's start that puts the anchor's point at (x, y); the pixel (i, j) has its centre at
   // the point (i, j), so its area begins half a pixel before.
@@ -275,8 +350,10 @@ void TFont::DrawText(TCanvas& canvas, std::string_view utf8, double x, double y,
   const int32_t originX = static_cast<int32_t>(std::lround(x + 0.5)) - dx;
   const int32_t originY = static_cast<int32_t>(std::lround(y + 0.5)) - dy;
   const int32_t reach = std::max(style.haloPixels, 0);
-  const TMask text = MaskOf(layout, reach);
-  const TMask halo = HaloOf(text, reach);
+  TMask& text = impl_->textMask;
+  TMask& halo = impl_->haloMask;
+  MaskOf(layout, reach, text);
+  HaloOf(text, reach, halo);
   for (int32_t my = 0; my < text.rows; ++my) {
     const int32_t row = originY + text.top + my;
     if (row < 0 || row >= canvas.Height()) continue;

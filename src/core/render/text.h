@@ -56,8 +56,10 @@ struct TTextExtent {
   int32_t Height() const { return bottom - top; }
 };
 
-// A font face loaded from a file, with the glyph cache of one size at a time. Not thread-safe:
-// one per run.
+// A font face loaded from a file, with its glyph cache: each text is shaped and its glyphs
+// rendered (by glyph, size and fraction of a pixel) on its first use at a size, which allocates;
+// measuring or drawing it again allocates nothing. The cache starts afresh past some thousands
+// of texts. Not thread-safe: one per run.
 class TFont {
  public:
   // The face of the file, or the message that says why it cannot be used.

@@ -7,9 +7,11 @@
 // ticks apart: "0", "0.5", "1", "1.5"; "2e6", "2.5e-5" where plain digits would run long.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
+#include <utility>
 
 inline constexpr int32_t kFewestTicks = 4;
 inline constexpr int32_t kMostTicks = 8;
@@ -19,8 +21,31 @@ struct TTick {
   std::string label;
 };
 
+// Up to kMostTicks ticks, held in place: working out an axis's ticks allocates nothing, as
+// their labels are short enough to stay within their strings.
+class TTickList {
+ public:
+  // A tick past the capacity is left out; NiceTicks never gives one.
+  void push_back(TTick tick) {
+    if (count_ < items_.size()) items_[count_++] = std::move(tick);
+  }
+  size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  const TTick* begin() const { return items_.data(); }
+  const TTick* end() const { return items_.data() + count_; }
+  TTick* begin() { return items_.data(); }
+  TTick* end() { return items_.data() + count_; }
+  const TTick& front() const { return items_[0]; }
+  const TTick& back() const { return items_[count_ - 1]; }
+  const TTick& operator[](size_t k) const { return items_[k]; }
+
+ private:
+  std::array<TTick, kMostTicks> items_;
+  size_t count_ = 0;
+};
+
 struct TTicks {
-  std::vector<TTick> ticks;  // ascending; empty where the range is not finite
+  TTickList ticks;  // ascending; empty where the range is not finite
   // The widened range: the first and last tick.
   double Low() const { return ticks.empty() ? 0.0 : ticks.front().value; }
   double High() const { return ticks.empty() ? 0.0 : ticks.back().value; }

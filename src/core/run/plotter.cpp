@@ -165,16 +165,17 @@ bool TPlotter::UseFont(const TScene& scene, RunHost& host) {
   const TAnnotations& annotations = scene.Annotations;
   const bool labelsBars = scene.ColourBars && ColoursByValue(scene.Panel);
   if (!annotations.HasText() && !labelsBars) return true;
-  std::string file = annotations.fontFile, error;
-  if (file.empty()) {
+  if (annotations.fontFile.empty() && defaultFontFile_.empty()) {
     const TFontLookup lookup = FindDefaultFont();
     if (!lookup.file) {
       host.showErrorDetails(PlainRunError(lookup.error));
       return false;
     }
-    file = *lookup.file;
+    defaultFontFile_ = *lookup.file;
   }
+  const std::string& file = annotations.fontFile.empty() ? defaultFontFile_ : annotations.fontFile;
   if (font_ != nullptr && font_->File() == file) return true;
+  std::string error;
   std::unique_ptr<TFont> font = TFont::Load(file, error);
   if (font == nullptr) {
     host.showErrorDetails(PlainRunError(error));

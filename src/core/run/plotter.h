@@ -242,8 +242,9 @@ class TPlotter {
   TColourBars colourBars_;
   TGridLines gridLines_;
   TAnnotations annotations_;
-  std::unique_ptr<TFont> font_;              // the file's, once a scene asks for text
-  std::optional<TAxesBox> axesBox_;          // the run's, about the sampled quads
+  std::unique_ptr<TFont> font_;      // the file's, once a scene asks for text
+  std::string defaultFontFile_;      // fontconfig's answer, asked once: the lookup allocates
+  std::optional<TAxesBox> axesBox_;  // the run's, about the sampled quads
   TReservedStore<TQuadEdges> gridEdges_{0};  // each record's edges on the lines, once taken
   TPictureSize pictureSize_;
   TCanvas picture_;  // the averaged picture; empty while the canvas is drawn at its own size

@@ -124,7 +124,7 @@ TEST(ColourBarLabels, StandClearOfTheBarAndInsideTheCanvas) {
       canvas->SetSize(505 * scale.Pixels, 355 * scale.Pixels);
     const TColourBarPlace place = ColourBarPlace(plain.Width(), plain.Height(), scale, 0, 1);
     const TValueRange range{-0.0125, 0.0125};
-    const std::vector<TTick> ticks = BarTicks(range);
+    const TTickList ticks = BarTicks(range);
     DrawColourBar(plain, place, scale, TColourMap::Viridis, range, ticks, "sin(r)*s");
     DrawColourBar(labelled, place, scale, TColourMap::Viridis, range, ticks, "sin(r)*s",
                   font.get());

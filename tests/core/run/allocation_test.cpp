@@ -70,6 +70,22 @@ TEST_F(RunTest, StoresGrownForSeveralSurfacesServeTheNextRunWithoutAllocating) {
   EXPECT_EQ(plotter->QuadCount, 3 * 447 * 447);
 }
 
+// Text is shaped and rendered on the first run that draws it; a second run of the same scene
+// finds its glyphs kept and allocates nothing, for the axes, the title and the bars' labels.
+TEST(RunAllocations, ASecondRunWithABoxATitleAndBarLabelsAllocatesNothing) {
+  TQuietRunHost silent;
+  TPlotter plotter;
+  TScene scene;
+  scene.Annotations.axes = TAxesKind::Box;
+  scene.Annotations.title = "Ein Titel, größer: z = sin(r)";
+  scene.Panel.SurfaceColourBy.Value = "z";
+  scene.ColourBars = true;
+  plotter.Plocha(scene, silent);
+  ASSERT_EQ(silent.error(), "");
+  EXPECT_EQ(AllocationsDuring([&] { plotter.Plocha(scene, silent); }), 0);
+  EXPECT_EQ(silent.error(), "");
+}
+
 // Stores that the memory limits do not allow are refused with the total, and the stores stay.
 TEST(QuadStores, StoresBeyondTheMemoryLimitsAreRefusedAndTheOldOnesKept) {
   TPlotter plotter(1);

@@ -211,14 +211,14 @@ TEST(ColourBy, TheOtherSideKeepsItsColourUnlessBothSidesAreColoured) {
   EXPECT_FALSE(oneSide == otherSide);
 }
 
-// The bar's labels are text, which the font shapes and renders afresh for each run, as it does the
-// axes' numbers; the values, the colours and everything per quad take nothing new.
-TEST(ColourBy, ASecondRunOfAFormulaAllocatesNothingWithoutBarLabels) {
+// The values, the colours and everything per quad take nothing new, nor do the bar's labels,
+// whose glyphs the font keeps from the first run.
+TEST(ColourBy, ASecondRunOfAFormulaAllocatesNothing) {
   TPlotter plotter;
   TQuietRunHost quiet;
   TScene scene = PlaneZEqualsX();
   scene.Panel.SurfaceColourBy.Value = "sin(r)*s";
-  scene.ColourBars = false;
+  scene.ColourBars = true;
   plotter.Plocha(scene, quiet);
   ASSERT_EQ(quiet.error(), "");
   const long before = AllocationCount();
