@@ -166,8 +166,10 @@ class TStrokesInOrder {
     }
     std::vector<size_t> byPlace(strokes.size());
     std::iota(byPlace.begin(), byPlace.end(), size_t{0});
-    std::stable_sort(byPlace.begin(), byPlace.end(),
-                     [&](size_t a, size_t b) { return places[a] > places[b]; });
+    // Ties keep the order given; a full order needs no stable sort's temporary buffer.
+    std::sort(byPlace.begin(), byPlace.end(), [&](size_t a, size_t b) {
+      return places[a] != places[b] ? places[a] > places[b] : a < b;
+    });
     for (const size_t k : byPlace) {
       strokes_.push_back(strokes[k]);
       places_.push_back(places[k]);
