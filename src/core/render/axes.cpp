@@ -58,10 +58,11 @@ TScreenPoint PixelAt(double column, double row) {
   return {static_cast<int32_t>(std::lround(column)), static_cast<int32_t>(std::lround(row))};
 }
 
-// A line lineWidth pixels wide: as many traces side by side, across its major axis.
+// A line lineWidth pixels wide: as many traces side by side, across its major axis; as strokes
+// of the key given, where the painter takes strokes.
 void DrawCanvasLine(const TAnnotationPainter& painter, const TOnCanvas& a, const TOnCanvas& b,
-                    TRGB colour) {
-  if (!a.shown || !b.shown) return;
+                    TRGB colour, float key = 0.0f) {
+  if (!a.shown || !b.shown || painter.linesElsewhere) return;
   const bool steep = std::fabs(b.row - a.row) > std::fabs(b.column - a.column);
   const int32_t width = std::max(painter.lineWidth, 1);
   for (int32_t k = 0; k < width; ++k) {
@@ -69,7 +70,9 @@ void DrawCanvasLine(const TAnnotationPainter& painter, const TOnCanvas& a, const
     const double dc = steep ? shift : 0.0, dr = steep ? 0.0 : shift;
     const TScreenPoint p1 = PixelAt(a.column + dc, a.row + dr);
     const TScreenPoint p2 = PixelAt(b.column + dc, b.row + dr);
-    if (painter.depth == nullptr) {
+    if (painter.strokes != nullptr) {
+      painter.strokes->push_back({p1, p2, colour, key});
+    } else if (painter.depth == nullptr) {
       DrawLineClipped(painter.canvas, p1, p2, colour);
     } else {
       DrawLineDepthTestedRows(painter.canvas, *painter.depth, {p1, a.depth}, {p2, b.depth}, colour,
@@ -78,8 +81,33 @@ void DrawCanvasLine(const TAnnotationPainter& painter, const TOnCanvas& a, const
   }
 }
 
+// Strokes for the painting of the quads are this many pixels long, about: short enough that a
+// quad's key tells well whether it lies in front of one.
+constexpr double kStrokePixels = 4;
+constexpr int32_t kMostStrokePieces = 1024;
+
+TVector3 Between(const TVector3& a, const TVector3& b, double t) {
+  return {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z)};
+}
+
+// As strokes, the line is cut into pieces, each keyed by its middle.
 void DrawSpaceLine(const TAnnotationPainter& painter, const TVector3& a, const TVector3& b) {
-  DrawCanvasLine(painter, Project(painter.camera, a), Project(painter.camera, b), kAxisColour);
+  const TOnCanvas from = Project(painter.camera, a), to = Project(painter.camera, b);
+  if (painter.strokes == nullptr || !from.shown || !to.shown) {
+    DrawCanvasLine(painter, from, to, kAxisColour);
+    return;
+  }
+  const double pixels = std::hypot(to.column - from.column, to.row - from.row);
+  const int32_t pieces = static_cast<int32_t>(
+      std::clamp(std::ceil(pixels / kStrokePixels), 1.0, double{kMostStrokePieces}));
+  TOnCanvas start = from;
+  for (int32_t k = 1; k <= pieces; ++k) {
+    const TOnCanvas end =
+        k == pieces ? to : Project(painter.camera, Between(a, b, 1.0 * k / pieces));
+    const float key = SortKeyOf(painter.camera.Eye, Between(a, b, (k - 0.5) / pieces));
+    DrawCanvasLine(painter, start, end, kAxisColour, key);
+    start = end;
+  }
 }
 
 // A unit direction on the canvas; `fallback` where the two points coincide.
@@ -102,7 +130,7 @@ double HalfReach(const TTextExtent& extent, TDirection d) {
 // gives how far its box reaches from `at`.
 double DrawTextBeyond(const TAnnotationPainter& painter, std::string_view text, const TOnCanvas& at,
                       TDirection d, double distance) {
-  if (!at.shown || text.empty()) return 0;
+  if (!at.shown || text.empty() || painter.strokes != nullptr) return 0;
   const TTextExtent extent = painter.font.Measure(text, painter.labelPixels);
   const double centre = distance + HalfReach(extent, d);
   painter.font.DrawText(painter.canvas, text, at.column + d.column * centre,
@@ -295,14 +323,14 @@ void DrawCrossAxes(const TAnnotationPainter& painter, const TAxesBox& box,
       TOnCanvas end = p;
       end.column += across.column * gap;
       end.row += across.row * gap;
-      DrawCanvasLine(painter, p, end, kAxisColour);
+      DrawCanvasLine(painter, p, end, kAxisColour, SortKeyOf(painter.camera.Eye, at));
       DrawTextBeyond(painter, tick.label, end, across, gap / 2);
     }
     for (const double side : {-0.5, 0.5}) {
       TOnCanvas wing = tipOn;
       wing.column += -along.column * arrow + across.column * side * arrow;
       wing.row += -along.row * arrow + across.row * side * arrow;
-      DrawCanvasLine(painter, tipOn, wing, kAxisColour);
+      DrawCanvasLine(painter, tipOn, wing, kAxisColour, SortKeyOf(painter.camera.Eye, tip));
     }
     DrawTextBeyond(painter, names[axis], tipOn, along, gap);
   }

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/types.h"
 #include "render/camera.h"
@@ -77,6 +78,10 @@ struct TAnnotationPainter {
   int32_t titlePixels = 15;
   int32_t haloPixels = 1;
   const TDepthBuffer* depth = nullptr;
+  // Where set, the lines are cut short and keyed for the painting of the quads instead of drawn
+  // (TKeyedStroke), and no text is drawn; where linesElsewhere, only the text is drawn.
+  std::vector<TKeyedStroke>* strokes = nullptr;
+  bool linesElsewhere = false;
 };
 
 // The box's back edges, which the surfaces are painted over in painter's order.
@@ -85,6 +90,8 @@ void DrawBoxBackEdges(const TAnnotationPainter& painter, const TAxesBox& box);
 void DrawBoxFront(const TAnnotationPainter& painter, const TAxesBox& box,
                   const std::array<std::string, 3>& names);
 // Three axes through the origin over the box's ranges (0 included), arrows at their upper ends.
+// Given to the painting of the quads as strokes, a nearer quad hides each piece of an axis, a
+// tick and an arrow head as it hides a farther quad.
 void DrawCrossAxes(const TAnnotationPainter& painter, const TAxesBox& box,
                    const std::array<std::string, 3>& names);
 void DrawTitle(const TAnnotationPainter& painter, std::string_view title);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <numeric>
+#include <vector>
 
 #include "base/decimal.h"
 #include "base/fp_fault.h"
@@ -10,6 +12,7 @@
 #include "base/x87.h"
 #include "render/bands.h"
 #include "render/draw3d.h"
+#include "render/line_raster.h"
 #include "render/raster.h"
 #include "render/vector.h"
 
@@ -146,20 +149,75 @@ struct TQuadLines {
   }
 };
 
+// The strokes by their places in the painting order, latest place first: a stroke's place is the
+// first position whose key is larger than its own, and it is drawn once the quads from there up
+// are painted, before the quad below it.
+class TStrokesInOrder {
+ public:
+  TStrokesInOrder(std::span<const TKeyedStroke> strokes, const TQuadOrderEntry* order,
+                  int32_t count) {
+    std::vector<int32_t> places(strokes.size());
+    for (size_t k = 0; k < strokes.size(); ++k) {
+      const float key = strokes[k].Dist2;
+      places[k] = static_cast<int32_t>(
+          std::partition_point(order, order + count,
+                               [key](const TQuadOrderEntry& e) { return !(key < e.Dist2); }) -
+          order);
+    }
+    std::vector<size_t> byPlace(strokes.size());
+    std::iota(byPlace.begin(), byPlace.end(), size_t{0});
+    // Ties keep the order given; a full order needs no stable sort's temporary buffer.
+    std::sort(byPlace.begin(), byPlace.end(), [&](size_t a, size_t b) {
+      return places[a] != places[b] ? places[a] > places[b] : a < b;
+    });
+    for (const size_t k : byPlace) {
+      strokes_.push_back(strokes[k]);
+      places_.push_back(places[k]);
+    }
+  }
+
+  // Draws the strokes from `next` on whose places lie above `position`, in the rows rowBegin ..
+  // rowEnd - 1, and gives the first one left.
+  size_t DrawAbove(TCanvas& canvas, size_t next, int32_t position, int32_t rowBegin,
+                   int32_t rowEnd) const {
+    for (; next < strokes_.size() && places_[next] > position; ++next) {
+      const TKeyedStroke& stroke = strokes_[next];
+      DrawLineClippedRows(canvas, stroke.from, stroke.to, stroke.colour, rowBegin, rowEnd);
+    }
+    return next;
+  }
+
+  // The first stroke whose place is at `position` or below.
+  size_t FirstAtOrBelow(int32_t position) const {
+    return static_cast<size_t>(
+        std::partition_point(places_.begin(), places_.end(),
+                             [position](int32_t place) { return place > position; }) -
+        places_.begin());
+  }
+
+ private:
+  std::vector<TKeyedStroke> strokes_;
+  std::vector<int32_t> places_;
+};
+
 // Positions from high down to low of the painting order, painted by bands of rows, while other
 // bands copy their records into place.
 template <typename TLines>
 void PaintPositions(TCanvas& canvas, const TSurfaceQuad* quads, const TQuadPaintStore& store,
-                    const TLines& quadLines, int32_t low, int32_t high, const TBandRunner& bands) {
+                    const TLines& quadLines, const TStrokesInOrder& strokes, size_t firstStroke,
+                    int32_t low, int32_t high, const TBandRunner& bands) {
   const int32_t bandRows = TriangleBandRows(bands, canvas.Height());
   const int32_t rowBands = (canvas.Height() + bandRows - 1) / bandRows;
   const int32_t copyBands = (high - low + kRecordsPerCopyBand) / kRecordsPerCopyBand;
   const auto paintRows = [&](int32_t rowBegin, int32_t rowEnd) {
+    size_t stroke = firstStroke;
     ForEachMeetingRows(store.rowSpans, low, high, rowBegin, rowEnd, [&](int32_t i) {
+      stroke = strokes.DrawAbove(canvas, stroke, i, rowBegin, rowEnd);
       FillQuadRows(canvas, store.orderedPixels + 4 * i, store.colours[i], rowBegin, rowEnd);
       quadLines(canvas, store.orderedPixels + 4 * i, store.order[i].Index, store.colours[i],
                 rowBegin, rowEnd);
     });
+    strokes.DrawAbove(canvas, stroke, low - 1, rowBegin, rowEnd);
   };
   const auto copyRecords = [&](int32_t begin, int32_t end) {
     for (int32_t i = begin; i < end; ++i) {
@@ -183,21 +241,24 @@ template <typename TLines>
 void PaintOneByOne(TDraw3D& draw3d, const TQuadLighting& lighting, const TSurfaceQuad* quads,
                    int32_t count, const TRGB& rightColor, const TRGB& wrongColor, RunHost& host,
                    const TQuadPaintStore& store, const TSurfaceColours& more,
-                   const TLines& quadLines) {
+                   const TLines& quadLines, const TStrokesInOrder& strokes) {
+  const int32_t rows = draw3d.Canvas.Height();
+  size_t stroke = 0;
   for (int32_t i = count - 1; i >= 0; --i) {
     if (i >= kPrefetchDistance) FetchAhead(quads, store, i - kPrefetchDistance);
+    stroke = strokes.DrawAbove(draw3d.Canvas, stroke, i, 0, rows);
     const int32_t index = store.order[i].Index;
     const TSurfaceColours::TPair colours = more.Of(index, rightColor, wrongColor);
     const TRGB colour = QuadColour(quads[index], lighting, colours.right, colours.wrong);
     PaintQuad(draw3d, colour, &store.cornerPixels[4 * index]);
-    quadLines(draw3d.Canvas, &store.cornerPixels[4 * index], index, colour, 0,
-              draw3d.Canvas.Height());
+    quadLines(draw3d.Canvas, &store.cornerPixels[4 * index], index, colour, 0, rows);
     // Copied while it is at hand: moving the records into place afterwards would fetch each
     // one again.
     store.sorted[i] = quads[index];
     if (i % 100 == 0) host.repaint();
     if (i % kAnswerUserEvery == 0) host.answerUser();
   }
+  strokes.DrawAbove(draw3d.Canvas, stroke, -1, 0, rows);
 }
 
 // The positions count - 1 down to 0 of the sorted order, chunk by chunk, with the repaints after
@@ -208,14 +269,15 @@ template <typename TLines>
 void PaintInOrder(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count, const TRGB& rightColor,
                   const TRGB& wrongColor, RunHost& host, const TBandRunner& bands,
                   const TQuadPaintStore& store, const TSurfaceColours& more,
-                  const TLines& quadLines) {
+                  const TLines& quadLines, const TStrokesInOrder& strokes) {
   const TQuadLighting lighting = LightingOf(draw3d.Camera.Eye, draw3d.Light);
   if (bands.ThreadCount() == 1) {
     PaintOneByOne(draw3d, lighting, quads, count, rightColor, wrongColor, host, store, more,
-                  quadLines);
+                  quadLines, strokes);
     return;
   }
   TTimedChunks chunks;
+  size_t firstStroke = 0;
   for (int32_t high = count - 1; high >= 0;) {
     const int32_t low = high + 1 - chunks.Next(high + 1);
     TFirstFault fault;
@@ -226,7 +288,9 @@ void PaintInOrder(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count, con
                   });
     const int32_t painted = std::max(low, fault.Position() + 1);
     if (painted <= high) {
-      PaintPositions(draw3d.Canvas, quads, store, quadLines, painted, high, bands);
+      PaintPositions(draw3d.Canvas, quads, store, quadLines, strokes, firstStroke, painted, high,
+                     bands);
+      firstStroke = strokes.FirstAtOrBelow(painted - 1);
       draw3d.SetWorkingColour(store.colours[painted]);
     }
     for (int32_t i = high; i >= painted; --i) {
@@ -237,9 +301,25 @@ void PaintInOrder(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count, con
     if (fault.Position() >= 0) throw FloatingPointFault(fault.Kind());
     high = low - 1;
   }
+  // Without quads, every stroke is drawn.
+  strokes.DrawAbove(draw3d.Canvas, firstStroke, -1, 0, draw3d.Canvas.Height());
+}
+
+// A value stored in single precision; one too large for it is an overflow, as for a double.
+float StoreSingle(long double value) {
+  const float stored = static_cast<float>(value);
+  if (std::isinf(stored) && std::isfinite(value)) RaiseOverflow();
+  return stored;
 }
 
 }  // namespace
+
+float SortKeyOf(const TVector3& eye, const TVector3& point) {
+  const long double dx = static_cast<long double>(eye.x) - point.x;
+  const long double dy = static_cast<long double>(eye.y) - point.y;
+  const long double dz = static_cast<long double>(eye.z) - point.z;
+  return StoreSingle(dx * dx + dy * dy + dz * dz);
+}
 
 [[gnu::noinline]] TRGB QuadColour(const TSurfaceQuad& quad, TVector3 eye, TVector3 light,
                                   const TRGB& rightColor, const TRGB& wrongColor) {
@@ -308,7 +388,8 @@ void PaintQuads(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count, const
 void SortAndPaintQuads(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count,
                        const TRGB& rightColor, const TRGB& wrongColor, RunHost& host,
                        const TBandRunner& bands, const TQuadPaintStore& store,
-                       const TSurfaceColours& more, const TGridLinePainting& lines) {
+                       const TSurfaceColours& more, const TGridLinePainting& lines,
+                       std::span<const TKeyedStroke> strokes) {
   const int32_t rowLength = FirstRowLength(quads, count);
   const TCamera& camera = draw3d.Camera;
   const long double centralDividend = camera.CentralDividend();
@@ -321,11 +402,12 @@ void SortAndPaintQuads(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count
                   for (int32_t i = begin; i < end; ++i) store.order[i] = {quads[i].Dist2, i};
                 });
   SortQuadOrder(store.order, 0, count - 1, bands, {&host, nullptr});
+  const TStrokesInOrder strokesInOrder(strokes, store.order, count);
   if (lines.On()) {
     PaintInOrder(draw3d, quads, count, rightColor, wrongColor, host, bands, store, more,
-                 TQuadLines{lines});
+                 TQuadLines{lines}, strokesInOrder);
   } else {
     PaintInOrder(draw3d, quads, count, rightColor, wrongColor, host, bands, store, more,
-                 TNoQuadLines{});
+                 TNoQuadLines{}, strokesInOrder);
   }
 }

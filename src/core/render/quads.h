@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 #include "base/band_runner.h"
 #include "base/types.h"
@@ -19,6 +20,10 @@ struct TSurfaceQuad {
   TVector3 V[4];
   float Dist2 = 0.0f;
 };
+
+// The sort key of a point: its squared distance from the eye, summed in extended precision in
+// the order x, y, z and stored in single precision; one too large for it is an overflow.
+float SortKeyOf(const TVector3& eye, const TVector3& point);
 
 // Whether two corners are the same bit for bit, as the sampling leaves the corners that
 // neighbouring quads share; everything computed from a corner alone is then the same too.
@@ -259,6 +264,16 @@ struct TQuadPaintStore {
   TScreenPoint* orderedPixels;
 };
 
+// A line painted among the quads in painter's order, between pixels: it is drawn right after the
+// last quad whose key is larger than its own (before every quad where none is), so that the
+// quads nearer the eye cover it and the farther ones lie under it. Dist2 is the squared distance
+// from the eye to the part of space the line stands for, comparable with the quads' keys.
+struct TKeyedStroke {
+  TScreenPoint from, to;
+  TRGB colour;
+  float Dist2 = 0.0f;
+};
+
 // SortQuads over a copy of quads[0 .. count - 1] followed by PaintQuads, with the same picture,
 // repaints and working colour, also where a colour faults; the sorted records are left in
 // store.sorted. The corners are projected once, where neighbouring quads share them, the keys
@@ -266,8 +281,10 @@ struct TQuadPaintStore {
 // runner's threads; the host is called on the calling thread only, and the screen may show
 // the quads of a chunk band by band. With parameter lines, each quad's marked edges are drawn
 // right after the quad, clipped (DrawQuadEdgesRows), so that the quads painted later cover them
-// as they cover the quad.
+// as they cover the quad. The strokes are drawn in the same order by their keys, clipped, in
+// the order given where their places in it are the same.
 void SortAndPaintQuads(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count,
                        const TRGB& rightColor, const TRGB& wrongColor, RunHost& host,
                        const TBandRunner& bands, const TQuadPaintStore& store,
-                       const TSurfaceColours& more = {}, const TGridLinePainting& lines = {});
+                       const TSurfaceColours& more = {}, const TGridLinePainting& lines = {},
+                       std::span<const TKeyedStroke> strokes = {});

@@ -711,10 +711,16 @@ void TPlotter::PaintSurface(RunHost& host) {
   const TSurfaceColours::TPair first = TSurfaceColours::PaintedSides(
       scene.RightColor, scene.WrongColor, scene.Panel.SurfaceSwapSides);
   if (paintMode_.IsPlain()) {
+    std::vector<TKeyedStroke> strokes;
+    if (CrossAmongQuads()) {
+      TAnnotationPainter painter = AnnotationPainter();
+      painter.strokes = &strokes;
+      DrawCrossAxes(painter, *axesBox_, annotations_.names);
+    }
     SortAndPaintQuads(Draw3D, Quads.data(), QuadCount, first.right, first.wrong, host, Pool,
                       {cornerPixels_.data(), paintOrder_.data(), sortedQuads_.data(),
                        quadColours_.data(), rowSpans_.data(), orderedPixels_.data()},
-                      moreColours_, lines);
+                      moreColours_, lines, strokes);
   } else {
     SortAndPaintInterpolated(Draw3D, Quads.data(), QuadCount, first.right, first.wrong, paintMode_,
                              host, Pool,
@@ -747,6 +753,10 @@ TAnnotationPainter TPlotter::AnnotationPainter() {
           .depth = paintMode_.depth == TDepthMode::Exact ? &depth_ : nullptr};
 }
 
+bool TPlotter::CrossAmongQuads() const {
+  return axesBox_ && annotations_.axes == TAxesKind::Cross && paintMode_.IsPlain();
+}
+
 void TPlotter::DrawAnnotationsBehind() {
   axesBox_.reset();
   if (annotations_.axes == TAxesKind::Off) return;
@@ -758,7 +768,8 @@ void TPlotter::DrawAnnotationsBehind() {
 
 void TPlotter::DrawAnnotationsInFront() {
   if (!annotations_.HasText()) return;
-  const TAnnotationPainter painter = AnnotationPainter();
+  TAnnotationPainter painter = AnnotationPainter();
+  painter.linesElsewhere = CrossAmongQuads();
   if (axesBox_ && annotations_.axes == TAxesKind::Box)
     DrawBoxFront(painter, *axesBox_, annotations_.names);
   if (axesBox_ && annotations_.axes == TAxesKind::Cross)

@@ -30,21 +30,6 @@ double Minus(double value, double step) {
   return Plus(value, -step);
 }
 
-// A value stored in single precision; one too large for it is an overflow, as for a double.
-float StoreSingle(long double value) {
-  const float stored = static_cast<float>(value);
-  if (std::isinf(stored) && std::isfinite(value)) RaiseOverflow();
-  return stored;
-}
-
-// Squared distance from the eye to a point, summed in extended precision in the order x, y, z.
-float SquaredDistance(const TVector3& eye, const TVector3& point) {
-  const long double dx = static_cast<long double>(eye.x) - point.x;
-  const long double dy = static_cast<long double>(eye.y) - point.y;
-  const long double dz = static_cast<long double>(eye.z) - point.z;
-  return StoreSingle(dx * dx + dy * dy + dz * dz);
-}
-
 // R after one row of `columns` quads: each quad adds the step and takes it off again, which may
 // move R by the rounding. Once R no longer moves, the rest of the row leaves it as it is.
 double RowStartAfterQuads(double r, double rStep, int64_t columns) {
@@ -256,7 +241,7 @@ class TGridSampler {
     } else if (!Evaluate(at.r0, at.s0, SIndex(column, 0), quad.V[0])) {
       return false;
     }
-    quad.Dist2 = SquaredDistance(grid_.Camera.Eye, quad.V[0]);
+    quad.Dist2 = SortKeyOf(grid_.Camera.Eye, quad.V[0]);
     if (near.hasAbove && near.above) {
       quad.V[1] = near.above->V[2];
     } else if (!Evaluate(near.hasAbove ? near.aboveR2 : at.r0, at.s1, SIndex(column, 1),

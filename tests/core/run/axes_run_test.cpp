@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "recording_host.h"
 #include "run/plotter.h"
@@ -49,6 +50,17 @@ bool AxisColourNear(const TCanvas& canvas, const TCamera& camera, TVector3 point
   return false;
 }
 
+std::vector<uint8_t> PixelsOf(const TCanvas& canvas) {
+  std::vector<uint8_t> pixels;
+  for (int32_t y = 0; y < canvas.Height(); ++y) {
+    for (int32_t x = 0; x < canvas.Width(); ++x) {
+      const TRGB p = canvas.GetPixel({x, y});
+      pixels.insert(pixels.end(), {p.R, p.G, p.B});
+    }
+  }
+  return pixels;
+}
+
 bool AxesDepth::AxisAt(TVector3 point) const {
   return AxisColourNear(plotter->Draw3D.Canvas, plotter->Draw3D.Camera, point);
 }
@@ -86,6 +98,30 @@ TEST_F(AxesDepth, HidesTheCrossBelowThePlane) {
   Draw(TAxesKind::Cross);
   for (double z : {-0.9, -0.6, -0.3}) EXPECT_FALSE(AxisAt({0, 0, z})) << z;
   for (double z : {0.3, 0.6, 0.9}) EXPECT_TRUE(AxisAt({0, 0, z})) << z;
+}
+
+// In painter's order the cross's pieces are painted among the quads by their distance from the
+// eye: the plane covers the z axis below it, and the part above it is painted over the plane. The
+// picture is the same on one thread as on several.
+TEST(AxesInPaintersOrder, TheCrossIsHiddenBelowThePlaneOnAnyThreads) {
+  std::vector<std::vector<uint8_t>> pictures;
+  for (const int32_t threads : {1, 3}) {
+    SCOPED_TRACE(threads);
+    TPlotter plotter(threads);
+    TRecordingHost host;
+    TScene scene = PlaneScene(TAxesKind::Cross);
+    scene.Paint.depth = TDepthMode::PainterOrder;
+    plotter.Plocha(scene, host);
+    ASSERT_TRUE(host.Errors().empty());
+    ASSERT_GT(plotter.Draw3D.Camera.Eye.z, 1);
+    for (double z = -0.95; z <= 0.951; z += 0.1) {
+      if (std::fabs(z) < 0.2) continue;  // where the piece's key and the plane's are too close
+      EXPECT_EQ(AxisColourNear(plotter.Draw3D.Canvas, plotter.Draw3D.Camera, {0, 0, z}), z > 0)
+          << z;
+    }
+    pictures.push_back(PixelsOf(plotter.Draw3D.Canvas));
+  }
+  EXPECT_TRUE(pictures[0] == pictures[1]);
 }
 
 TEST_F(AxesDepth, AFontThatCannotBeReadEndsTheRunWithItsName) {
