@@ -997,7 +997,7 @@ std::vector<TOptionInfo> RenderOptionTable() {
        "DEF",
        "a definition NAME = VALUE that the formulas and the boxes\nmay read, as in 'a = 1.5' or "
        "'w = 4 + 2*cos(s)'; repeat it\nfor more, each reading those before it; a range after "
-       "the\nvalue, 'a = 1.5 in 0 .. 3' or 'a = 1.5 in 0 .. 3 step 0.1',\nmakes it a parameter",
+       "the\nvalue, 'a = 1.5 in 0 .. 3' (then 'step D' for a spacing D),\nmakes it a parameter",
        "",
        true},
       {{},

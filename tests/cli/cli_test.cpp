@@ -444,7 +444,7 @@ TEST_F(CliTest, AParameterDrawsAsItsValue) {
   const std::vector<std::vector<std::string>> samePicture = {
       {"--define", "a = 2"},
       {"--define", "a = 2 in 0 .. 3"},
-      {"--define", "a = 0.5 in 0..1 step 0.5", "--set", "a=2"},
+      {"--define", "a = 0.5 in 0..1 step PI/8", "--set", "a=2"},
   };
   for (size_t i = 0; i < samePicture.size(); ++i) {
     std::vector<std::string> arguments = Quick(samePicture[i]);

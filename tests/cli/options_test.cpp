@@ -73,7 +73,7 @@ TEST(SetOption, WritesTheValueIntoItsDefinition) {
       {{"--set", " a = 2 ", "--define", "a = 1 in 0 .. 3"}, "a = 2 in 0 .. 3"},
       {{"--define", "a=1 in 0..3", "--set", "a=2", "--set=A=PI/2"}, "a=PI/2 in 0..3"},
       {{"--define", "w = 4+2*cos(s)", "--set", "W=3"}, "w = 3"},
-      {{"--define", "a = 1 in 0 .. 3 step 1", "--set", "a=-2"}, "a = -2 in -2 .. 3 step 1"},
+      {{"--define", "a = 1 in 0 .. 3 step PI/3", "--set", "a=-2"}, "a = -2 in -2 .. 3 step PI/3"},
       {{"--define", "n = 2", "--define", "a = 1 in 0 .. 9", "--set", "a=n*2"},
        "n = 2\na = n*2 in 0 .. 9"},
   };

@@ -69,13 +69,13 @@ TEST_F(SceneOptionTest, FitRefusesOnlyTheLimitsGivenAfterTheScene) {
 
 // A --set after the scene sets its parameter; one before it is replaced with the rest.
 TEST_F(SceneOptionTest, SetsAParameterOfTheSceneGivenBeforeIt) {
-  const std::string scene = WriteScene("s.toml", "definitions = ['a = 1 in 0 .. 3 step 1']\n");
+  const std::string scene = WriteScene("s.toml", "definitions = ['a = 1 in 0 .. 3 step PI/3']\n");
   const TParsedOptions after = ParseRenderOptions({"--scene", scene, "--set", "a=2"});
   ASSERT_TRUE(after.Options) << after.Error;
-  EXPECT_EQ(after.Options->Panel.Definitions, "a = 2 in 0 .. 3 step 1");
+  EXPECT_EQ(after.Options->Panel.Definitions, "a = 2 in 0 .. 3 step PI/3");
   const TParsedOptions before = ParseRenderOptions({"--set", "b=2", "--scene", scene});
   ASSERT_TRUE(before.Options) << before.Error;
-  EXPECT_EQ(before.Options->Panel.Definitions, "a = 1 in 0 .. 3 step 1");
+  EXPECT_EQ(before.Options->Panel.Definitions, "a = 1 in 0 .. 3 step PI/3");
 }
 
 TEST_F(SceneOptionTest, ABadSceneExitsWithTwoNamingTheFileKeyAndLine) {

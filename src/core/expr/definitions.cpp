@@ -232,7 +232,7 @@ std::optional<TDefinitionFault> RangeSlipFault(int line, std::string_view text,
       return BadLine(line, text, parts.slipAt,
                      parts.step ? "nothing follows the size of the step"
                                 : "after the range's end only \"step\" and its size may follow, "
-                                  "as in \"0 .. 3 step 0.1\"");
+                                  "as in \"0 .. 3 step PI/10\"");
   }
   return std::nullopt;
 }
@@ -264,7 +264,7 @@ std::optional<TDefinitionFault> ReadRange(int line, std::string_view text, const
                              "\"step PI/10\""};
     if (auto fault = ReadPart(line, text, stepPart, names, scope, step)) return fault;
     if (!(step.value > 0.0))
-      return BadLine(line, text, parts.step->at, "a step is above 0, as in \"step 0.1\"");
+      return BadLine(line, text, parts.step->at, "a step is above 0, as in \"step PI/10\"");
     parameter.step = step.value;
   }
   parameter.statedFrom = from.value;

@@ -1,4 +1,4 @@
-// Parameters: definitions with a range, "a = 1.5 in 0 .. 3" or "a = 1.5 in 0 .. 3 step 0.1",
+// Parameters: definitions with a range, "a = 1.5 in 0 .. 3" or "a = 1.5 in 0 .. 3 step PI/10",
 // that a slider or an animation moves. Their value, ends and step are numbers or formulas
 // without variables; moving one rewrites only its own text.
 #pragma once
