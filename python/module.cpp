@@ -607,16 +607,7 @@ py::dict SurfaceValues(const TSurfaceTexts& s) {
 // The first surface, whose texts are the panel's own boxes and whose colours the scene's, as the
 // surfaces after it are kept.
 TSurfaceTexts FirstSurfaceOf(const TScene& scene) {
-  const TPanelModel& panel = scene.Panel;
-  TSurfaceTexts first;
-  for (const TSurfaceBox& box : kSurfaceBoxes) first.*box.surfaceField = panel.*box.panelField;
-  first.Name = panel.SurfaceName;
-  first.Visible = panel.SurfaceVisible;
-  first.SwapSides = panel.SurfaceSwapSides;
-  first.ColourBy = panel.SurfaceColourBy;
-  first.RightColor = scene.RightColor;
-  first.WrongColor = scene.WrongColor;
-  return first;
+  return FirstSurfaceOf(scene.Panel, scene.RightColor, scene.WrongColor);
 }
 
 // The axes, their names, the title, its font and whether colour bars are drawn.

@@ -858,17 +858,7 @@ void TControl_Panel::SetAnnotations(const TAnnotations& annotations) {
 }
 
 void TControl_Panel::SetOtherSurfaces(const TPanelModel& scene) {
-  const TSurfaceTexts first = surfaces_.front();
-  surfaces_.assign(1, TSurfaceTexts());
-  surfaces_.front().RightColor = first.RightColor;
-  surfaces_.front().WrongColor = first.WrongColor;
-  surfaces_.front().Name = scene.SurfaceName;
-  surfaces_.front().Visible = scene.SurfaceVisible;
-  surfaces_.front().SwapSides = scene.SurfaceSwapSides;
-  surfaces_.front().ColourBy = scene.SurfaceColourBy;
-  for (const TSurfaceBox& box : kSurfaceBoxes) {
-    surfaces_.front().*box.surfaceField = scene.*box.panelField;
-  }
+  surfaces_.assign(1, FirstSurfaceOf(scene, RightColor(), WrongColor()));
   surfaces_.insert(surfaces_.end(), scene.MoreSurfaces.begin(), scene.MoreSurfaces.end());
   if (surfaces_.size() > kMaxSurfaces) surfaces_.resize(kMaxSurfaces);
   selected_ = 0;

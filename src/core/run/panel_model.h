@@ -53,6 +53,10 @@ struct TPanelModel {
   std::string EditBoundR1, EditBoundR2, EditBoundS1, EditBoundS2;
 };
 
+// The first surface of a panel, whose texts, name, visibility, sides and colouring are the
+// panel's own, as a surface after it is kept; its colours are given, as the scene holds them.
+TSurfaceTexts FirstSurfaceOf(const TPanelModel& panel, TRGB rightColor, TRGB wrongColor);
+
 struct TEditBoxInfo {
   const char* name;                 // the widget's object name, "EditRovX", ...
   std::string TPanelModel::*field;  // its text in the model
