@@ -910,7 +910,7 @@ void TControl_Panel::OnDefinitionsChanged() {
 }
 
 void TControl_Panel::SetDraw3D() {
-  viewWindow_ = std::make_unique<TViewWindow>(plotter_->Draw3D);
+  viewWindow_ = std::make_unique<TViewWindow>(plotter_->Draw3D, plotter_->Pool);
   viewWindow_->ResizeCanvasArea(QSize(kClientWidth, kClientHeight));
   // The canvas is a little larger than the client area and starts above and left of its corner,
   // so a thin margin of the picture stays hidden.
@@ -999,7 +999,7 @@ void TControl_Panel::SetWrongColor() {
 }
 
 void TControl_Panel::RedrawLive() {
-  if (plotter_->IsRunning() || viewWindow_->canvasView->LastFinishedPicture()) {
+  if (plotter_->IsRunning() || viewWindow_->canvasView->HasFinishedPicture()) {
     steering_->RequestRun();
   }
 }

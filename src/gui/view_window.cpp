@@ -17,12 +17,15 @@
 #include <QResizeEvent>
 #include <QSaveFile>
 #include <algorithm>
+#include <cstring>
 
 #include "render/draw3d.h"
 #include "render/picture_writer.h"
 #include "run/picture_defaults.h"
+#include "screen_image.h"
 
-TCanvasView::TCanvasView(const TCanvas& canvas, QWidget* parent) : QWidget(parent) {
+TCanvasView::TCanvasView(const TCanvas& canvas, const TBandRunner& bands, QWidget* parent)
+    : QWidget(parent), canvas_(&canvas), bands_(bands) {
   setObjectName(QStringLiteral("Image"));
   setAttribute(Qt::WA_OpaquePaintEvent);
   ShowCanvas(canvas);
@@ -32,25 +35,55 @@ void TCanvasView::ShowCanvas(const TCanvas& canvas) {
   // The canvas memory does not move until the canvas is sized anew, and then this is called
   // again, so the image can keep pointing at it; an image over const memory is never written
   // through.
+  canvas_ = &canvas;
   image_ = QImage(canvas.Bits(), canvas.Width(), canvas.Height(), canvas.Stride(),
                   QImage::Format_BGR888);
+  KeepFinishedAside();
+  if (screen_.size() != image_.size()) screen_ = ScreenImageFor(canvas);
+  CopyCanvasToScreen();
   resize(image_.size());
   update();
 }
 
+// The kept picture's memory serves again while its size stays.
+void TCanvasView::KeepFinishedAside() {
+  if (finished_ != TFinished::OnScreen) return;
+  finished_ = TFinished::Kept;
+  if (kept_.size() != screen_.size()) {
+    kept_ = screen_.copy();
+    return;
+  }
+  std::memcpy(kept_.bits(), screen_.constBits(), static_cast<size_t>(screen_.sizeInBytes()));
+}
+
+QRect TCanvasView::CopyCanvasToScreen() {
+  return CopyCanvasToScreenImage(*canvas_, screen_, bands_);
+}
+
+void TCanvasView::RepaintNow(const QRect& changed) {
+  if (!changed.isEmpty()) repaint(changed);
+}
+
+void TCanvasView::ShowCanvasNow() {
+  KeepFinishedAside();
+  RepaintNow(CopyCanvasToScreen());
+}
+
 std::optional<QImage> TCanvasView::LastFinishedPicture() const {
-  if (lastFinished_.isNull()) return std::nullopt;
-  return lastFinished_;
+  if (finished_ == TFinished::None) return std::nullopt;
+  return FinishedImage().convertToFormat(QImage::Format_BGR888);
 }
 
 void TCanvasView::KeepFinishedPicture() {
-  lastFinished_ = image_.copy();
+  const QRect changed = CopyCanvasToScreen();
+  finished_ = TFinished::OnScreen;
+  const bool wasDimmed = dimmed_;
   dimmed_ = false;
-  update();
+  RepaintNow(wasDimmed ? rect() : changed);
 }
 
 void TCanvasView::DimLastPicture() {
-  if (lastFinished_.isNull() || dimmed_) return;
+  if (finished_ == TFinished::None || dimmed_) return;
   dimmed_ = true;
   update();
 }
@@ -75,10 +108,10 @@ void TCanvasView::paintEvent(QPaintEvent* event) {
   if (dimmed_) {
     painter.fillRect(area, kDimmedBackground);
     painter.setOpacity(kDimmedOpacity);
-    painter.drawImage(area.topLeft(), lastFinished_, area);
+    painter.drawImage(area.topLeft(), FinishedImage(), area);
     return;
   }
-  painter.drawImage(area.topLeft(), held_.isNull() ? image_ : held_, area);
+  painter.drawImage(area.topLeft(), screen_, area);
 }
 
 namespace {
@@ -120,8 +153,8 @@ QString AskForPictureFile(QWidget* parent) {
 
 }  // namespace
 
-TViewWindow::TViewWindow(const TDraw3D& draw3d)
-    : canvasView(new TCanvasView(draw3d.Canvas, this)),
+TViewWindow::TViewWindow(const TDraw3D& draw3d, const TBandRunner& bands)
+    : canvasView(new TCanvasView(draw3d.Canvas, bands, this)),
       statusLine(new TStatusLine(this)),
       viewMenu(new QMenu(this)),
       saveAction(new QAction(QStringLiteral("Save Picture..."), this)),
@@ -227,7 +260,7 @@ bool TViewWindow::SavePicture(const QString& fileName) {
 }
 
 bool TViewWindow::HasPictureOrSaySo(const char* use) {
-  const bool finished = canvasView->LastFinishedPicture().has_value();
+  const bool finished = canvasView->HasFinishedPicture();
   if (!finished) {
     presentError_(QStringLiteral("There is no picture to %1 yet: Start draws one.")
                       .arg(QString::fromLatin1(use)));

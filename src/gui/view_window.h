@@ -13,28 +13,34 @@
 
 class QAction;
 class QMenu;
+class TBandRunner;
 class TCanvas;
 class TDraw3D;
 
-// The image control: paints the canvas memory at its natural size, without copying it.
+// The image control: paints the picture at its natural size, from an image in the screen's
+// layout that the run's threads copy the canvas into (screen_image.h), so that a paint event only
+// copies rows, and only those of the part that changed.
 class TCanvasView : public QWidget {
   Q_OBJECT
  public:
-  TCanvasView(const TCanvas& canvas, QWidget* parent);
+  // bands: the threads that copy the canvas for the screen.
+  TCanvasView(const TCanvas& canvas, const TBandRunner& bands, QWidget* parent);
   // A 24-bit image over the canvas memory; it sees every pixel the run writes.
   const QImage& CanvasImage() const { return image_; }
   // Shows another canvas, or the same one sized anew, at its natural size.
   void ShowCanvas(const TCanvas& canvas);
 
-  // While held, the control paints the last finished picture (a copy of the canvas as it stood
-  // while there is none), so that a run that draws a new picture over it shows only the
-  // finished one.
-  void HoldPicture() { held_ = lastFinished_.isNull() ? image_.copy() : lastFinished_; }
-  void ReleasePicture() { held_ = QImage(); }
+  // The canvas as it stands goes to the screen now, as far as it changed since it last went;
+  // the last finished picture is kept aside first. A run that draws a new picture over the last
+  // one and calls this only when it has finished shows only the finished one.
+  void ShowCanvasNow();
 
-  // The picture of the last run that ended without an error, as it was then; none before one.
+  // The picture of the last run that ended without an error, as it was then, in the canvas's
+  // layout; none before one.
   std::optional<QImage> LastFinishedPicture() const;
-  // A run has just finished its picture: it is kept, and shows undimmed.
+  bool HasFinishedPicture() const { return finished_ != TFinished::None; }
+  // A run has just finished its picture on the canvas: it goes to the screen, undimmed, and is
+  // kept.
   void KeepFinishedPicture();
   // A run has failed: the last finished picture shows dimmed until a run paints again, while
   // the canvas may hold anything. Without one the canvas shows as the run left it.
@@ -47,9 +53,20 @@ class TCanvasView : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QImage image_;
-  QImage held_;          // null unless held
-  QImage lastFinished_;  // a copy, null until a run has finished a picture
+  // Where the last finished picture is: none yet, on the screen image, or kept aside while the
+  // screen image shows a picture in progress.
+  enum class TFinished { None, OnScreen, Kept };
+  const QImage& FinishedImage() const { return finished_ == TFinished::Kept ? kept_ : screen_; }
+  void KeepFinishedAside();
+  QRect CopyCanvasToScreen();
+  void RepaintNow(const QRect& changed);
+
+  const TCanvas* canvas_;
+  const TBandRunner& bands_;
+  QImage image_;   // over the canvas memory
+  QImage screen_;  // what shows undimmed, never shared, so that writing it never copies it
+  QImage kept_;    // the last finished picture while the screen image shows another
+  TFinished finished_ = TFinished::None;
   bool dimmed_ = false;
 };
 
@@ -61,7 +78,8 @@ class TViewWindow : public QWidget {
   // Shows a failure to the user.
   using ErrorPresenter = std::function<void(const QString& text)>;
 
-  explicit TViewWindow(const TDraw3D& draw3d);
+  // bands: the threads that copy the canvas for the screen.
+  TViewWindow(const TDraw3D& draw3d, const TBandRunner& bands);
 
   TCanvasView* canvasView;  // object name "Image", placed by the control panel
   TStatusLine* statusLine;  // object name "StatusLine", along the bottom edge below the canvas
