@@ -12,13 +12,16 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QSaveFile>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
+#include "render/bands.h"
 #include "render/draw3d.h"
 #include "render/picture_writer.h"
 #include "run/picture_defaults.h"
@@ -111,7 +114,55 @@ void TCanvasView::paintEvent(QPaintEvent* event) {
     painter.drawImage(area.topLeft(), FinishedImage(), area);
     return;
   }
+  if (CopyToBackingImage(painter)) return;
   painter.drawImage(area.topLeft(), screen_, area);
+}
+
+namespace {
+
+// The window's backing store when the painter paints into it pixel for pixel: an image of
+// 32-bit pixels that an opaque 0xffRRGGBB is written to as it is, held by nobody else.
+QImage* BackingImageOf(QPainter& painter) {
+  QPaintEngine* engine = painter.paintEngine();
+  if (engine == nullptr || engine->type() != QPaintEngine::Raster) return nullptr;
+  QPaintDevice* device = engine->paintDevice();
+  if (device == nullptr || device->devType() != QInternal::Image) return nullptr;
+  auto* image = static_cast<QImage*>(device);
+  const bool opaqueLayout = image->format() == QImage::Format_RGB32 ||
+                            image->format() == QImage::Format_ARGB32_Premultiplied;
+  if (!opaqueLayout || !image->isDetached() || image->devicePixelRatio() != 1) return nullptr;
+  const QTransform transform = painter.deviceTransform();
+  const bool wholePixels =
+      transform.dx() == std::trunc(transform.dx()) && transform.dy() == std::trunc(transform.dy());
+  if (transform.type() > QTransform::TxTranslate || !wholePixels) return nullptr;
+  return image;
+}
+
+}  // namespace
+
+// A paint with the painter copies the rows on the GUI thread alone; where the painter paints
+// into an image, the run's threads copy them, within the region the window paints.
+bool TCanvasView::CopyToBackingImage(QPainter& painter) {
+  QImage* backing = BackingImageOf(painter);
+  const QRegion clip = backing != nullptr ? painter.paintEngine()->systemClip() : QRegion();
+  if (clip.isEmpty()) return false;
+  const QPoint offset(static_cast<int>(painter.deviceTransform().dx()),
+                      static_cast<int>(painter.deviceTransform().dy()));
+  const QRegion targets = clip & backing->rect() & screen_.rect().translated(offset);
+  uchar* const into = backing->bits();
+  const qsizetype intoStride = backing->bytesPerLine();
+  for (const QRect& target : targets) {
+    const QRect source = target.translated(-offset);
+    const size_t rowBytes = static_cast<size_t>(source.width()) * sizeof(uint32_t);
+    ForEachBandOf(bands_, 0, source.height(), kRowsPerCopyBand, [&](int32_t begin, int32_t end) {
+      for (int32_t row = begin; row < end; ++row) {
+        std::memcpy(into + (target.top() + row) * intoStride + target.left() * sizeof(uint32_t),
+                    screen_.constScanLine(source.top() + row) + source.left() * sizeof(uint32_t),
+                    rowBytes);
+      }
+    });
+  }
+  return true;
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <QSize>
 #include <QString>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -13,6 +14,7 @@
 
 class QAction;
 class QMenu;
+class QPainter;
 class TBandRunner;
 class TCanvas;
 class TDraw3D;
@@ -60,6 +62,9 @@ class TCanvasView : public QWidget {
   void KeepFinishedAside();
   QRect CopyCanvasToScreen();
   void RepaintNow(const QRect& changed);
+  bool CopyToBackingImage(QPainter& painter);
+  // Rows of a band when the screen image is copied into the window's backing store.
+  static constexpr int32_t kRowsPerCopyBand = 64;
 
   const TCanvas* canvas_;
   const TBandRunner& bands_;
