@@ -2,6 +2,7 @@
 // of threads, with the rectangle of what changed; and the view, which paints only that
 // rectangle and keeps the last finished picture aside while another one is shown.
 #include <QPaintEvent>
+#include <QScreen>
 #include <QtTest>
 #include <memory>
 #include <random>
@@ -137,6 +138,9 @@ void ScreenImageTests::theViewPaintsWhatChangedAndKeepsTheFinishedPicture() {
   QCOMPARE(paints.rects, std::vector<QRect>{view.rect()});
   QCOMPARE(view.LastFinishedPicture(), std::optional<QImage>(ImageOf(canvas)));
   QCOMPARE(view.grab().toImage().convertToFormat(QImage::Format_BGR888), ImageOf(canvas));
+  // What the window's backing store holds, which the screen shows: rows copied into it directly.
+  const QImage backing = view.screen()->grabWindow(view.winId()).toImage();
+  QCOMPARE(backing.convertToFormat(QImage::Format_BGR888), ImageOf(canvas));
 }
 
 QTEST_MAIN(ScreenImageTests)
