@@ -918,6 +918,11 @@ void TControl_Panel::SetDraw3D() {
   viewWindow_->move(kViewWindowPosition);
   viewWindow_->setWindowTitle(QStringLiteral("Penumbrix"));
   viewWindow_->SetErrorPresenter([this](const QString& text) { presentError_(text); });
+  // The run's threads, unless a save comes while a run lets events through and holds them.
+  viewWindow_->SetEncodingBands([this, inOrder = TSequentialBands{}]() -> const TBandRunner& {
+    if (plotter_->IsRunning()) return inOrder;
+    return plotter_->Pool;
+  });
   // The picture follows the window's size; once a surface has been drawn it is drawn again.
   pictureSize_ = new TPictureSizeFollower(
       *plotter_, *viewWindow_,
