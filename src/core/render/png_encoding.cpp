@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <span>
 
 #include "render/bands.h"
@@ -33,7 +32,7 @@ constexpr uint16_t ZlibHeader() {
   constexpr uint16_t kMethodAndWindow = 0x78;
   constexpr uint16_t kFastLevels = 1;
   const uint16_t header = static_cast<uint16_t>(kMethodAndWindow << 8 | kFastLevels << 6);
-  return static_cast<uint16_t>(header + 31 - header % 31);
+  return static_cast<uint16_t>(header + (31 - header % 31) % 31);  // a multiple of 31
 }
 static_assert(ZlibHeader() == 0x785E);
 
