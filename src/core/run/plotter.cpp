@@ -710,13 +710,13 @@ void TPlotter::PaintSurface(RunHost& host) {
   const TScene& scene = ColourSource();
   const TSurfaceColours::TPair first = TSurfaceColours::PaintedSides(
       scene.RightColor, scene.WrongColor, scene.Panel.SurfaceSwapSides);
+  std::vector<TKeyedStroke> strokes;
+  if (CrossAmongQuads()) {
+    TAnnotationPainter painter = AnnotationPainter();
+    painter.strokes = &strokes;
+    DrawCrossAxes(painter, *axesBox_, annotations_.names);
+  }
   if (paintMode_.IsPlain()) {
-    std::vector<TKeyedStroke> strokes;
-    if (CrossAmongQuads()) {
-      TAnnotationPainter painter = AnnotationPainter();
-      painter.strokes = &strokes;
-      DrawCrossAxes(painter, *axesBox_, annotations_.names);
-    }
     SortAndPaintQuads(Draw3D, Quads.data(), QuadCount, first.right, first.wrong, host, Pool,
                       {cornerPixels_.data(), paintOrder_.data(), sortedQuads_.data(),
                        quadColours_.data(), rowSpans_.data(), orderedPixels_.data()},
@@ -733,7 +733,7 @@ void TPlotter::PaintSurface(RunHost& host) {
                               cornerNormals_.data(),
                               {normalPoints_.data(), normalTable_.data(), quadCapacity_},
                               &depth_},
-                             moreColours_, lines);
+                             moreColours_, lines, strokes);
   }
   // The sorted records become the store, as if they had been sorted in place.
   Quads.swap(sortedQuads_);
@@ -754,7 +754,8 @@ TAnnotationPainter TPlotter::AnnotationPainter() {
 }
 
 bool TPlotter::CrossAmongQuads() const {
-  return axesBox_ && annotations_.axes == TAxesKind::Cross && paintMode_.IsPlain();
+  return axesBox_ && annotations_.axes == TAxesKind::Cross &&
+         paintMode_.depth == TDepthMode::PainterOrder;
 }
 
 void TPlotter::DrawAnnotationsBehind() {

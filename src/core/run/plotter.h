@@ -162,8 +162,8 @@ class TPlotter {
   // The axes' parts that the surfaces hide, over the floor: the box's back edges in painter's
   // order (nothing with exact depth, which tests every line against the surfaces instead).
   void DrawAnnotationsBehind();
-  // Sorts the stored quads by distance and paints them, farthest first; in flat painter's order
-  // the cross's lines among them.
+  // Sorts the stored quads by distance and paints them, farthest first; in painter's order the
+  // cross's lines among them.
   void PaintSurface(RunHost& host);
   // The rest of the axes, their numbers and names, and the title, over the surfaces.
   void DrawAnnotationsInFront();
@@ -204,7 +204,7 @@ class TPlotter {
   // when it cannot be had, which has been shown.
   bool UseFont(const TScene& scene, RunHost& host);
   TAnnotationPainter AnnotationPainter();
-  // Whether the cross's lines are painted among the quads, in flat painter's order.
+  // Whether the cross's lines are painted among the quads, in painter's order.
   bool CrossAmongQuads() const;
   void TakeModeStores(int32_t capacity);
   // The quads the visible surfaces of the panel need, by their segment boxes as a run reads them.
