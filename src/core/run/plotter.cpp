@@ -418,7 +418,7 @@ TPlotter::TFormulaTexts TPlotter::ReadParameters(const TPanelModel& panel) {
   surfaceNumber_ = 0;
   moreColours_ = {};
   colouredCount_ = 0;
-  colourBars_ = {};
+  colourBars_.count = 0;  // the bars keep the room of their texts for the next run's
   if (!panel.MoreSurfaces.empty()) {
     surfaceLabel_ = SurfaceLabel(1, panel.SurfaceName);
     surfaceNumber_ = 1;
@@ -637,8 +637,8 @@ bool TPlotter::ReportValueError(std::string_view message, RunHost& host) {
 }
 
 void TPlotter::ColourByValues(RunHost& host) {
-  colourBars_ =
-      ColourBarsOf(coloured_.data(), colouredCount_, quadValues_.data(), valueColours_.data());
+  ColourBarsOf(coloured_.data(), colouredCount_, quadValues_.data(), valueColours_.data(),
+               colourBars_);
   if (colouredCount_ == 0) return;
   const TScene& scene = ColourSource();
   const TPanelModel& panel = scene.Panel;
@@ -661,7 +661,7 @@ void TPlotter::DrawColourBars() {
   for (int32_t k = 0; k < drawn; ++k) {
     const TColourBar& bar = colourBars_.bars[k];
     DrawColourBar(canvas, ColourBarPlace(canvas.Width(), canvas.Height(), scale, k, drawn), scale,
-                  bar.colourBy->Map, bar.range, BarTicks(bar.range), bar.colourBy->Value,
+                  bar.colourBy.Map, bar.range, BarTicks(bar.range), bar.colourBy.Value,
                   font_.get());
   }
 }

@@ -102,8 +102,8 @@ class TPlotter {
   // when the memory cannot be had, and the stores as they were.
   [[nodiscard]] std::optional<std::string> ReserveQuads(int64_t quads);
   // The colour bars of the surfaces that the last run coloured by a value, all of them, of which
-  // it drew the first kMaxDrawnColourBars where its scene shows them. Each points into the
-  // scene of that run, which must still live when they are read.
+  // it drew the first kMaxDrawnColourBars where its scene shows them. They are the plotter's
+  // own: the scene of that run may have changed or gone since.
   const TColourBars& ColourBars() const { return colourBars_; }
   // Where the quads of each surface after the first end in Quads, as the last run sampled them.
   const TSurfaceColours& SurfaceRanges() const { return moreColours_; }
