@@ -126,20 +126,22 @@ double HalfReach(const TTextExtent& extent, TDirection d) {
   return (std::fabs(d.column) * extent.Width() + std::fabs(d.row) * extent.Height()) / 2;
 }
 
-// A text centred `distance` pixels beyond `at` along the direction, its box clear of that point;
-// gives how far its box reaches from `at`.
+// A text centred `distance` pixels beyond `at` along the direction, its box clear of that point,
+// moved left where it would reach past the painter's textRight; gives how far its box reaches
+// from `at`.
 double DrawTextBeyond(const TAnnotationPainter& painter, std::string_view text, const TOnCanvas& at,
                       TDirection d, double distance) {
   if (!at.shown || text.empty() || painter.strokes != nullptr) return 0;
   const TTextExtent extent = painter.font.Measure(text, painter.labelPixels);
   const double centre = distance + HalfReach(extent, d);
-  painter.font.DrawText(painter.canvas, text, at.column + d.column * centre,
-                        at.row + d.row * centre,
-                        {THorizontalAnchor::Centre, TVerticalAnchor::Middle},
-                        {.pixelSize = painter.labelPixels,
-                         .colour = kTextColour,
-                         .halo = kWhite,
-                         .haloPixels = painter.haloPixels});
+  const double rightmostCentre = painter.textRight - extent.Width() / 2.0 - painter.haloPixels;
+  painter.font.DrawText(
+      painter.canvas, text, std::min(at.column + d.column * centre, rightmostCentre),
+      at.row + d.row * centre, {THorizontalAnchor::Centre, TVerticalAnchor::Middle},
+      {.pixelSize = painter.labelPixels,
+       .colour = kTextColour,
+       .halo = kWhite,
+       .haloPixels = painter.haloPixels});
   return centre + HalfReach(extent, d);
 }
 

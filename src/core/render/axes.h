@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -78,6 +79,8 @@ struct TAnnotationPainter {
   int32_t titlePixels = 15;
   int32_t haloPixels = 1;
   const TDepthBuffer* depth = nullptr;
+  // The column that text keeps left of, halo included: the colour bars' strip begins there.
+  double textRight = std::numeric_limits<double>::infinity();
   // Where set, the lines are cut short and keyed for the painting of the quads instead of drawn
   // (TKeyedStroke), and no text is drawn; where linesElsewhere, only the text is drawn.
   std::vector<TKeyedStroke>* strokes = nullptr;

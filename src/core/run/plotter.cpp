@@ -1,6 +1,7 @@
 #include "run/plotter.h"
 
 #include <algorithm>
+#include <limits>
 #include <new>
 
 #include "base/decimal.h"
@@ -657,13 +658,17 @@ void TPlotter::DrawColourBars() {
   if (!ColourSource().ColourBars) return;
   TCanvas& canvas = Draw3D.Canvas;
   const TPixelScale scale = PixelScale();
-  const int32_t drawn = std::min(colourBars_.count, kMaxDrawnColourBars);
+  const int32_t drawn = DrawnColourBars();
   for (int32_t k = 0; k < drawn; ++k) {
     const TColourBar& bar = colourBars_.bars[k];
     DrawColourBar(canvas, ColourBarPlace(canvas.Width(), canvas.Height(), scale, k, drawn), scale,
                   bar.colourBy.Map, bar.range, BarTicks(bar.range), bar.colourBy.Value,
                   font_.get());
   }
+}
+
+int32_t TPlotter::DrawnColourBars() const {
+  return ColourSource().ColourBars ? std::min(colourBars_.count, kMaxDrawnColourBars) : 0;
 }
 
 TPixelScale TPlotter::PixelScale() const {
@@ -741,16 +746,23 @@ void TPlotter::PaintSurface(RunHost& host) {
 
 TAnnotationPainter TPlotter::AnnotationPainter() {
   // Sizes as in the default picture, enlarged with it as the shadow's blur is.
-  const TPixelScale scale{pictureSize_.Antialias * pictureSize_.ClientWidth, kClientWidth};
+  const TPixelScale scale = PixelScale();
   constexpr int32_t kLineWidth = 1;
+  const int32_t bars = DrawnColourBars();
+  const int32_t labelPixels = std::max(ScaledPixels(scale, kLabelPixels), 1);
+  // The numbers and names stand clear of the bars by the gap they keep from their ticks.
+  const double textRight =
+      bars > 0 ? ColourBarsLeft(Draw3D.Canvas.Width(), scale, bars) - labelPixels / 3.0
+               : std::numeric_limits<double>::infinity();
   return {.canvas = Draw3D.Canvas,
           .camera = Draw3D.Camera,
           .font = *font_,
           .lineWidth = std::max(ScaledPixels(scale, kLineWidth), 1),
-          .labelPixels = std::max(ScaledPixels(scale, kLabelPixels), 1),
+          .labelPixels = labelPixels,
           .titlePixels = std::max(ScaledPixels(scale, kTitlePixels), 1),
           .haloPixels = std::max(ScaledPixels(scale, kHaloPixels), 1),
-          .depth = paintMode_.depth == TDepthMode::Exact ? &depth_ : nullptr};
+          .depth = paintMode_.depth == TDepthMode::Exact ? &depth_ : nullptr,
+          .textRight = textRight};
 }
 
 bool TPlotter::CrossAmongQuads() const {

@@ -189,6 +189,8 @@ class TPlotter {
   bool SampleValueFormula(const std::string& formula, int32_t first, int32_t count, RunHost& host);
   bool ReportValueError(std::string_view message, RunHost& host);
   std::optional<std::string> TakeValueStores(int32_t capacity);
+  // The colour bars the run draws: none where its scene leaves them out.
+  int32_t DrawnColourBars() const;
   // The scale of the pixel-sized lengths of the default picture in this one's canvas.
   TPixelScale PixelScale() const;
   // The error with the surface it comes from named, in a scene of several surfaces.
