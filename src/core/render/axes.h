@@ -55,6 +55,11 @@ struct TAxesBox {
 };
 std::optional<TAxesBox> NiceBox(const TBounds& bounds);
 
+// Points about which every line and tick mark of the axes lies in space: the corners of the box
+// grown by the ticks' length, or the ends of the cross's axes with their arrow tips. Their
+// numbers and names lie beyond them on the canvas.
+std::vector<TVector3> AxesReach(const TAxesBox& box, TAxesKind kind);
+
 // A box edge: the axis it runs along and its corner at that axis's lower end.
 struct TBoxEdge {
   int32_t axis = 0;

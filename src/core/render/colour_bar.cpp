@@ -53,8 +53,10 @@ TColourBarPlace ColourBarPlace(int32_t canvasWidth, int32_t canvasHeight, TPixel
   return place;
 }
 
-int32_t ColourBarsLeft(int32_t canvasWidth, TPixelScale scale, int32_t count) {
-  return ColourBarPlace(canvasWidth, 0, scale, 0, count).left - ScaledPixels(scale, 1);
+double LeftOfColourBars(int32_t canvasWidth, TPixelScale scale, int32_t count) {
+  const int32_t frameLeft =
+      ColourBarPlace(canvasWidth, 0, scale, 0, count).left - ScaledPixels(scale, 1);
+  return frameLeft - LabelGap(LabelStyle(scale).pixelSize);
 }
 
 TTickList BarTicks(TValueRange range) {

@@ -49,6 +49,7 @@ struct TColouredSurface {
 // The surfaces coloured by the same value through the same map, with the same given range,
 // share one bar and one range: the given one, or that of all their values together.
 inline constexpr int32_t kMaxDrawnColourBars = 4;
+bool ShareABar(const TColourBy& a, const TColourBy& b);
 // A bar keeps its own copy of what it shows, so that it outlives the scene it was made from.
 struct TColourBar {
   TColourBy colourBy;  // that of the first surface of the bar

@@ -671,10 +671,14 @@ int32_t TPlotter::DrawnColourBars() const {
   return ColourSource().ColourBars ? std::min(colourBars_.count, kMaxDrawnColourBars) : 0;
 }
 
-TPixelScale TPlotter::PixelScale() const {
+TPixelScale PixelScaleOf(const TPictureSize& size) {
   // The pixel-sized steps follow the width: the top-limit rule keeps the pixels square, so with
   // the same limits the picture is the default one enlarged by the ratio of the widths.
-  return {pictureSize_.Antialias * pictureSize_.ClientWidth, kClientWidth};
+  return {size.Antialias * size.ClientWidth, kClientWidth};
+}
+
+TPixelScale TPlotter::PixelScale() const {
+  return PixelScaleOf(pictureSize_);
 }
 
 TRunError TPlotter::OfSurface(TRunError error) const {
@@ -750,10 +754,8 @@ TAnnotationPainter TPlotter::AnnotationPainter() {
   constexpr int32_t kLineWidth = 1;
   const int32_t bars = DrawnColourBars();
   const int32_t labelPixels = std::max(ScaledPixels(scale, kLabelPixels), 1);
-  // The numbers and names stand clear of the bars by the gap they keep from their ticks.
-  const double textRight =
-      bars > 0 ? ColourBarsLeft(Draw3D.Canvas.Width(), scale, bars) - labelPixels / 3.0
-               : std::numeric_limits<double>::infinity();
+  const double textRight = bars > 0 ? LeftOfColourBars(Draw3D.Canvas.Width(), scale, bars)
+                                    : std::numeric_limits<double>::infinity();
   return {.canvas = Draw3D.Canvas,
           .camera = Draw3D.Camera,
           .font = *font_,

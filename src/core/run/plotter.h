@@ -41,6 +41,9 @@ struct TCarryOver {
 inline constexpr int32_t kMostQuads =
     static_cast<int32_t>(kMaxSurfaces) * kMaxSegmentCount * kMaxSegmentCount;
 
+// The scale of the pixel-sized lengths of the default picture in a picture of the size.
+TPixelScale PixelScaleOf(const TPictureSize& size);
+
 class TPlotter {
  public:
   // Allocates every store once without writing to it, and sizes the canvas to kCanvasWidth x
