@@ -496,7 +496,8 @@ TScene FitScene(const TScene& scene, int32_t threadCount) {
   {
     py::gil_scoped_release released;
     TPlotterLease plotter(threadCount, scene);
-    if (!FitPictureWindow(*plotter, fitted.Panel, scene.ClientWidth, scene.ClientHeight, host))
+    if (!FitPictureWindow(*plotter, fitted.Panel, scene.ClientWidth, scene.ClientHeight, host,
+                          FitRoomOf(scene)))
       host.ThrowFailure();
   }
   WarnInPython(host.Warnings());

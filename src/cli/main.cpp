@@ -177,7 +177,8 @@ int RenderStill(const TRenderOptions& options) {
   TPanelModel panel = options.Panel;
   TRendererHost host;
   if (options.Fit) {
-    if (!FitPictureWindow(plotter, panel, options.ClientWidth, options.ClientHeight, host)) {
+    if (!FitPictureWindow(plotter, panel, options.ClientWidth, options.ClientHeight, host,
+                          FitRoomOf(SceneOfOptions(options, panel)))) {
       PrintError(host.ErrorLine());
       return kExitRunError;
     }

@@ -1130,11 +1130,13 @@ void TControl_Panel::RunOnPanel(TRunKind kind) {
 // Fit then draws, so that the user sees what the new limits show.
 void TControl_Panel::Fit() {
   if (!ReadyToRun(TRunKind::Start)) return;
-  TPanelModel panel = ReadPanel();
+  const TScene scene = SceneToDraw();
+  TPanelModel panel = scene.Panel;
   bool fitted = false;
-  RunWithHost(TRunKind::Start, [this, &panel, &fitted](RunHost& host) {
+  RunWithHost(TRunKind::Start, [this, &scene, &panel, &fitted](RunHost& host) {
     const QSize area = viewWindow_->CanvasAreaSize();
-    fitted = FitPictureWindow(*plotter_, panel, area.width(), area.height(), host);
+    fitted =
+        FitPictureWindow(*plotter_, panel, area.width(), area.height(), host, FitRoomOf(scene));
   });
   if (!fitted) return;
   for (const auto field :
