@@ -219,8 +219,7 @@ void SortAndPaintInterpolated(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_
                               const TRGB& rightColor, const TRGB& wrongColor, TPaintMode mode,
                               RunHost& host, const TBandRunner& bands,
                               const TInterpolatedPaintStore& store, const TSurfaceColours& more,
-                              const TGridLinePainting& lines,
-                              std::span<const TKeyedStroke> strokes) {
+                              const TGridLinePainting& lines, std::span<TKeyedStroke> strokes) {
   if (count <= 0) return;
   const TQuadLighting lighting = LightingOf(draw3d.Camera.Eye, draw3d.Light);
   if (mode.shading == TShading::Smooth) SmoothNormalsOf(quads, count, more, store, bands);
@@ -249,8 +248,8 @@ void SortAndPaintInterpolated(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_
       DrawTestedLines(draw3d.Canvas, store, mode.shading, lines, low, count - 1, bands);
   };
   const TStrokesInOrder strokesInOrder(
-      mode.depth == TDepthMode::PainterOrder ? strokes : std::span<const TKeyedStroke>{},
-      store.order, count);
+      mode.depth == TDepthMode::PainterOrder ? strokes : std::span<TKeyedStroke>{}, store.order,
+      count);
   size_t firstStroke = 0;
   TTimedChunks chunks;
   for (int32_t high = count - 1; high >= 0;) {

@@ -53,4 +53,4 @@ void SortAndPaintInterpolated(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_
                               RunHost& host, const TBandRunner& bands,
                               const TInterpolatedPaintStore& store,
                               const TSurfaceColours& more = {}, const TGridLinePainting& lines = {},
-                              std::span<const TKeyedStroke> strokes = {});
+                              std::span<TKeyedStroke> strokes = {});

@@ -261,31 +261,26 @@ float StoreSingle(long double value) {
 
 }  // namespace
 
-TStrokesInOrder::TStrokesInOrder(std::span<const TKeyedStroke> strokes,
-                                 const TQuadOrderEntry* order, int32_t count) {
-  std::vector<int32_t> places(strokes.size());
+TStrokesInOrder::TStrokesInOrder(std::span<TKeyedStroke> strokes, const TQuadOrderEntry* order,
+                                 int32_t count)
+    : strokes_(strokes) {
   for (size_t k = 0; k < strokes.size(); ++k) {
     const float key = strokes[k].Dist2;
-    places[k] = static_cast<int32_t>(
+    strokes[k].place = static_cast<int32_t>(
         std::partition_point(order, order + count,
                              [key](const TQuadOrderEntry& e) { return !(key < e.Dist2); }) -
         order);
+    strokes[k].given = static_cast<int32_t>(k);
   }
-  std::vector<size_t> byPlace(strokes.size());
-  std::iota(byPlace.begin(), byPlace.end(), size_t{0});
   // Ties keep the order given; a full order needs no stable sort's temporary buffer.
-  std::sort(byPlace.begin(), byPlace.end(), [&](size_t a, size_t b) {
-    return places[a] != places[b] ? places[a] > places[b] : a < b;
+  std::sort(strokes.begin(), strokes.end(), [](const TKeyedStroke& a, const TKeyedStroke& b) {
+    return a.place != b.place ? a.place > b.place : a.given < b.given;
   });
-  for (const size_t k : byPlace) {
-    strokes_.push_back(strokes[k]);
-    places_.push_back(places[k]);
-  }
 }
 
 size_t TStrokesInOrder::DrawAbove(TCanvas& canvas, size_t next, int32_t position, int32_t rowBegin,
                                   int32_t rowEnd) const {
-  for (; next < strokes_.size() && places_[next] > position; ++next) {
+  for (; next < strokes_.size() && strokes_[next].place > position; ++next) {
     const TKeyedStroke& stroke = strokes_[next];
     DrawLineClippedRows(canvas, stroke.from, stroke.to, stroke.colour, rowBegin, rowEnd);
   }
@@ -294,9 +289,9 @@ size_t TStrokesInOrder::DrawAbove(TCanvas& canvas, size_t next, int32_t position
 
 size_t TStrokesInOrder::FirstAtOrBelow(int32_t position) const {
   return static_cast<size_t>(
-      std::partition_point(places_.begin(), places_.end(),
-                           [position](int32_t place) { return place > position; }) -
-      places_.begin());
+      std::partition_point(strokes_.begin(), strokes_.end(),
+                           [position](const TKeyedStroke& s) { return s.place > position; }) -
+      strokes_.begin());
 }
 
 float SortKeyOf(const TVector3& eye, const TVector3& point) {
@@ -374,7 +369,7 @@ void SortAndPaintQuads(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count
                        const TRGB& rightColor, const TRGB& wrongColor, RunHost& host,
                        const TBandRunner& bands, const TQuadPaintStore& store,
                        const TSurfaceColours& more, const TGridLinePainting& lines,
-                       std::span<const TKeyedStroke> strokes) {
+                       std::span<TKeyedStroke> strokes) {
   const int32_t rowLength = FirstRowLength(quads, count);
   const TCamera& camera = draw3d.Camera;
   const long double centralDividend = camera.CentralDividend();

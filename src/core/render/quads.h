@@ -274,16 +274,20 @@ struct TKeyedStroke {
   TScreenPoint from, to;
   TRGB colour;
   float Dist2 = 0.0f;
+  // Where the stroke is drawn in a painting order, and where it was given; set by
+  // TStrokesInOrder.
+  int32_t place = 0;
+  int32_t given = 0;
 };
 
 // The strokes by their places in a painting order of `count` positions, latest place first: a
 // stroke's place is the first position whose key is larger than its own, and it is drawn once
 // the quads from there up are painted, before the quad below it. Strokes of the same place keep
-// the order given.
+// the order given. The strokes are sorted where they are, so that a run needs no store of its
+// own for them.
 class TStrokesInOrder {
  public:
-  TStrokesInOrder(std::span<const TKeyedStroke> strokes, const TQuadOrderEntry* order,
-                  int32_t count);
+  TStrokesInOrder(std::span<TKeyedStroke> strokes, const TQuadOrderEntry* order, int32_t count);
 
   // Draws the strokes from `next` on whose places lie above `position`, clipped to the rows
   // rowBegin .. rowEnd - 1, and gives the first one left.
@@ -294,8 +298,7 @@ class TStrokesInOrder {
   size_t FirstAtOrBelow(int32_t position) const;
 
  private:
-  std::vector<TKeyedStroke> strokes_;
-  std::vector<int32_t> places_;
+  std::span<const TKeyedStroke> strokes_;
 };
 
 // paint(i) for the positions high down to low of an order whose spans meet the rows rowBegin ..
@@ -328,4 +331,4 @@ void SortAndPaintQuads(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count
                        const TRGB& rightColor, const TRGB& wrongColor, RunHost& host,
                        const TBandRunner& bands, const TQuadPaintStore& store,
                        const TSurfaceColours& more = {}, const TGridLinePainting& lines = {},
-                       std::span<const TKeyedStroke> strokes = {});
+                       std::span<TKeyedStroke> strokes = {});

@@ -719,7 +719,9 @@ void TPlotter::PaintSurface(RunHost& host) {
   const TScene& scene = ColourSource();
   const TSurfaceColours::TPair first = TSurfaceColours::PaintedSides(
       scene.RightColor, scene.WrongColor, scene.Panel.SurfaceSwapSides);
-  std::vector<TKeyedStroke> strokes;
+  // The strokes' store is kept from run to run, so that a repeat run allocates nothing for them.
+  std::vector<TKeyedStroke>& strokes = crossStrokes_;
+  strokes.clear();
   if (CrossAmongQuads()) {
     TAnnotationPainter painter = AnnotationPainter();
     painter.strokes = &strokes;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/reserved_store.h"
 #include "base/run_host.h"
@@ -248,6 +249,7 @@ class TPlotter {
   std::array<TColouredSurface, kMaxSurfaces> coloured_{};
   int32_t colouredCount_ = 0;
   TColourBars colourBars_;
+  std::vector<TKeyedStroke> crossStrokes_;
   TGridLines gridLines_;
   TAnnotations annotations_;
   std::unique_ptr<TFont> font_;      // the file's, once a scene asks for text
