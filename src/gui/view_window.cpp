@@ -299,9 +299,11 @@ QImage TViewWindow::PictureToGive() const {
 
 bool TViewWindow::SavePicture(const QString& fileName) {
   const QImage image = PictureToGive();
-  const TEncodedPicture picture =
-      EncodePicture(FormatOfFile(fileName), {image.constBits(), image.width(), image.height(),
-                                             static_cast<int32_t>(image.bytesPerLine())});
+  const TSequentialBands inOrder;
+  const TEncodedPicture picture = EncodePicture(FormatOfFile(fileName),
+                                                {image.constBits(), image.width(), image.height(),
+                                                 static_cast<int32_t>(image.bytesPerLine())},
+                                                encodingBands_ ? encodingBands_() : inOrder);
   const QString reason = picture.error ? QString::fromStdString(*picture.error)
                                        : WriteWholeFile(fileName, picture.bytes);
   if (reason.isEmpty()) return true;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+#include "base/band_runner.h"
 #include "status_line.h"
 
 class QAction;
@@ -82,6 +83,8 @@ class TViewWindow : public QWidget {
   using FileChooser = std::function<QString()>;
   // Shows a failure to the user.
   using ErrorPresenter = std::function<void(const QString& text)>;
+  // The threads a saved PNG is compressed on, asked for at each save.
+  using BandsSource = std::function<const TBandRunner&()>;
 
   // bands: the threads that copy the canvas for the screen.
   TViewWindow(const TDraw3D& draw3d, const TBandRunner& bands);
@@ -107,6 +110,8 @@ class TViewWindow : public QWidget {
 
   void SetFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
   void SetErrorPresenter(ErrorPresenter presenter) { presentError_ = std::move(presenter); }
+  // Without a source, a picture is compressed on the calling thread alone.
+  void SetEncodingBands(BandsSource source) { encodingBands_ = std::move(source); }
 
   // What Save and Copy give: the last finished picture; the canvas as it stands while there is
   // none.
@@ -128,4 +133,5 @@ class TViewWindow : public QWidget {
 
   FileChooser chooseFile_;
   ErrorPresenter presentError_;
+  BandsSource encodingBands_;
 };

@@ -413,7 +413,8 @@ void RunTests::savedPictureIsTheCanvas() {
   const TEncodedPicture expected =
       EncodePicture(PictureFormatOrDefault(written.toStdString()),
                     {canvas.constBits(), canvas.width(), canvas.height(),
-                     static_cast<int32_t>(canvas.bytesPerLine())});
+                     static_cast<int32_t>(canvas.bytesPerLine())},
+                    TSequentialBands{});
   QFile file(folder.filePath(written));
   QVERIFY(file.open(QIODevice::ReadOnly));
   const QByteArray bytes = file.readAll();
