@@ -13,6 +13,11 @@
 #include "render/canvas.h"
 #include "render/shadow_floor.h"
 
+// A per-pixel loop built twice, for processors with 256-bit vectors (AVX2) and for any x86-64,
+// the one to run chosen once as the program loads. Both builds round alike: the same IEEE
+// operations in the same order, none fused into another (AVX2 brings no fused multiply-add).
+#define PENUMBRIX_WIDE_VECTORS [[gnu::target_clones("avx2", "default")]]
+
 namespace floor_pass {
 
 // Called once per row of each per-pixel step, which also lets the host answer the user. A step's

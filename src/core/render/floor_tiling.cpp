@@ -5,7 +5,7 @@
 // the floor point is (r, s) = (Eye.x, Eye.y) + (Q1, Q2) (Eye.z - 10) / (10 - Q3), stored as
 // doubles; the cell counts Trunc(|(r + 10) * 100|) and Trunc(|(s + 10) * 100|) give the tile.
 // That is some forty extended operations per pixel. The pass takes a faster road: the same
-// values in double precision, two pixels at a time, with a bound on how far they can be off.
+// values in double precision, kLanes pixels at a time, with a bound on how far they can be off.
 //
 // The claim: where the double-precision road decides a pixel's tile, the definition gives the
 // same tile. It rests on one bound, for each floor coordinate c of each pixel,
@@ -149,31 +149,39 @@ double FloorSlope(TVector3 eye) {
   return std::fabs(eye.z - kFloorDistance) * kAboveRoundings;
 }
 
-// --- The double-precision arithmetic of the tiling, two pixels at a time. ---
+// --- The double-precision arithmetic of the tiling, kLanes pixels at a time. ---
 
-// Each lane of a pair is computed with exactly the operations of one double, in the same order,
-// so it holds the same value (the vector instructions round as the scalar ones do, and nothing
-// is contracted).
-typedef double TDoublePair __attribute__((vector_size(16)));
-typedef int64_t TLanesPair __attribute__((vector_size(16)));
+// Each lane is computed with exactly the operations of one double, in the same order, so it
+// holds the same value (the vector instructions round as the scalar ones do, and nothing is
+// contracted). Four lanes fill the 256-bit registers of the wide build and take two 128-bit
+// instructions in the plain one.
+constexpr int kLanes = 4;
+// Every function that takes or returns lanes is inlined into the row loop: no call passes them,
+// so the warning that their calling convention differs between the builds does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef double TDoubleLanes __attribute__((vector_size(8 * kLanes)));
+typedef int64_t TLaneMask __attribute__((vector_size(8 * kLanes)));
 
-TDoublePair Pair(double value) {
-  return TDoublePair{value, value};
+[[gnu::always_inline]] inline TDoubleLanes Broadcast(double value) {
+  TDoubleLanes lanes;
+  for (int lane = 0; lane < kLanes; ++lane) lanes[lane] = value;
+  return lanes;
 }
 
 // |x| by clearing the sign bit, as fabs does.
-TDoublePair Abs(TDoublePair x) {
-  const TLanesPair kMagnitudeBits = {INT64_MAX, INT64_MAX};
-  return reinterpret_cast<TDoublePair>(reinterpret_cast<TLanesPair>(x) & kMagnitudeBits);
+[[gnu::always_inline]] inline TDoubleLanes Abs(TDoubleLanes x) {
+  TLaneMask magnitudeBits;
+  for (int lane = 0; lane < kLanes; ++lane) magnitudeBits[lane] = INT64_MAX;
+  return reinterpret_cast<TDoubleLanes>(reinterpret_cast<TLaneMask>(x) & magnitudeBits);
 }
 
 // The common divisor 10 - q3 of both floor coordinates in double precision: the error bound of
 // q3, the divisor's reciprocal, and the reciprocal of a lower bound of its magnitude for
 // either road.
 struct TFloorDivisor {
-  TDoublePair error3;
-  TDoublePair eyeZMinusQ3;
-  TDoublePair distance, inverse, inverseLow;
+  TDoubleLanes error3;
+  TDoubleLanes eyeZMinusQ3;
+  TDoubleLanes distance, inverse, inverseLow;
 };
 
 // The double coordinate rounds four times in its numerator and three in its quotient, the
@@ -189,15 +197,17 @@ constexpr double kBoundRoundingSlack = 2;
 //     c(q', q3') - c(q, q3) = (eye.z - 10) ((q' - q) / D' + q (D - D') / (D D')),
 // so the numerators' errors e and e3 move it by at most slope (e + (|q| + e) e3 / Dlow) / Dlow,
 // Dlow below both |D| and |D'|; the roundings of both roads' arithmetic add the rest.
-TDoublePair CoordinateError(double eyeAlong, double slope, TDoublePair q, TDoublePair e,
-                            const TFloorDivisor& divisor, TDoublePair& coordinate) {
-  const TDoublePair along = eyeAlong - q;
-  const TDoublePair byEye = divisor.eyeZMinusQ3 * q;
-  const TDoublePair byPoint = along * divisor.distance;
+[[gnu::always_inline]] inline TDoubleLanes CoordinateError(double eyeAlong, double slope,
+                                                           TDoubleLanes q, TDoubleLanes e,
+                                                           const TFloorDivisor& divisor,
+                                                           TDoubleLanes& coordinate) {
+  const TDoubleLanes along = eyeAlong - q;
+  const TDoubleLanes byEye = divisor.eyeZMinusQ3 * q;
+  const TDoubleLanes byPoint = along * divisor.distance;
   coordinate = (byEye + byPoint) * divisor.inverse;
-  const TDoublePair moved =
+  const TDoubleLanes moved =
       slope * (e + (Abs(q) + e) * divisor.error3 * divisor.inverseLow) * divisor.inverseLow;
-  const TDoublePair magnitude = (Abs(byEye) + Abs(byPoint)) * divisor.inverseLow + Abs(coordinate);
+  const TDoubleLanes magnitude = (Abs(byEye) + Abs(byPoint)) * divisor.inverseLow + Abs(coordinate);
   return kBoundRoundingSlack * (moved + magnitude * kCoordinateRounding);
 }
 
@@ -216,12 +226,12 @@ constexpr double kFiniteLimit = 1e300;
 // The interval in which the extended cell count |(c - kFloorLow) * 100| of a pixel lies, from
 // the double-precision coordinate c and its bound E.
 struct TCellIntervals {
-  TDoublePair low, high;
+  TDoubleLanes low, high;
 };
 
-TCellIntervals CellIntervals(TDoublePair c, TDoublePair error) {
-  const TDoublePair p = Abs((c - kFloorLow) * kCellsPerUnit);
-  const TDoublePair margin = kCellErrorPerUnit * error;
+[[gnu::always_inline]] inline TCellIntervals CellIntervals(TDoubleLanes c, TDoubleLanes error) {
+  const TDoubleLanes p = Abs((c - kFloorLow) * kCellsPerUnit);
+  const TDoubleLanes margin = kCellErrorPerUnit * error;
   return {p - margin - p * kCellRounding, p + margin + p * kCellRounding};
 }
 
@@ -233,31 +243,31 @@ int64_t CertainCells(double low, double high, double limit) {
   return cells == static_cast<int64_t>(high) ? cells : -1;
 }
 
-// The floor numerators' column terms (ColumnTerms) of two neighbouring columns, lane by lane.
-struct TFloorColumnPair {
-  TDoublePair q[3];
-  TDoublePair size[3];
+// The floor numerators' column terms (ColumnTerms) of kLanes neighbouring columns, lane by lane.
+struct TFloorColumnLanes {
+  TDoubleLanes q[3];
+  TDoubleLanes size[3];
 };
 
-void SetLane(TFloorColumnPair& pair, int lane, const TFloorTerms& terms) {
+void SetLane(TFloorColumnLanes& lanes, int lane, const TFloorTerms& terms) {
   for (int k = 0; k < 3; ++k) {
-    pair.q[k][lane] = terms.q[k];
-    pair.size[k][lane] = terms.size[k];
+    lanes.q[k][lane] = terms.q[k];
+    lanes.size[k][lane] = terms.size[k];
   }
 }
 
-// The cell intervals of both floor coordinates of two pixels of a row from the double-precision
+// The cell intervals of both floor coordinates of kLanes pixels of a row from the double-precision
 // image of their floor points; the upper end of r's is infinite where that image cannot decide
 // the tile at all. slope is FloorSlope(eye).
-struct TPixelCellPair {
+struct TPixelCellLanes {
   TCellIntervals r, s;
 };
 
 // Kept inline in the pass's row loop: as a call it would add a fifth to the tiling's work.
-[[gnu::always_inline]] inline TPixelCellPair FloorCellIntervals(const TFloorColumnPair& column,
-                                                                const TFloorTerms& row,
-                                                                TVector3 eye, double slope) {
-  TDoublePair q[3], e[3];
+[[gnu::always_inline]] inline TPixelCellLanes FloorCellIntervals(const TFloorColumnLanes& column,
+                                                                 const TFloorTerms& row,
+                                                                 TVector3 eye, double slope) {
+  TDoubleLanes q[3], e[3];
   for (int k = 0; k < 3; ++k) {
     q[k] = column.q[k] + row.q[k];
     e[k] = (column.size[k] + row.size[k]) * kNumeratorError;
@@ -267,46 +277,47 @@ struct TPixelCellPair {
   divisor.eyeZMinusQ3 = eye.z - q[2];
   divisor.distance = static_cast<double>(kFloorDistance) - q[2];
   // Below |10 - q3| on the double road, and so, less e3, below it on the extended road too.
-  const TDoublePair distanceLow = Abs(divisor.distance) * kBelowRoundings - e[2];
+  const TDoubleLanes distanceLow = Abs(divisor.distance) * kBelowRoundings - e[2];
   // At the horizon the floor point may not be finite; what the lanes compute there is not used.
-  const TLanesPair beforeHorizon = distanceLow > e[2];
+  const TLaneMask beforeHorizon = distanceLow > e[2];
   divisor.inverse = 1 / divisor.distance;
   divisor.inverseLow = 1 / distanceLow;
-  TDoublePair r, s;
-  const TDoublePair errorR = CoordinateError(eye.x, slope, q[0], e[0], divisor, r);
-  const TDoublePair errorS = CoordinateError(eye.y, slope, q[1], e[1], divisor, s);
-  const TLanesPair finite = (Abs(r) + errorR < kFiniteLimit) & (Abs(s) + errorS < kFiniteLimit);
-  TPixelCellPair cells{CellIntervals(r, errorR), CellIntervals(s, errorS)};
-  cells.r.high = (beforeHorizon & finite) ? cells.r.high : Pair(HUGE_VAL);
+  TDoubleLanes r, s;
+  const TDoubleLanes errorR = CoordinateError(eye.x, slope, q[0], e[0], divisor, r);
+  const TDoubleLanes errorS = CoordinateError(eye.y, slope, q[1], e[1], divisor, s);
+  const TLaneMask finite = (Abs(r) + errorR < kFiniteLimit) & (Abs(s) + errorS < kFiniteLimit);
+  TPixelCellLanes cells{CellIntervals(r, errorR), CellIntervals(s, errorS)};
+  cells.r.high = (beforeHorizon & finite) ? cells.r.high : Broadcast(HUGE_VAL);
   return cells;
 }
 
 // The tile of a pixel from its cell intervals: 1 for the right colour, 0 for the wrong one, -1
 // where they cannot decide it.
-int CertainFloorTile(const TPixelCellPair& cells, int lane) {
+int CertainFloorTile(const TPixelCellLanes& cells, int lane) {
   const int64_t rCells = CertainCells(cells.r.low[lane], cells.r.high[lane], kCellLimitR);
   const int64_t sCells = CertainCells(cells.s.low[lane], cells.s.high[lane], kCellLimitS);
   if ((rCells < 0) | (sCells < 0)) return -1;
   return TileOfCells(rCells, sCells);
 }
 
-// Rows begin .. end - 1 of the tiling, in the columns first .. last - 1 (first even), whose
-// pairs columns holds from first on; the numbers by value, so that they stay in registers
-// across the byte stores.
-void TileRows(TCanvas& canvas, const TCamera& camera, int32_t begin, int32_t end, int32_t first,
-              int32_t last, const TFloorColumnPair* columns, const TRGB* colours) {
+// Rows begin .. end - 1 of the tiling, in the columns first .. last - 1 (first a multiple of
+// kLanes), whose lanes columns holds from first on; the numbers by value, so that they stay in
+// registers across the byte stores.
+PENUMBRIX_WIDE_VECTORS void TileRows(TCanvas& canvas, const TCamera& camera, int32_t begin,
+                                     int32_t end, int32_t first, int32_t last,
+                                     const TFloorColumnLanes* columns, const TRGB* colours) {
   const double slope = FloorSlope(camera.Eye);
   const TVector3 eye = camera.Eye;
-  const int32_t pairs = (last - first + 1) / 2;
-  std::array<TPixelCellPair, kTableColumns / 2> cells;
+  const int32_t groups = (last - first + kLanes - 1) / kLanes;
+  std::array<TPixelCellLanes, kTableColumns / kLanes> cells;
   for (int32_t i = begin; i < end; ++i) {
     const TFloorTerms row = RowTerms(camera, camera.RowToWorld(i));
-    for (int32_t pair = 0; pair < pairs; ++pair) {
-      cells[pair] = FloorCellIntervals(columns[pair], row, eye, slope);
+    for (int32_t group = 0; group < groups; ++group) {
+      cells[group] = FloorCellIntervals(columns[group], row, eye, slope);
     }
     uint8_t* pixel = canvas.ScanLine(i) + 3 * first;
     for (int32_t j = 0; j < last - first; ++j, pixel += 3) {
-      int tile = CertainFloorTile(cells[j / 2], j % 2);
+      int tile = CertainFloorTile(cells[j / kLanes], j % kLanes);
       if (tile < 0) [[unlikely]] {
         double r, s;
         tile = FloorPixelIsRight(camera, first + j, i, r, s);
@@ -330,10 +341,11 @@ void TileFloor(TDraw3D& draw3d, const TRGB& rightColor, const TRGB& wrongColor, 
   const int32_t h = canvas.Height();
   const TRGB colours[2] = {wrongColor, rightColor};
   ForColumnStretches(0, w, [&](int32_t first, int32_t last) {
-    // Columns in pairs; the lane after an odd last column is computed and not used.
-    std::array<TFloorColumnPair, kTableColumns / 2> columns{};
+    // Columns in groups of kLanes; the lanes after the last column are computed and not used.
+    std::array<TFloorColumnLanes, kTableColumns / kLanes> columns{};
     for (int32_t j = first; j < last; ++j) {
-      SetLane(columns[(j - first) / 2], (j - first) % 2, ColumnTerms(camera, camera.ColToWorld(j)));
+      SetLane(columns[(j - first) / kLanes], (j - first) % kLanes,
+              ColumnTerms(camera, camera.ColToWorld(j)));
     }
     const auto tileRows = [&](int32_t begin, int32_t end) {
       TileRows(canvas, camera, begin, end, first, last, columns.data(), colours);
@@ -349,11 +361,11 @@ void TileFloor(TDraw3D& draw3d, const TRGB& rightColor, const TRGB& wrongColor, 
 }
 
 int FloorTileIfCertain(const TCamera& camera, int32_t column, int32_t row) {
-  TFloorColumnPair columnPair{};
-  SetLane(columnPair, 0, ColumnTerms(camera, camera.ColToWorld(column)));
+  TFloorColumnLanes columnLanes{};
+  SetLane(columnLanes, 0, ColumnTerms(camera, camera.ColToWorld(column)));
   const TFloorTerms rowTerms = RowTerms(camera, camera.RowToWorld(row));
   return CertainFloorTile(
-      FloorCellIntervals(columnPair, rowTerms, camera.Eye, FloorSlope(camera.Eye)), 0);
+      FloorCellIntervals(columnLanes, rowTerms, camera.Eye, FloorSlope(camera.Eye)), 0);
 }
 
 bool IsRightFloorTile(double r, double s) {
