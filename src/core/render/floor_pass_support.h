@@ -18,7 +18,76 @@
 // operations in the same order, none fused into another (AVX2 brings no fused multiply-add).
 #define PENUMBRIX_WIDE_VECTORS [[gnu::target_clones("avx2", "default")]]
 
+// Every function that takes or returns vector lanes is inlined into a row loop: no call passes
+// them, so the warning that their calling convention differs between the builds does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace floor_pass {
+
+// --- Vector lanes. ---
+
+// Each lane is computed with exactly the operations of one double (or float), in the same order,
+// so it holds the same value: the vector instructions round as the scalar ones do, and nothing
+// is contracted. Four lanes fill the 256-bit registers of the wide build and take two 128-bit
+// instructions in the plain one.
+inline constexpr int kLanes = 4;
+typedef double TDoubleLanes __attribute__((vector_size(8 * kLanes)));
+typedef int64_t TLaneMask __attribute__((vector_size(8 * kLanes)));
+typedef float TFloatLanes __attribute__((vector_size(4 * kLanes)));
+typedef int32_t TFloatLaneMask __attribute__((vector_size(4 * kLanes)));
+
+template <typename Lanes, typename Value>
+[[gnu::always_inline]] inline Lanes Broadcast(Value value) {
+  Lanes lanes;
+  for (int lane = 0; lane < kLanes; ++lane) lanes[lane] = value;
+  return lanes;
+}
+
+// kLanes values from memory, which need not be aligned.
+template <typename Lanes, typename Value>
+[[gnu::always_inline]] inline Lanes LoadLanes(const Value* values) {
+  Lanes lanes;
+  __builtin_memcpy(&lanes, values, sizeof lanes);
+  return lanes;
+}
+
+template <typename Lanes, typename Value>
+[[gnu::always_inline]] inline void StoreLanes(Lanes lanes, Value* values) {
+  __builtin_memcpy(values, &lanes, sizeof lanes);
+}
+
+// |x| by clearing the sign bit, as fabs does.
+[[gnu::always_inline]] inline TDoubleLanes Abs(TDoubleLanes x) {
+  return reinterpret_cast<TDoubleLanes>(reinterpret_cast<TLaneMask>(x) &
+                                        Broadcast<TLaneMask>(INT64_MAX));
+}
+
+// std::clamp(x, low, high) lane by lane: a NaN stays a NaN.
+[[gnu::always_inline]] inline TFloatLanes Clamp(TFloatLanes x, float low, float high) {
+  const TFloatLanes lows = Broadcast<TFloatLanes>(low), highs = Broadcast<TFloatLanes>(high);
+  return x < lows ? lows : (highs < x ? highs : x);
+}
+
+// The floats of CertainFloat for each lane: low, and whether every value within the slack of
+// the lane rounds to it.
+struct TCertainFloats {
+  TFloatLanes low;
+  TFloatLaneMask certain;
+};
+
+[[gnu::always_inline]] inline TCertainFloats CertainFloats(TDoubleLanes value) {
+  const TFloatLanes low = __builtin_convertvector(value - kSinglePrecisionSlack, TFloatLanes);
+  const TFloatLanes high = __builtin_convertvector(value + kSinglePrecisionSlack, TFloatLanes);
+  return {low, low == high};
+}
+
+// Whether any lane of the mask is set.
+template <typename Mask>
+[[gnu::always_inline]] inline bool AnyLane(Mask mask) {
+  for (int lane = 0; lane < kLanes; ++lane)
+    if (mask[lane]) return true;
+  return false;
+}
 
 // Called once per row of each per-pixel step, which also lets the host answer the user. A step's
 // rows are done at once, by bands on the runner's threads, and then reported one by one on the

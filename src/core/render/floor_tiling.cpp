@@ -151,30 +151,6 @@ double FloorSlope(TVector3 eye) {
 
 // --- The double-precision arithmetic of the tiling, kLanes pixels at a time. ---
 
-// Each lane is computed with exactly the operations of one double, in the same order, so it
-// holds the same value (the vector instructions round as the scalar ones do, and nothing is
-// contracted). Four lanes fill the 256-bit registers of the wide build and take two 128-bit
-// instructions in the plain one.
-constexpr int kLanes = 4;
-// Every function that takes or returns lanes is inlined into the row loop: no call passes them,
-// so the warning that their calling convention differs between the builds does not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
-typedef double TDoubleLanes __attribute__((vector_size(8 * kLanes)));
-typedef int64_t TLaneMask __attribute__((vector_size(8 * kLanes)));
-
-[[gnu::always_inline]] inline TDoubleLanes Broadcast(double value) {
-  TDoubleLanes lanes;
-  for (int lane = 0; lane < kLanes; ++lane) lanes[lane] = value;
-  return lanes;
-}
-
-// |x| by clearing the sign bit, as fabs does.
-[[gnu::always_inline]] inline TDoubleLanes Abs(TDoubleLanes x) {
-  TLaneMask magnitudeBits;
-  for (int lane = 0; lane < kLanes; ++lane) magnitudeBits[lane] = INT64_MAX;
-  return reinterpret_cast<TDoubleLanes>(reinterpret_cast<TLaneMask>(x) & magnitudeBits);
-}
-
 // The common divisor 10 - q3 of both floor coordinates in double precision: the error bound of
 // q3, the divisor's reciprocal, and the reciprocal of a lower bound of its magnitude for
 // either road.
@@ -287,7 +263,7 @@ struct TPixelCellLanes {
   const TDoubleLanes errorS = CoordinateError(eye.y, slope, q[1], e[1], divisor, s);
   const TLaneMask finite = (Abs(r) + errorR < kFiniteLimit) & (Abs(s) + errorS < kFiniteLimit);
   TPixelCellLanes cells{CellIntervals(r, errorR), CellIntervals(s, errorS)};
-  cells.r.high = (beforeHorizon & finite) ? cells.r.high : Broadcast(HUGE_VAL);
+  cells.r.high = (beforeHorizon & finite) ? cells.r.high : Broadcast<TDoubleLanes>(HUGE_VAL);
   return cells;
 }
 

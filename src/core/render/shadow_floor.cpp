@@ -209,10 +209,14 @@ void DrawShadowSilhouette(TCanvas& canvas, const TCamera& camera, const TSurface
 // g := arctan(5 * sum / size) * (1/pi) + 0.2 in single precision. The processor's arctangent
 // takes some 70 ns; the library's double-precision one, within a few units of 1e-16 of it,
 // decides all but the rare values next to a float boundary.
+float ExtendedFadeFactor(long double sum, int32_t size) {
+  return static_cast<float>(ProcessorArcTan(5 * sum / size) * kOneOverPi + 0.2L);
+}
+
 float FadeFactor(long double sum, int32_t size) {
   const std::optional<float> quick = CertainFloat(
       std::atan(5 * static_cast<double>(sum) / size) * static_cast<double>(kOneOverPi) + 0.2);
-  return quick ? *quick : static_cast<float>(ProcessorArcTan(5 * sum / size) * kOneOverPi + 0.2L);
+  return quick ? *quick : ExtendedFadeFactor(sum, size);
 }
 
 // The smallest fade factor whose float is a multiple of 2^-43: 24 significant bits from 2^-20.
@@ -348,40 +352,95 @@ TGradientTerm GradientTerm(long double factor, int32_t index) {
   return {exact, static_cast<double>(exact)};
 }
 
-// Rows begin .. end - 1 of the floor's lighting, in the columns first .. last - 1, whose terms
-// columnTerm holds from first on. The numbers come by value, so that they stay in registers: the
-// byte stores could otherwise be taken to change them.
-void LightRows(TCanvas& canvas, int32_t begin, int32_t end, int32_t first, int32_t last,
-               const TGradientTerm* columnTerm, long double cosTheta, long double span,
-               double inverseSpan) {
+// The lighting's column terms of a stretch, each kept both ways, with room for a last group of
+// lanes that reaches past the stretch.
+struct TGradientColumns {
+  std::array<long double, kTableColumns> exact;
+  std::array<double, kTableColumns + kLanes> rounded;
+};
+
+// A byte times a single-precision factor is exact in double precision: its truncation is the
+// byte the definition stores.
+uint8_t ScaledByte(uint8_t byte, double factor) {
+  return static_cast<uint8_t>(byte * factor);
+}
+
+// Rows begin .. end - 1 of the floor's lighting, pixel after pixel, in the columns first ..
+// last - 1, whose terms columns holds from first on. The numbers come by value, so that they
+// stay in registers: the byte stores could otherwise be taken to change them.
+[[gnu::noinline]] void LightRowsPlain(TCanvas& canvas, int32_t begin, int32_t end, int32_t first,
+                                      int32_t last, const TGradientColumns& columns,
+                                      long double cosTheta, long double span, double inverseSpan) {
   for (int32_t i = begin; i < end; ++i) {
     const TGradientTerm rowTerm = GradientTerm(cosTheta, i);
     uint8_t* pixel = canvas.ScanLine(i) + 3 * first;
     for (int32_t j = 0; j < last - first; ++j, pixel += 3) {
+      const TGradientTerm columnTerm{columns.exact[j], columns.rounded[j]};
       const double factor =
-          std::clamp(GradientFactor(columnTerm[j], rowTerm, span, inverseSpan), 0.0f, 1.0f);
-      // A byte times a single-precision factor is exact in double precision.
-      for (int k = 0; k < 3; ++k) pixel[k] = static_cast<uint8_t>(pixel[k] * factor);
+          std::clamp(GradientFactor(columnTerm, rowTerm, span, inverseSpan), 0.0f, 1.0f);
+      for (int k = 0; k < 3; ++k) pixel[k] = ScaledByte(pixel[k], factor);
     }
   }
 }
 
-// The floor's lighting: every pixel but those of row 0 and column 0 scaled by a gradient along
-// the light's angle, brighter towards the bottom rows for small angles.
-void LightFloor(TCanvas& canvas, long double sinTheta, long double cosTheta,
-                const TBandRunner& bands) {
+// The same rows kLanes columns at a time: the quick factors of a group at once, the few that
+// may round to either of two floats by the extended road, and then the row's bytes each by the
+// factor of its pixel, which the compiler takes a vector at a time.
+PENUMBRIX_WIDE_VECTORS void LightRowsWide(TCanvas& canvas, int32_t begin, int32_t end,
+                                          int32_t first, int32_t last,
+                                          const TGradientColumns& columns, long double cosTheta,
+                                          long double span, double inverseSpan) {
+  const int32_t n = last - first;
+  std::array<float, 3 * (kTableColumns + kLanes)> byteFactor;
+  for (int32_t i = begin; i < end; ++i) {
+    const TGradientTerm rowTerm = GradientTerm(cosTheta, i);
+    for (int32_t j = 0; j < n; j += kLanes) {
+      const TDoubleLanes quick =
+          (LoadLanes<TDoubleLanes>(&columns.rounded[j]) + rowTerm.rounded) * inverseSpan + 0.5;
+      const TCertainFloats factors = CertainFloats(quick);
+      TFloatLanes factor = Clamp(factors.low, 0.0f, 1.0f);
+      if (AnyLane(~factors.certain)) [[unlikely]] {
+        for (int lane = 0; lane < kLanes && j + lane < n; ++lane) {
+          if (factors.certain[lane]) continue;
+          const TGradientTerm columnTerm{columns.exact[j + lane], columns.rounded[j + lane]};
+          factor[lane] =
+              std::clamp(GradientFactor(columnTerm, rowTerm, span, inverseSpan), 0.0f, 1.0f);
+        }
+      }
+      for (int lane = 0; lane < kLanes; ++lane) {
+        for (int k = 0; k < 3; ++k) byteFactor[3 * (j + lane) + k] = factor[lane];
+      }
+    }
+    uint8_t* bytes = canvas.ScanLine(i) + 3 * first;
+    for (int32_t m = 0; m < 3 * n; ++m) bytes[m] = ScaledByte(bytes[m], byteFactor[m]);
+  }
+}
+
+}  // namespace
+
+void LightFloor(TCanvas& canvas, double lightAngle, const TBandRunner& bands, TPixelRoad road) {
+  const long double theta = DegreesToRadians(lightAngle);
+  const long double sinTheta = ProcessorSin(theta);
+  const long double cosTheta = ProcessorCos(theta);
   const int32_t w = canvas.Width();
   const int32_t h = canvas.Height();
   const long double span = static_cast<long double>(canvas.Width()) + canvas.Height();
   const double inverseSpan = 1 / static_cast<double>(span);
+  const auto rows = road == TPixelRoad::Wide ? LightRowsWide : LightRowsPlain;
   ForColumnStretches(1, w, [&](int32_t first, int32_t last) {
-    std::array<TGradientTerm, kTableColumns> columnTerm;
-    for (int32_t j = first; j < last; ++j) columnTerm[j - first] = GradientTerm(sinTheta, j);
+    TGradientColumns columns{};
+    for (int32_t j = first; j < last; ++j) {
+      const TGradientTerm term = GradientTerm(sinTheta, j);
+      columns.exact[j - first] = term.exact;
+      columns.rounded[j - first] = term.rounded;
+    }
     ForRowBands(bands, 1, h, [&](int32_t begin, int32_t end) {
-      LightRows(canvas, begin, end, first, last, columnTerm.data(), cosTheta, span, inverseSpan);
+      rows(canvas, begin, end, first, last, columns, cosTheta, span, inverseSpan);
     });
   });
 }
+
+namespace {
 
 // A band of the compositing takes at least this many pixels.
 constexpr int32_t kMinCompositePixels = 4096;
@@ -389,36 +448,73 @@ constexpr int32_t kMinCompositePixels = 4096;
 // The default picture's screen follows the compositing every this many columns.
 constexpr int32_t kRepaintColumns = 100;
 
-// The compositing: every pixel scaled by its shade, column after column. The screen follows
-// every repaintColumns columns, and the user's clicks are let through there: the columns up to
-// each of those are shaded at once, by bands of rows. Returns the colour the last pixel had
-// before it was shaded (nothing on an empty canvas).
-std::optional<TRGB> CompositeShade(TCanvas& canvas, const TShadeMap& shadeMap,
-                                   int32_t repaintColumns, RunHost& host,
-                                   const TBandRunner& bands) {
+// A byte scaled by a shade: Trunc(product * (1/255)) in extended precision, looked up.
+const std::array<uint8_t, 255 * 255 + 1>& ShadedBytes() {
   static const auto kShaded =
       ByteTable<255 * 255 + 1>([](int32_t product) { return TruncToInt32(product * kOneOver255); });
+  return kShaded;
+}
+
+// Rows rowBegin .. rowEnd - 1 of the compositing in the columns first .. end - 1, pixel after
+// pixel, each byte scaled by its shade as looked up.
+[[gnu::noinline]] void ShadeRowsPlain(TCanvas& canvas, const TShadeMap& shadeMap, int32_t rowBegin,
+                                      int32_t rowEnd, int32_t first, int32_t end) {
+  const std::array<uint8_t, 255 * 255 + 1>& shaded = ShadedBytes();
+  for (int32_t y = rowBegin; y < rowEnd; ++y) {
+    uint8_t* pixel = canvas.ScanLine(y) + 3 * first;
+    for (int32_t x = first; x < end; ++x, pixel += 3) {
+      const int32_t s = shadeMap.Entries[x * shadeMap.Rows + y];
+      for (int k = 0; k < 3; ++k) pixel[k] = shaded[s * pixel[k]];
+    }
+  }
+}
+
+// The same rows a vector of bytes at a time: each row's shades are gathered from the map, one
+// for each byte, and every byte computed at once. The rounded-up reciprocal of 255 lies within
+// 2^-72 of 1/255, so for a product p = s b up to 255 * 255 the looked-up byte is p div 255 (a
+// multiple of 255 gives its exact quotient, and any other p lies at least 1/255 below the next
+// integer), and p div 255 = (p + 1 + (p >> 8)) >> 8 for every such p, in 16 bits.
+PENUMBRIX_WIDE_VECTORS void ShadeRowsWide(TCanvas& canvas, const TShadeMap& shadeMap,
+                                          int32_t rowBegin, int32_t rowEnd, int32_t first,
+                                          int32_t end) {
+  std::array<uint16_t, 3 * kTableColumns> byteShade;
+  for (int32_t y = rowBegin; y < rowEnd; ++y) {
+    uint8_t* bytes = canvas.ScanLine(y) + 3 * first;
+    for (int32_t stretch = first; stretch < end; stretch += kTableColumns) {
+      const int32_t n = std::min(end - stretch, kTableColumns);
+      const uint8_t* shade = shadeMap.Entries + static_cast<size_t>(stretch) * shadeMap.Rows + y;
+      for (int32_t x = 0; x < n; ++x) {
+        const uint16_t s = shade[static_cast<size_t>(x) * shadeMap.Rows];
+        for (int k = 0; k < 3; ++k) byteShade[3 * x + k] = s;
+      }
+      for (int32_t m = 0; m < 3 * n; ++m) {
+        const uint16_t product = static_cast<uint16_t>(bytes[m] * byteShade[m]);
+        bytes[m] = static_cast<uint8_t>((product + 1 + (product >> 8)) >> 8);
+      }
+      bytes += 3 * n;
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<TRGB> CompositeShade(TCanvas& canvas, const TShadeMap& shadeMap,
+                                   int32_t repaintColumns, RunHost& host, const TBandRunner& bands,
+                                   TPixelRoad road) {
   const int32_t w = canvas.Width();
   const int32_t h = canvas.Height();
-  const int32_t mapRows = shadeMap.Rows;
-  const uint8_t* const entries = shadeMap.Entries;
+  const auto rows = road == TPixelRoad::Wide ? ShadeRowsWide : ShadeRowsPlain;
   // The last pixel is shaded last: nothing changes it before.
   std::optional<TRGB> last;
   if (w > 0 && h > 0) last = canvas.GetPixel({w - 1, h - 1});
   for (int32_t first = 0; first < w;) {
     const int32_t end =
         std::min(w, (first + repaintColumns - 1) / repaintColumns * repaintColumns + 1);
-    const auto shadeRows = [&](int32_t rowBegin, int32_t rowEnd) {
-      for (int32_t y = rowBegin; y < rowEnd; ++y) {
-        uint8_t* pixel = canvas.ScanLine(y) + 3 * first;
-        for (int32_t x = first; x < end; ++x, pixel += 3) {
-          const int32_t s = entries[x * mapRows + y];
-          for (int k = 0; k < 3; ++k) pixel[k] = kShaded[s * pixel[k]];
-        }
-      }
-    };
     const int32_t minRows = std::max(kMinRowsPerBand, kMinCompositePixels / (end - first));
-    ForEachBandOf(bands, 0, h, BandSizeFor(bands, 0, h, 2, minRows), shadeRows);
+    ForEachBandOf(bands, 0, h, BandSizeFor(bands, 0, h, 2, minRows),
+                  [&](int32_t rowBegin, int32_t rowEnd) {
+                    rows(canvas, shadeMap, rowBegin, rowEnd, first, end);
+                  });
     first = end;
     if ((end - 1) % repaintColumns == 0) {
       host.repaint();
@@ -428,8 +524,6 @@ std::optional<TRGB> CompositeShade(TCanvas& canvas, const TShadeMap& shadeMap,
   host.repaint();
   return last;
 }
-
-}  // namespace
 
 bool TryShadowPoint(const TCamera& camera, TVector3 lightPoint, TVector3 p, TVector3& image,
                     double& varT) {
@@ -495,10 +589,11 @@ void AddRowToBox(TShadowBox& box, int32_t row, TRowExtent extent) {
   ApplyBoxRule(row, box.MinY, box.MaxY);
 }
 
-// Rows begin .. end - 1 of the fading, in the columns first .. last - 1, whose terms columnTerm
-// holds from first on; the numbers by value, as for the lighting.
-void FadeRows(TCanvas& canvas, int32_t begin, int32_t end, int32_t first, int32_t last,
-              const long double* columnTerm, long double cosTheta, double cy, int32_t size) {
+// Rows begin .. end - 1 of the fading, pixel after pixel, in the columns first .. last - 1,
+// whose terms columnTerm holds from first on; the numbers by value, as for the lighting.
+[[gnu::noinline]] void FadeRowsPlain(TCanvas& canvas, int32_t begin, int32_t end, int32_t first,
+                                     int32_t last, const long double* columnTerm,
+                                     long double cosTheta, double cy, int32_t size) {
   for (int32_t i = begin; i < end; ++i) {
     const long double rowTerm = cosTheta * (i - static_cast<long double>(cy));
     uint8_t* pixel = canvas.ScanLine(i) + 3 * first;
@@ -508,6 +603,92 @@ void FadeRows(TCanvas& canvas, int32_t begin, int32_t end, int32_t first, int32_
       pixel[0] = FadedBlue(g, pixel[0]);
     }
   }
+}
+
+// The shadow pixels of one row of a stretch: their columns in the stretch, and their sums in
+// double precision, with room for a last group of lanes that reaches past them.
+struct TShadowPixels {
+  int32_t count = 0;
+  std::array<int32_t, kTableColumns> column;
+  std::array<double, kTableColumns + kLanes> sum;
+};
+
+// The arctangent of each lane by the C library's vector functions, which keep within a few
+// units in the last place as its scalar one does (its tests allow them 4): far inside the slack
+// of CertainFloat, like the scalar arctangent of FadeFactor.
+extern "C" __attribute__((target("avx2"))) TDoubleLanes _ZGVdN4v_atan(TDoubleLanes x);
+typedef double TDoubleHalf __attribute__((vector_size(16)));
+extern "C" TDoubleHalf _ZGVbN2v_atan(TDoubleHalf x);
+
+// The fading of a row's shadow pixels, kLanes at a time: the quick factors of a group at once,
+// the few that may round to either of two floats by the extended road; then each blue byte.
+template <bool kAvx2>
+[[gnu::always_inline]] inline void FadeShadowPixels(uint8_t* row, const TShadowPixels& pixels,
+                                                    const long double* columnTerm,
+                                                    long double rowTerm, int32_t size) {
+  std::array<float, kTableColumns + kLanes> fade;
+  const TDoubleLanes sizes = Broadcast<TDoubleLanes>(static_cast<double>(size));
+  for (int32_t q = 0; q < pixels.count; q += kLanes) {
+    const TDoubleLanes ratio = 5 * LoadLanes<TDoubleLanes>(&pixels.sum[q]) / sizes;
+    TDoubleLanes arcTan;
+    if constexpr (kAvx2) {
+      arcTan = _ZGVdN4v_atan(ratio);
+    } else {
+      const TDoubleHalf low = _ZGVbN2v_atan(TDoubleHalf{ratio[0], ratio[1]});
+      const TDoubleHalf high = _ZGVbN2v_atan(TDoubleHalf{ratio[2], ratio[3]});
+      arcTan = TDoubleLanes{low[0], low[1], high[0], high[1]};
+    }
+    const TCertainFloats g = CertainFloats(arcTan * static_cast<double>(kOneOverPi) + 0.2);
+    TFloatLanes factor = g.low;
+    if (AnyLane(~g.certain)) [[unlikely]] {
+      for (int lane = 0; lane < kLanes && q + lane < pixels.count; ++lane) {
+        if (!g.certain[lane])
+          factor[lane] = ExtendedFadeFactor(columnTerm[pixels.column[q + lane]] + rowTerm, size);
+      }
+    }
+    StoreLanes(Clamp(factor, 0.0f, 1.0f), &fade[q]);
+  }
+  for (int32_t q = 0; q < pixels.count; ++q) {
+    uint8_t* blue = row + 3 * pixels.column[q];
+    *blue = FadedBlue(fade[q], *blue);
+  }
+}
+
+// The same rows as FadeRowsPlain: the shadow pixels of each row gathered first, then faded.
+template <bool kAvx2>
+[[gnu::always_inline]] inline void FadeRowsWideOn(TCanvas& canvas, int32_t begin, int32_t end,
+                                                  int32_t first, int32_t last,
+                                                  const long double* columnTerm,
+                                                  long double cosTheta, double cy, int32_t size) {
+  TShadowPixels pixels;
+  for (int32_t i = begin; i < end; ++i) {
+    const long double rowTerm = cosTheta * (i - static_cast<long double>(cy));
+    uint8_t* row = canvas.ScanLine(i) + 3 * first;
+    pixels.count = 0;
+    for (int32_t j = 0; j < last - first; ++j) {
+      if (IsWhite(row + 3 * j)) continue;
+      pixels.column[pixels.count] = j;
+      pixels.sum[pixels.count] = static_cast<double>(columnTerm[j] + rowTerm);
+      ++pixels.count;
+    }
+    // The lanes past the last pixel are computed and not used.
+    for (int lane = 0; lane < kLanes; ++lane) pixels.sum[pixels.count + lane] = 0;
+    FadeShadowPixels<kAvx2>(row, pixels, columnTerm, rowTerm, size);
+  }
+}
+
+[[gnu::target("avx2")]] void FadeRowsWide(TCanvas& canvas, int32_t begin, int32_t end,
+                                          int32_t first, int32_t last,
+                                          const long double* columnTerm, long double cosTheta,
+                                          double cy, int32_t size) {
+  FadeRowsWideOn<true>(canvas, begin, end, first, last, columnTerm, cosTheta, cy, size);
+}
+
+[[gnu::target("default")]] void FadeRowsWide(TCanvas& canvas, int32_t begin, int32_t end,
+                                             int32_t first, int32_t last,
+                                             const long double* columnTerm, long double cosTheta,
+                                             double cy, int32_t size) {
+  FadeRowsWideOn<false>(canvas, begin, end, first, last, columnTerm, cosTheta, cy, size);
 }
 
 }  // namespace
@@ -535,7 +716,7 @@ TShadowBox FindShadowBox(const TCanvas& canvas, RunHost& host, const TBandRunner
 }
 
 void FadeShadow(TCanvas& canvas, const TShadowBox& box, double lightAngle, RunHost& host,
-                const TBandRunner& bands) {
+                const TBandRunner& bands, TPixelRoad road) {
   // The light's angle in radians is taken as degrees once more.
   const long double theta = DegreesToRadians(lightAngle);
   const long double sinTheta = ProcessorSin(theta);
@@ -553,7 +734,11 @@ void FadeShadow(TCanvas& canvas, const TShadowBox& box, double lightAngle, RunHo
       columnTerm[j - first] = sinTheta * (j - static_cast<long double>(cx));
     }
     const auto fadeRows = [&](int32_t begin, int32_t end) {
-      FadeRows(canvas, begin, end, first, last, columnTerm.data(), cosTheta, cy, size);
+      if (road == TPixelRoad::Wide) {
+        FadeRowsWide(canvas, begin, end, first, last, columnTerm.data(), cosTheta, cy, size);
+      } else {
+        FadeRowsPlain(canvas, begin, end, first, last, columnTerm.data(), cosTheta, cy, size);
+      }
     };
     ForRowBands(bands, 1, h, fadeRows);
   });
@@ -583,8 +768,7 @@ void ShadowAndFloor(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count, c
   TileFloor(draw3d, rightColor, wrongColor, host, bands);
   host.repaint();
   host.showProgress(false);
-  const long double theta = DegreesToRadians(light.Alfa);
-  LightFloor(canvas, ProcessorSin(theta), ProcessorCos(theta), bands);
+  LightFloor(canvas, light.Alfa, bands);
   if (const std::optional<TRGB> last =
           CompositeShade(canvas, shadeMap, ScaledPixels(scale, kRepaintColumns), host, bands)) {
     draw3d.SetWorkingColour(*last);

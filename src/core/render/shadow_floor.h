@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "base/band_runner.h"
 #include "base/types.h"
@@ -75,7 +76,11 @@ void ShadowAndFloor(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count, c
                     const TRGB& wrongColor, RunHost& host, const TBandRunner& bands,
                     const TShadowStore& store, TPixelScale scale = {});
 
-// Two steps of the pass on their own, for tests that start from a prepared canvas.
+// The road of a per-pixel step: the pass takes the wide one, several pixels at a time in vector
+// registers; the plain one, pixel after pixel, is its twin, which gives the same bytes.
+enum class TPixelRoad { Wide, Plain };
+
+// The steps of the pass on their own, for tests that start from a prepared canvas.
 // The box of the pixels that are not white (blue byte below 255), found as the pass does it: a
 // pixel that raises a maximum does not lower the minimum of the same axis.
 struct TShadowBox {
@@ -86,10 +91,22 @@ TShadowBox FindShadowBox(const TCanvas& canvas, RunHost& host, const TBandRunner
 // Alfa in radians, which the pass takes as degrees once more); a box whose size (width plus height,
 // which the way the box is found can make cancel) is 0 is faded as if its size were 1.
 void FadeShadow(TCanvas& canvas, const TShadowBox& box, double lightAngle, RunHost& host,
-                const TBandRunner& bands);
+                const TBandRunner& bands, TPixelRoad road = TPixelRoad::Wide);
 // The shade: the mean of the blue bytes over the square of 2 radius + 1 pixels about each pixel
 // of the pass's area, rounded to the nearest (the count is odd, so halves cannot occur), for the
 // pixels at least radius from its edges; the other entries are left as they are. The radius is
 // taken from 1 to kMaxBlurRadius.
 void BlurShadow(const TCanvas& canvas, const TShadeMap& shadeMap, int32_t radius, RunHost& host,
                 const TBandRunner& bands);
+// The floor's lighting: every pixel but those of row 0 and column 0 scaled by a gradient along
+// the light's angle (taken as degrees once more, as by the fading), brighter towards the bottom
+// rows for small angles.
+void LightFloor(TCanvas& canvas, double lightAngle, const TBandRunner& bands,
+                TPixelRoad road = TPixelRoad::Wide);
+// The compositing: every pixel scaled by its shade, column after column. The screen follows
+// every repaintColumns columns, and the user's clicks are let through there: the columns up to
+// each of those are shaded at once, by bands of rows. Returns the colour the last pixel had
+// before it was shaded (nothing on an empty canvas).
+std::optional<TRGB> CompositeShade(TCanvas& canvas, const TShadeMap& shadeMap,
+                                   int32_t repaintColumns, RunHost& host, const TBandRunner& bands,
+                                   TPixelRoad road = TPixelRoad::Wide);

@@ -778,3 +778,97 @@ TEST(FadeShadow, AcrossAWideCanvasEachPixelIsFadedByItsPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+// A canvas of random bytes, its silhouette pixels (blue below 255) about `percent` of all.
+TCanvas RandomCanvas(std::mt19937& random, int32_t w, int32_t h, int32_t percent) {
+  std::uniform_int_distribution<int32_t> byte(0, 255), chance(0, 99);
+  TCanvas canvas;
+  canvas.SetSize(w, h);
+  for (int32_t y = 0; y < h; ++y) {
+    for (int32_t x = 0; x < w; ++x) {
+      const auto other = [&] { return static_cast<uint8_t>(byte(random)); };
+      const uint8_t blue =
+          chance(random) < percent ? static_cast<uint8_t>(byte(random) % 255) : 255;
+      canvas.PutPixel({x, y}, {other(), other(), blue});
+    }
+  }
+  return canvas;
+}
+
+std::vector<uint8_t> BytesOf(const TCanvas& canvas) {
+  return {canvas.Bits(), canvas.Bits() + static_cast<size_t>(canvas.Stride()) * canvas.Height()};
+}
+
+// Every product of a shade and a byte: column x has the shade x, and the bytes of each column
+// run through all values down its rows.
+void UseEveryShadeAndByte(TCanvas& canvas, std::vector<uint8_t>& entries, int32_t mapRows) {
+  for (int32_t y = 0; y < canvas.Height(); ++y) {
+    for (int32_t x = 0; x < canvas.Width(); ++x) {
+      const auto byte = [&](int k) { return static_cast<uint8_t>(3 * y + k + x); };
+      canvas.PutPixel({x, y}, {byte(2), byte(1), byte(0)});
+      entries[static_cast<size_t>(x) * mapRows + y] = static_cast<uint8_t>(x);
+    }
+  }
+}
+
+// Each per-pixel step on its wide road against its plain twin, on random canvases from one pixel
+// to wider than a stretch of the column tables, under random light angles (some on the extended
+// road's side of a float boundary) and shades, on one thread and on several: the same bytes.
+// The compositing also meets every product of a shade and a byte.
+TEST(PixelRoads, TheWideRoadGivesThePlainRoadsBytes) {
+  std::mt19937 random(2718);
+  std::uniform_int_distribution<int32_t> width(1, 1100), height(1, 24), percent(0, 100),
+      repaint(1, 300), byte(0, 255);
+  std::uniform_real_distribution<double> angle(-7, 7);
+  const TSequentialBands one;
+  const TThreadedBands three(3);
+  TRecordingHost host;
+  struct Step {
+    const char* name;
+    std::function<void(TCanvas&, const TShadeMap&, TPixelRoad, const TBandRunner&)> run;
+  };
+  double lightAngle = 0;
+  int32_t repaintColumns = 1;
+  const Step steps[] = {
+      {"fading",
+       [&](TCanvas& canvas, const TShadeMap&, TPixelRoad road, const TBandRunner& bands) {
+         FadeShadow(canvas, FindShadowBox(canvas, host, bands), lightAngle, host, bands, road);
+       }},
+      {"lighting", [&](TCanvas& canvas, const TShadeMap&, TPixelRoad road,
+                       const TBandRunner& bands) { LightFloor(canvas, lightAngle, bands, road); }},
+      {"compositing",
+       [&](TCanvas& canvas, const TShadeMap& map, TPixelRoad road, const TBandRunner& bands) {
+         CompositeShade(canvas, map, repaintColumns, host, bands, road);
+       }},
+  };
+  for (int trial = 0; trial < 60; ++trial) {
+    // Trial 0 meets every product; under trial 1's angle the factors of a few pixels of both the
+    // fading and the lighting lie next to a float boundary.
+    const bool everyProduct = trial == 0, nearBoundaries = trial == 1;
+    int32_t w = trial % 6 == 2 ? width(random) % 9 + 1 : width(random), h = height(random);
+    if (everyProduct) w = 256, h = 86;
+    if (nearBoundaries) w = 1100, h = 24;
+    TCanvas canvas = RandomCanvas(random, w, h, nearBoundaries ? 100 : percent(random));
+    const TShadeMap map{nullptr, w + kShadeMapMargin, h + kShadeMapMargin};
+    std::vector<uint8_t> entries(static_cast<size_t>(map.Columns) * map.Rows);
+    for (uint8_t& entry : entries) entry = static_cast<uint8_t>(byte(random));
+    if (everyProduct) UseEveryShadeAndByte(canvas, entries, map.Rows);
+    lightAngle = nearBoundaries ? -7 : angle(random);
+    repaintColumns = repaint(random);
+    for (const Step& step : steps) {
+      TCanvas plain = canvas;
+      step.run(plain, {entries.data(), map.Columns, map.Rows}, TPixelRoad::Plain, one);
+      for (const TBandRunner* bands : std::array<const TBandRunner*, 2>{&one, &three}) {
+        TCanvas wide = canvas;
+        step.run(wide, {entries.data(), map.Columns, map.Rows}, TPixelRoad::Wide, *bands);
+        ASSERT_EQ(BytesOf(wide), BytesOf(plain))
+            << step.name << ", trial " << trial << ", " << w << " x " << h << ", "
+            << bands->ThreadCount() << " threads";
+      }
+    }
+  }
+}
+
+}  // namespace
