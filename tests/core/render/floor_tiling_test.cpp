@@ -8,7 +8,10 @@
 
 #include "base/fp_fault.h"
 #include "base/x87.h"
+#include "recording_host.h"
 #include "render/camera.h"
+#include "render/draw3d.h"
+#include "threaded_bands.h"
 
 namespace {
 
@@ -131,6 +134,40 @@ TEST(FloorTiling, TheFastRoadGivesTheDefinitionsTileWhereverItDecides) {
   EXPECT_EQ(nearEdges.mismatches, 0);
   EXPECT_GT(nearEdges.undecided, 0);
   EXPECT_LT(nearEdges.undecided, nearEdges.pixels) << "the bound decides no pixel near an edge";
+}
+
+// The pass's tiling, its rows a vector of pixels at a time, against the definition pixel by
+// pixel, on random views and canvas sizes (narrower than a vector, and wider than a stretch of
+// the column tables), on one thread and on several.
+TEST(FloorTiling, ThePassGivesEveryPixelTheDefinitionsTile) {
+  constexpr TRGB kRight{200, 200, 255}, kWrong{255, 255, 200};
+  std::mt19937 random(1618);
+  std::uniform_real_distribution<double> alfa(0, 360), beta(-89, 89), dist(3, 80), low(-120, 5),
+      span(0.5, 240);
+  std::uniform_int_distribution<int32_t> width(1, 1100), height(1, 30);
+  const TSequentialBands one;
+  const TThreadedBands three(3);
+  TRecordingHost host;
+  for (int view = 0; view < 40; ++view) {
+    TDraw3D draw3d;
+    const int32_t w = view % 4 == 0 ? width(random) % 7 + 1 : width(random), h = height(random);
+    draw3d.Canvas.SetSize(w, h);
+    const double xMin = low(random), yMin = low(random);
+    draw3d.Camera.SetWindow(xMin, xMin + span(random), yMin, yMin + span(random), w, h);
+    draw3d.Camera.SetView(alfa(random), view % 7 == 0 ? 2 : beta(random), dist(random));
+    for (const TBandRunner* bands : std::array<const TBandRunner*, 2>{&one, &three}) {
+      TileFloor(draw3d, kRight, kWrong, host, *bands);
+      for (int32_t i = 0; i < h; ++i) {
+        for (int32_t j = 0; j < w; ++j) {
+          double r, s;
+          const TRGB expected = FloorPixelIsRight(draw3d.Camera, j, i, r, s) ? kRight : kWrong;
+          ASSERT_EQ(draw3d.Canvas.GetPixel({j, i}), expected)
+              << "view " << view << ", pixel " << j << ", " << i << ", " << bands->ThreadCount()
+              << " threads";
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
