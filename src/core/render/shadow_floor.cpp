@@ -238,16 +238,14 @@ uint8_t FadedBlue(float g, uint8_t blue) {
 constexpr int32_t kMinColumnsPerBand = 8;
 
 // The default picture's blur: the 3 x 3 mean of the faded blue bytes, rounded to the nearest,
-// looked up. The shade map holds a column after the other, so the rows are shared out by bands
-// of columns: each band writes its own stretches of the map, where bands of rows would all write
-// into the same cache lines.
+// looked up, a column after the other, by bands of columns.
 void BlurThreeByThree(const TCanvas& canvas, const TShadeMap& shadeMap, const TBandRunner& bands) {
   static const auto kNinths =
       ByteTable<9 * 255 + 1>([](int32_t sum) { return RoundToInt32(sum * kOneNinth); });
   const int32_t w = canvas.Width();
   const int32_t h = canvas.Height();
   const int32_t stride = canvas.Stride();
-  const int32_t mapRows = shadeMap.Rows;
+  const int32_t mapColumns = shadeMap.Columns;
   uint8_t* const entries = shadeMap.Entries;
   const auto blurColumns = [&](int32_t begin, int32_t end) {
     for (int32_t x = begin; x < end; ++x) {
@@ -259,7 +257,7 @@ void BlurThreeByThree(const TCanvas& canvas, const TShadeMap& shadeMap, const TB
       pixel += 2 * stride;
       for (int32_t y = 1; y <= h - 2; ++y, pixel += stride) {
         const int32_t below = across(pixel);
-        entries[x * mapRows + y] = kNinths[above + row + below];
+        entries[y * mapColumns + x] = kNinths[above + row + below];
         above = row;
         row = below;
       }
@@ -274,12 +272,18 @@ void BlurThreeByThree(const TCanvas& canvas, const TShadeMap& shadeMap, const TB
 // The wider blur's sums of a stretch of columns are kept on the stack.
 constexpr int32_t kWideBlurColumns = 256;
 
+// The mean of a square of blue bytes from their sum and the reciprocal of their count n^2, n
+// odd: the count is odd, so the mean lies at least 1 / (2 n^2) >= 2^-17 from a half, while the
+// product by the rounded reciprocal is within 2^-44 of it: adding a half and truncating gives
+// the nearest.
+uint8_t MeanOf(int32_t sum, double inverseCount) {
+  return static_cast<uint8_t>(sum * inverseCount + 0.5);
+}
+
 // The mean of the blue bytes over the square of side n = 2 radius + 1, for the columns begin ..
 // end - 1 of the blurred ones, a stretch of at most kWideBlurColumns after the other. Down the
 // rows, each column's sum over the square's rows is kept and moved on by a row; along a row, the
-// sum of n of those is moved on by a column. The count n^2 is odd, so the mean lies at least
-// 1 / (2 n^2) >= 2^-17 from a half, while the product by the rounded reciprocal is within 2^-44
-// of it: adding a half and truncating gives the nearest.
+// sum of n of those is moved on by a column.
 void BlurWideColumns(const TCanvas& canvas, const TShadeMap& shadeMap, int32_t radius,
                      int32_t begin, int32_t end) {
   const int32_t side = 2 * radius + 1;
@@ -305,20 +309,78 @@ void BlurWideColumns(const TCanvas& canvas, const TShadeMap& shadeMap, int32_t r
       for (int32_t k = 0; k < side; ++k) sum += columnSums[k];
       for (int32_t x = first; x < last; ++x) {
         if (x > first) sum += columnSums[x - first + 2 * radius] - columnSums[x - first - 1];
-        shadeMap.Entries[x * shadeMap.Rows + y] = static_cast<uint8_t>(sum * inverseCount + 0.5);
+        shadeMap.Entries[y * shadeMap.Columns + x] = MeanOf(sum, inverseCount);
       }
     }
   }
 }
 
+// The wide road's stretches of columns: their column sums and the sums of those from the left.
+constexpr int32_t kBlurStretchColumns = 1024;
+constexpr int32_t kBlurSums = kBlurStretchColumns + 2 * kMaxBlurRadius;
+
+// The blur of the rows begin .. end - 1 for every reach, rows of the map written one after the
+// other. Down the rows each column's sum over the square's rows is kept, in 16 bits (n * 255 is
+// at most 255 * 255) and moved on by a row, a vector of columns at a time; along a row the sums
+// of the columns from the left give the sum over every square by one subtraction, and every
+// mean is taken a vector at a time, as MeanOf takes it (also for the default's 3 x 3, whose
+// table holds the same nearest means).
+PENUMBRIX_WIDE_VECTORS void BlurRowsWide(const TCanvas& canvas, const TShadeMap& shadeMap,
+                                         int32_t radius, int32_t begin, int32_t end) {
+  const int32_t side = 2 * radius + 1;
+  const double inverseCount = 1.0 / (side * side);
+  const int32_t w = canvas.Width();
+  std::array<uint16_t, kBlurSums> columnSums;
+  std::array<int32_t, kBlurSums + 1> fromLeft;
+  for (int32_t first = radius; first < w - radius; first += kBlurStretchColumns) {
+    const int32_t last = std::min(w - radius, first + kBlurStretchColumns);
+    const int32_t sums = last - first + 2 * radius;  // for the columns first - radius on
+    const auto blue = [&](int32_t row) { return canvas.ScanLine(row) + 3 * (first - radius); };
+    columnSums.fill(0);
+    for (int32_t y = begin - radius; y <= begin + radius; ++y) {
+      const uint8_t* row = blue(y);
+      for (int32_t k = 0; k < sums; ++k)
+        columnSums[k] = static_cast<uint16_t>(columnSums[k] + row[3 * k]);
+    }
+    for (int32_t y = begin; y < end; ++y) {
+      if (y > begin) {
+        const uint8_t* entering = blue(y + radius);
+        const uint8_t* leaving = blue(y - radius - 1);
+        for (int32_t k = 0; k < sums; ++k) {
+          columnSums[k] = static_cast<uint16_t>(columnSums[k] + entering[3 * k] - leaving[3 * k]);
+        }
+      }
+      fromLeft[0] = 0;
+      for (int32_t k = 0; k < sums; ++k) fromLeft[k + 1] = fromLeft[k] + columnSums[k];
+      uint8_t* entry = shadeMap.Entries + static_cast<size_t>(y) * shadeMap.Columns + first;
+      for (int32_t x = 0; x < last - first; ++x) {
+        entry[x] = MeanOf(fromLeft[x + side] - fromLeft[x], inverseCount);
+      }
+    }
+  }
+}
+
+// A band of the wide blur takes at least this many rows, and four times the square's side, so
+// that its first rows' sums are little of its work.
+int32_t MinBlurBandRows(int32_t radius) {
+  return std::max(kMinRowsPerBand, 4 * (2 * radius + 1));
+}
+
 }  // namespace
 
 void BlurShadow(const TCanvas& canvas, const TShadeMap& shadeMap, int32_t radius, RunHost& host,
-                const TBandRunner& bands) {
+                const TBandRunner& bands, TPixelRoad road) {
   const int32_t w = canvas.Width();
   const int32_t h = canvas.Height();
   radius = std::clamp(radius, 1, kMaxBlurRadius);
-  if (radius == 1) {
+  if (road == TPixelRoad::Wide) {
+    if (h > 2 * radius && w > 2 * radius) {
+      ForEachBandOf(
+          bands, radius, h - radius,
+          BandSizeFor(bands, radius, h - radius, 2, MinBlurBandRows(radius)),
+          [&](int32_t begin, int32_t end) { BlurRowsWide(canvas, shadeMap, radius, begin, end); });
+    }
+  } else if (radius == 1) {
     BlurThreeByThree(canvas, shadeMap, bands);
   } else if (h > 2 * radius && w > 2 * radius) {
     ForEachBandOf(
@@ -463,7 +525,7 @@ const std::array<uint8_t, 255 * 255 + 1>& ShadedBytes() {
   for (int32_t y = rowBegin; y < rowEnd; ++y) {
     uint8_t* pixel = canvas.ScanLine(y) + 3 * first;
     for (int32_t x = first; x < end; ++x, pixel += 3) {
-      const int32_t s = shadeMap.Entries[x * shadeMap.Rows + y];
+      const int32_t s = shadeMap.Entries[y * shadeMap.Columns + x];
       for (int k = 0; k < 3; ++k) pixel[k] = shaded[s * pixel[k]];
     }
   }
@@ -482,9 +544,9 @@ PENUMBRIX_WIDE_VECTORS void ShadeRowsWide(TCanvas& canvas, const TShadeMap& shad
     uint8_t* bytes = canvas.ScanLine(y) + 3 * first;
     for (int32_t stretch = first; stretch < end; stretch += kTableColumns) {
       const int32_t n = std::min(end - stretch, kTableColumns);
-      const uint8_t* shade = shadeMap.Entries + static_cast<size_t>(stretch) * shadeMap.Rows + y;
+      const uint8_t* shade = shadeMap.Entries + static_cast<size_t>(y) * shadeMap.Columns + stretch;
       for (int32_t x = 0; x < n; ++x) {
-        const uint16_t s = shade[static_cast<size_t>(x) * shadeMap.Rows];
+        const uint16_t s = shade[x];
         for (int k = 0; k < 3; ++k) byteShade[3 * x + k] = s;
       }
       for (int32_t m = 0; m < 3 * n; ++m) {

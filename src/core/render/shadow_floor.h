@@ -17,8 +17,8 @@
 class TDraw3D;
 class RunHost;
 
-// The shade map: one byte per pixel, column after column, entry (x, y) at x * Rows + y. It
-// covers at least the canvas the pass works on.
+// The shade map: one byte per pixel, row after row as the canvas, entry (x, y) at
+// y * Columns + x. It covers at least the canvas the pass works on.
 struct TShadeMap {
   uint8_t* Entries = nullptr;
   int32_t Columns = 0;
@@ -97,7 +97,7 @@ void FadeShadow(TCanvas& canvas, const TShadowBox& box, double lightAngle, RunHo
 // pixels at least radius from its edges; the other entries are left as they are. The radius is
 // taken from 1 to kMaxBlurRadius.
 void BlurShadow(const TCanvas& canvas, const TShadeMap& shadeMap, int32_t radius, RunHost& host,
-                const TBandRunner& bands);
+                const TBandRunner& bands, TPixelRoad road = TPixelRoad::Wide);
 // The floor's lighting: every pixel but those of row 0 and column 0 scaled by a gradient along
 // the light's angle (taken as degrees once more, as by the fading), brighter towards the bottom
 // rows for small angles.

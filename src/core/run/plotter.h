@@ -60,7 +60,7 @@ class TPlotter {
   TReservedStore<TSurfaceQuad> Quads;  // QuadCapacity() records
   int32_t QuadCount = 0;
   TPostfixProgram ProgramX, ProgramY, ProgramZ;
-  // kShadeMapMargin columns and rows more than the canvas, column after column. The blur writes
+  // kShadeMapMargin columns and rows more than the canvas, row after row. The blur writes
   // only the inner entries and the compositing reads the canvas's: the edges stay zero.
   TReservedStore<uint8_t> ShadeMap;
   int32_t SegmentCount = 0;

@@ -87,7 +87,7 @@ class ShadowFloorTest : public ::testing::Test {
     return *tiling;
   }
 
-  uint8_t Shade(int32_t x, int32_t y) const { return shadeMap[x * kMapRows + y]; }
+  uint8_t Shade(int32_t x, int32_t y) const { return shadeMap[y * kMapColumns + x]; }
 
   // The panel's default view on a small canvas, under which the picture-plane parameter
   // differs from point to point.
@@ -108,7 +108,8 @@ class ShadowFloorTest : public ::testing::Test {
     host = TRecordingHost();
     Run(quads);
     EXPECT_EQ(forward, shadeMap);
-    EXPECT_LT(*std::min_element(forward.begin() + 40 * kMapRows, forward.end()), 255) << "a shadow";
+    EXPECT_LT(*std::min_element(forward.begin() + 40 * kMapColumns, forward.end()), 255)
+        << "a shadow";
     TVector3 image;
     double lastT = 0.0;
     EXPECT_TRUE(TryShadowPoint(draw3d.Camera, kLightPoint, quads.front().V[3], image, lastT));
@@ -633,7 +634,7 @@ TEST(ShadowAndFloorBands, EveryThreadCountGivesTheSamePassAsOneThread) {
       return result;
     };
     const TPassResult one = run(TSequentialBands());
-    ASSERT_LT(*std::min_element(one.shadeMap.begin() + kMapRows, one.shadeMap.end()), 255)
+    ASSERT_LT(*std::min_element(one.shadeMap.begin() + kMapColumns, one.shadeMap.end()), 255)
         << "trial " << trial << ": a shadow";
     for (const TBandRunner* bands : std::array<const TBandRunner*, 3>{&two, &three, &eight}) {
       ASSERT_TRUE(run(*bands) == one)
@@ -734,7 +735,7 @@ TEST(BlurShadow, EachInnerEntryIsTheRoundedMeanOverItsSquare) {
             const int32_t count = (2 * radius + 1) * (2 * radius + 1);
             expected = (2 * sum + count) / (2 * count);
           }
-          ASSERT_EQ(entries[static_cast<size_t>(x) * size.rows + y], expected)
+          ASSERT_EQ(entries[static_cast<size_t>(y) * size.columns + x], expected)
               << "trial " << trial << ", radius " << radius << ", entry " << x << ", " << y << ", "
               << bands->ThreadCount() << " threads";
         }
@@ -803,69 +804,92 @@ std::vector<uint8_t> BytesOf(const TCanvas& canvas) {
 
 // Every product of a shade and a byte: column x has the shade x, and the bytes of each column
 // run through all values down its rows.
-void UseEveryShadeAndByte(TCanvas& canvas, std::vector<uint8_t>& entries, int32_t mapRows) {
+void UseEveryShadeAndByte(TCanvas& canvas, std::vector<uint8_t>& entries, int32_t mapColumns) {
   for (int32_t y = 0; y < canvas.Height(); ++y) {
     for (int32_t x = 0; x < canvas.Width(); ++x) {
       const auto byte = [&](int k) { return static_cast<uint8_t>(3 * y + k + x); };
       canvas.PutPixel({x, y}, {byte(2), byte(1), byte(0)});
-      entries[static_cast<size_t>(x) * mapRows + y] = static_cast<uint8_t>(x);
+      entries[static_cast<size_t>(y) * mapColumns + x] = static_cast<uint8_t>(x);
     }
   }
 }
 
+// What a per-pixel step works on: the canvas and the shade map.
+struct TStepInput {
+  TCanvas canvas;
+  std::vector<uint8_t> entries;
+  int32_t mapColumns, mapRows;
+  TShadeMap Map() { return {entries.data(), mapColumns, mapRows}; }
+  bool operator==(const TStepInput& other) const {
+    return BytesOf(canvas) == BytesOf(other.canvas) && entries == other.entries;
+  }
+};
+
 // Each per-pixel step on its wide road against its plain twin, on random canvases from one pixel
 // to wider than a stretch of the column tables, under random light angles (some on the extended
-// road's side of a float boundary) and shades, on one thread and on several: the same bytes.
-// The compositing also meets every product of a shade and a byte.
+// road's side of a float boundary), shades and reaches of the blur, on one thread and on
+// several: the same canvas and shade map. The compositing also meets every product of a shade
+// and a byte.
 TEST(PixelRoads, TheWideRoadGivesThePlainRoadsBytes) {
   std::mt19937 random(2718);
-  std::uniform_int_distribution<int32_t> width(1, 1100), height(1, 24), percent(0, 100),
-      repaint(1, 300), byte(0, 255);
+  std::uniform_int_distribution<int32_t> width(1, 1100), height(1, 40), percent(0, 100),
+      repaint(1, 300), byte(0, 255), reach(0, 4);
   std::uniform_real_distribution<double> angle(-7, 7);
   const TSequentialBands one;
   const TThreadedBands three(3);
   TRecordingHost host;
   struct Step {
     const char* name;
-    std::function<void(TCanvas&, const TShadeMap&, TPixelRoad, const TBandRunner&)> run;
+    std::function<void(TStepInput&, TPixelRoad, const TBandRunner&)> run;
   };
   double lightAngle = 0;
-  int32_t repaintColumns = 1;
+  int32_t repaintColumns = 1, radius = 1;
   const Step steps[] = {
       {"fading",
-       [&](TCanvas& canvas, const TShadeMap&, TPixelRoad road, const TBandRunner& bands) {
-         FadeShadow(canvas, FindShadowBox(canvas, host, bands), lightAngle, host, bands, road);
+       [&](TStepInput& in, TPixelRoad road, const TBandRunner& bands) {
+         FadeShadow(in.canvas, FindShadowBox(in.canvas, host, bands), lightAngle, host, bands,
+                    road);
        }},
-      {"lighting", [&](TCanvas& canvas, const TShadeMap&, TPixelRoad road,
-                       const TBandRunner& bands) { LightFloor(canvas, lightAngle, bands, road); }},
+      {"blur",
+       [&](TStepInput& in, TPixelRoad road, const TBandRunner& bands) {
+         BlurShadow(in.canvas, in.Map(), radius, host, bands, road);
+       }},
+      {"lighting",
+       [&](TStepInput& in, TPixelRoad road, const TBandRunner& bands) {
+         LightFloor(in.canvas, lightAngle, bands, road);
+       }},
       {"compositing",
-       [&](TCanvas& canvas, const TShadeMap& map, TPixelRoad road, const TBandRunner& bands) {
-         CompositeShade(canvas, map, repaintColumns, host, bands, road);
+       [&](TStepInput& in, TPixelRoad road, const TBandRunner& bands) {
+         CompositeShade(in.canvas, in.Map(), repaintColumns, host, bands, road);
        }},
   };
   for (int trial = 0; trial < 60; ++trial) {
     // Trial 0 meets every product; under trial 1's angle the factors of a few pixels of both the
-    // fading and the lighting lie next to a float boundary.
-    const bool everyProduct = trial == 0, nearBoundaries = trial == 1;
-    int32_t w = trial % 6 == 2 ? width(random) % 9 + 1 : width(random), h = height(random);
+    // fading and the lighting lie next to a float boundary; trial 2 blurs with the widest reach.
+    const bool everyProduct = trial == 0, nearBoundaries = trial == 1, widestReach = trial == 2;
+    int32_t w = trial % 6 == 3 ? width(random) % 9 + 1 : width(random), h = height(random);
     if (everyProduct) w = 256, h = 86;
     if (nearBoundaries) w = 1100, h = 24;
-    TCanvas canvas = RandomCanvas(random, w, h, nearBoundaries ? 100 : percent(random));
-    const TShadeMap map{nullptr, w + kShadeMapMargin, h + kShadeMapMargin};
-    std::vector<uint8_t> entries(static_cast<size_t>(map.Columns) * map.Rows);
-    for (uint8_t& entry : entries) entry = static_cast<uint8_t>(byte(random));
-    if (everyProduct) UseEveryShadeAndByte(canvas, entries, map.Rows);
+    if (widestReach) w = 600, h = 260;
+    TStepInput input{RandomCanvas(random, w, h, nearBoundaries ? 100 : percent(random)),
+                     {},
+                     w + kShadeMapMargin,
+                     h + kShadeMapMargin};
+    input.entries.resize(static_cast<size_t>(input.mapColumns) * input.mapRows);
+    for (uint8_t& entry : input.entries) entry = static_cast<uint8_t>(byte(random));
+    if (everyProduct) UseEveryShadeAndByte(input.canvas, input.entries, input.mapColumns);
     lightAngle = nearBoundaries ? -7 : angle(random);
     repaintColumns = repaint(random);
+    radius = widestReach ? kMaxBlurRadius : std::array<int32_t, 5>{1, 2, 3, 5, 11}[reach(random)];
     for (const Step& step : steps) {
-      TCanvas plain = canvas;
-      step.run(plain, {entries.data(), map.Columns, map.Rows}, TPixelRoad::Plain, one);
+      TStepInput plain = input;
+      step.run(plain, TPixelRoad::Plain, one);
       for (const TBandRunner* bands : std::array<const TBandRunner*, 2>{&one, &three}) {
-        TCanvas wide = canvas;
-        step.run(wide, {entries.data(), map.Columns, map.Rows}, TPixelRoad::Wide, *bands);
-        ASSERT_EQ(BytesOf(wide), BytesOf(plain))
-            << step.name << ", trial " << trial << ", " << w << " x " << h << ", "
-            << bands->ThreadCount() << " threads";
+        TStepInput wide = input;
+        step.run(wide, TPixelRoad::Wide, *bands);
+        ASSERT_TRUE(wide == plain)
+            << step.name << ", trial " << trial << ", " << w << " x " << h << ", radius " << radius
+            << ", " << bands->ThreadCount() << " threads";
       }
     }
   }

@@ -133,7 +133,7 @@ double MeanDifferenceFromDefault(const TPlotter& standard, const TPlotter& other
 // The shade map's entry of a pixel of the canvas of the plotter's size.
 uint8_t ShadeOf(const TPlotter& plotter, int32_t x, int32_t y) {
   return plotter
-      .ShadeMap[static_cast<size_t>(x) * (plotter.Draw3D.Canvas.Height() + kShadeMapMargin) + y];
+      .ShadeMap[static_cast<size_t>(y) * (plotter.Draw3D.Canvas.Width() + kShadeMapMargin) + x];
 }
 
 // How soft the shadow's edge is: the mean absolute difference between the default picture's
