@@ -211,12 +211,29 @@ struct TCellIntervals {
   return {p - margin - p * kCellRounding, p + margin + p * kCellRounding};
 }
 
-// The Trunc of every value of the interval low .. high where it is the same and below limit;
-// -1 where it may not be. A count is never negative, so a low end below 0 truncates as 0 does.
-int64_t CertainCells(double low, double high, double limit) {
-  if (!(high < limit)) return -1;
-  const int64_t cells = static_cast<int64_t>(low);
-  return cells == static_cast<int64_t>(high) ? cells : -1;
+// floor(x) in every lane from 0 to 2^52: adding 2^52 and taking it away again rounds x to an
+// integer, the nearest (every double from 2^52 to 2^53 is one); a lane that went above x steps
+// back by one. Other lanes get some number.
+[[gnu::always_inline]] inline TDoubleLanes FloorOfNonNegative(TDoubleLanes x) {
+  const TDoubleLanes shift = Broadcast<TDoubleLanes>(0x1p52);
+  const TDoubleLanes nearest = (x + shift) - shift;
+  return nearest - (nearest > x ? Broadcast<TDoubleLanes>(1) : Broadcast<TDoubleLanes>(0));
+}
+
+// The cells of the lanes whose whole interval low .. high truncates to one count below limit,
+// and the mask of those lanes. A count is never negative (high is at least 0 or not a number),
+// so a low end above -1 truncates as 0 does and one at -1 or below to no count at all.
+struct TCertainCellLanes {
+  TDoubleLanes cells;
+  TLaneMask certain;
+};
+
+[[gnu::always_inline]] inline TCertainCellLanes CertainCells(const TCellIntervals& interval,
+                                                             double limit) {
+  const TDoubleLanes zero = Broadcast<TDoubleLanes>(0);
+  const TDoubleLanes cells = FloorOfNonNegative(interval.high);
+  const TDoubleLanes lowCells = FloorOfNonNegative(interval.low > zero ? interval.low : zero);
+  return {cells, (interval.high < limit) & (interval.low > -1.0) & (lowCells == cells)};
 }
 
 // The floor numerators' column terms (ColumnTerms) of kLanes neighbouring columns, lane by lane.
@@ -267,13 +284,30 @@ struct TPixelCellLanes {
   return cells;
 }
 
-// The tile of a pixel from its cell intervals: 1 for the right colour, 0 for the wrong one, -1
-// where they cannot decide it.
-int CertainFloorTile(const TPixelCellLanes& cells, int lane) {
-  const int64_t rCells = CertainCells(cells.r.low[lane], cells.r.high[lane], kCellLimitR);
-  const int64_t sCells = CertainCells(cells.s.low[lane], cells.s.high[lane], kCellLimitS);
-  if ((rCells < 0) | (sCells < 0)) return -1;
-  return TileOfCells(rCells, sCells);
+typedef int32_t TTileLanes __attribute__((vector_size(4 * kLanes)));
+
+// 1/20 as a double lies above it by less than 2^-57.
+constexpr double kOneOverFloorRange = 1 / kFloorRange;
+
+// The tiles of the lanes from their cell intervals: 1 for the right colour, 0 for the wrong one,
+// -1 where they cannot decide it. The tile rule of TileOfCells on 32-bit lanes: below its limit
+// a count c is below 20 * (2^31 + 1), and c / 20 is an integer k or at least 1/20 below the next
+// one. The exact product of c by the double 1/20 lies at or above c / 20 and less than 2^-22
+// above it, and its rounding moves it by at most 2^-22 and never below k: floor gives c div 20.
+// With b one less for s both quotients fit 32 bits, and the lanes take their halves and
+// remainders as TileOfCells does.
+[[gnu::always_inline]] inline TTileLanes CertainFloorTiles(const TPixelCellLanes& cells) {
+  const TCertainCellLanes r = CertainCells(cells.r, kCellLimitR);
+  const TCertainCellLanes s = CertainCells(cells.s, kCellLimitS);
+  const TLaneMask certain = r.certain & s.certain;
+  const TDoubleLanes zero = Broadcast<TDoubleLanes>(0);
+  const TDoubleLanes rQuotient = FloorOfNonNegative(r.cells * kOneOverFloorRange);
+  const TDoubleLanes sQuotient = FloorOfNonNegative(s.cells * kOneOverFloorRange) - 1;
+  // The lanes that do not decide convert 0, so that every conversion is in range.
+  const TTileLanes a = __builtin_convertvector(certain ? rQuotient : zero, TTileLanes);
+  const TTileLanes b = __builtin_convertvector(certain ? sQuotient : zero, TTileLanes);
+  const TTileLanes right = ((a / 2) % 2 != 0) & ((b / 2) % 2 == 0);
+  return __builtin_convertvector(certain, TTileLanes) ? right & 1 : Broadcast<TTileLanes>(-1);
 }
 
 // Rows begin .. end - 1 of the tiling, in the columns first .. last - 1 (first a multiple of
@@ -285,15 +319,16 @@ PENUMBRIX_WIDE_VECTORS void TileRows(TCanvas& canvas, const TCamera& camera, int
   const double slope = FloorSlope(camera.Eye);
   const TVector3 eye = camera.Eye;
   const int32_t groups = (last - first + kLanes - 1) / kLanes;
-  std::array<TPixelCellLanes, kTableColumns / kLanes> cells;
+  std::array<int32_t, kTableColumns> tiles;
   for (int32_t i = begin; i < end; ++i) {
     const TFloorTerms row = RowTerms(camera, camera.RowToWorld(i));
     for (int32_t group = 0; group < groups; ++group) {
-      cells[group] = FloorCellIntervals(columns[group], row, eye, slope);
+      StoreLanes(CertainFloorTiles(FloorCellIntervals(columns[group], row, eye, slope)),
+                 &tiles[group * kLanes]);
     }
     uint8_t* pixel = canvas.ScanLine(i) + 3 * first;
     for (int32_t j = 0; j < last - first; ++j, pixel += 3) {
-      int tile = CertainFloorTile(cells[j / kLanes], j % kLanes);
+      int tile = tiles[j];
       if (tile < 0) [[unlikely]] {
         double r, s;
         tile = FloorPixelIsRight(camera, first + j, i, r, s);
@@ -340,8 +375,8 @@ int FloorTileIfCertain(const TCamera& camera, int32_t column, int32_t row) {
   TFloorColumnLanes columnLanes{};
   SetLane(columnLanes, 0, ColumnTerms(camera, camera.ColToWorld(column)));
   const TFloorTerms rowTerms = RowTerms(camera, camera.RowToWorld(row));
-  return CertainFloorTile(
-      FloorCellIntervals(columnLanes, rowTerms, camera.Eye, FloorSlope(camera.Eye)), 0);
+  return CertainFloorTiles(
+      FloorCellIntervals(columnLanes, rowTerms, camera.Eye, FloorSlope(camera.Eye)))[0];
 }
 
 bool IsRightFloorTile(double r, double s) {
