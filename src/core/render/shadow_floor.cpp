@@ -480,25 +480,45 @@ PENUMBRIX_WIDE_VECTORS void LightRowsWide(TCanvas& canvas, int32_t begin, int32_
 
 }  // namespace
 
-void LightFloor(TCanvas& canvas, double lightAngle, const TBandRunner& bands, TPixelRoad road) {
+namespace {
+
+// The numbers of the lighting of one canvas under one angle (taken as degrees once more).
+struct TFloorLighting {
+  long double sinTheta, cosTheta, span;
+  double inverseSpan;
+};
+
+TFloorLighting LightingOf(const TCanvas& canvas, double lightAngle) {
   const long double theta = DegreesToRadians(lightAngle);
-  const long double sinTheta = ProcessorSin(theta);
-  const long double cosTheta = ProcessorCos(theta);
-  const int32_t w = canvas.Width();
-  const int32_t h = canvas.Height();
   const long double span = static_cast<long double>(canvas.Width()) + canvas.Height();
-  const double inverseSpan = 1 / static_cast<double>(span);
+  return {ProcessorSin(theta), ProcessorCos(theta), span, 1 / static_cast<double>(span)};
+}
+
+// The lighting of the rows begin .. end - 1 in the columns first .. last - 1, those of row 0 and
+// column 0 left out, a stretch of columns after the other, each with its table of column terms.
+void LightBlock(TCanvas& canvas, const TFloorLighting& lighting, int32_t begin, int32_t end,
+                int32_t first, int32_t last, TPixelRoad road) {
   const auto rows = road == TPixelRoad::Wide ? LightRowsWide : LightRowsPlain;
-  ForColumnStretches(1, w, [&](int32_t first, int32_t last) {
+  begin = std::max(begin, 1);
+  if (begin >= end) return;
+  ForColumnStretches(std::max(first, 1), last, [&](int32_t stretchFirst, int32_t stretchLast) {
     TGradientColumns columns{};
-    for (int32_t j = first; j < last; ++j) {
-      const TGradientTerm term = GradientTerm(sinTheta, j);
-      columns.exact[j - first] = term.exact;
-      columns.rounded[j - first] = term.rounded;
+    for (int32_t j = stretchFirst; j < stretchLast; ++j) {
+      const TGradientTerm term = GradientTerm(lighting.sinTheta, j);
+      columns.exact[j - stretchFirst] = term.exact;
+      columns.rounded[j - stretchFirst] = term.rounded;
     }
-    ForRowBands(bands, 1, h, [&](int32_t begin, int32_t end) {
-      rows(canvas, begin, end, first, last, columns, cosTheta, span, inverseSpan);
-    });
+    rows(canvas, begin, end, stretchFirst, stretchLast, columns, lighting.cosTheta, lighting.span,
+         lighting.inverseSpan);
+  });
+}
+
+}  // namespace
+
+void LightFloor(TCanvas& canvas, double lightAngle, const TBandRunner& bands, TPixelRoad road) {
+  const TFloorLighting lighting = LightingOf(canvas, lightAngle);
+  ForRowBands(bands, 1, canvas.Height(), [&](int32_t begin, int32_t end) {
+    LightBlock(canvas, lighting, begin, end, 0, canvas.Width(), road);
   });
 }
 
@@ -560,21 +580,32 @@ PENUMBRIX_WIDE_VECTORS void ShadeRowsWide(TCanvas& canvas, const TShadeMap& shad
 
 }  // namespace
 
-std::optional<TRGB> CompositeShade(TCanvas& canvas, const TShadeMap& shadeMap,
-                                   int32_t repaintColumns, RunHost& host, const TBandRunner& bands,
-                                   TPixelRoad road) {
+namespace {
+
+// The compositing, and where lightAngle is given the lighting of each block of rows and columns
+// just before it is shaded, while its pixels are in the cache. Returns the colour the last pixel
+// had before it was shaded.
+std::optional<TRGB> ShadeFloor(TCanvas& canvas, const TShadeMap& shadeMap, int32_t repaintColumns,
+                               RunHost& host, const TBandRunner& bands, TPixelRoad road,
+                               std::optional<double> lightAngle) {
   const int32_t w = canvas.Width();
   const int32_t h = canvas.Height();
   const auto rows = road == TPixelRoad::Wide ? ShadeRowsWide : ShadeRowsPlain;
-  // The last pixel is shaded last: nothing changes it before.
+  std::optional<TFloorLighting> lighting;
+  if (lightAngle) lighting = LightingOf(canvas, *lightAngle);
+  // The last pixel is shaded last: nothing changes it before but its lighting.
   std::optional<TRGB> last;
-  if (w > 0 && h > 0) last = canvas.GetPixel({w - 1, h - 1});
+  if (w > 0 && h > 0 && !lighting) last = canvas.GetPixel({w - 1, h - 1});
   for (int32_t first = 0; first < w;) {
     const int32_t end =
         std::min(w, (first + repaintColumns - 1) / repaintColumns * repaintColumns + 1);
     const int32_t minRows = std::max(kMinRowsPerBand, kMinCompositePixels / (end - first));
     ForEachBandOf(bands, 0, h, BandSizeFor(bands, 0, h, 2, minRows),
                   [&](int32_t rowBegin, int32_t rowEnd) {
+                    if (lighting) {
+                      LightBlock(canvas, *lighting, rowBegin, rowEnd, first, end, road);
+                      if (rowEnd == h && end == w) last = canvas.GetPixel({w - 1, h - 1});
+                    }
                     rows(canvas, shadeMap, rowBegin, rowEnd, first, end);
                   });
     first = end;
@@ -585,6 +616,20 @@ std::optional<TRGB> CompositeShade(TCanvas& canvas, const TShadeMap& shadeMap,
   }
   host.repaint();
   return last;
+}
+
+}  // namespace
+
+std::optional<TRGB> CompositeShade(TCanvas& canvas, const TShadeMap& shadeMap,
+                                   int32_t repaintColumns, RunHost& host, const TBandRunner& bands,
+                                   TPixelRoad road) {
+  return ShadeFloor(canvas, shadeMap, repaintColumns, host, bands, road, std::nullopt);
+}
+
+std::optional<TRGB> LightAndShadeFloor(TCanvas& canvas, const TShadeMap& shadeMap,
+                                       double lightAngle, int32_t repaintColumns, RunHost& host,
+                                       const TBandRunner& bands, TPixelRoad road) {
+  return ShadeFloor(canvas, shadeMap, repaintColumns, host, bands, road, lightAngle);
 }
 
 bool TryShadowPoint(const TCamera& camera, TVector3 lightPoint, TVector3 p, TVector3& image,
@@ -830,9 +875,8 @@ void ShadowAndFloor(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count, c
   TileFloor(draw3d, rightColor, wrongColor, host, bands);
   host.repaint();
   host.showProgress(false);
-  LightFloor(canvas, light.Alfa, bands);
-  if (const std::optional<TRGB> last =
-          CompositeShade(canvas, shadeMap, ScaledPixels(scale, kRepaintColumns), host, bands)) {
+  if (const std::optional<TRGB> last = LightAndShadeFloor(
+          canvas, shadeMap, light.Alfa, ScaledPixels(scale, kRepaintColumns), host, bands)) {
     draw3d.SetWorkingColour(*last);
   }
 }

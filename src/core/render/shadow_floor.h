@@ -110,3 +110,11 @@ void LightFloor(TCanvas& canvas, double lightAngle, const TBandRunner& bands,
 std::optional<TRGB> CompositeShade(TCanvas& canvas, const TShadeMap& shadeMap,
                                    int32_t repaintColumns, RunHost& host, const TBandRunner& bands,
                                    TPixelRoad road = TPixelRoad::Wide);
+// The lighting and the compositing in one: each block of rows and columns lit just before it is
+// shaded, the screen following as the compositing's does (its columns not yet shaded not yet
+// lit either). The same picture as LightFloor and then CompositeShade; returns the colour the
+// last pixel had once lit, before it was shaded.
+std::optional<TRGB> LightAndShadeFloor(TCanvas& canvas, const TShadeMap& shadeMap,
+                                       double lightAngle, int32_t repaintColumns, RunHost& host,
+                                       const TBandRunner& bands,
+                                       TPixelRoad road = TPixelRoad::Wide);

@@ -291,11 +291,13 @@ TEST_F(ShadowFloorTest, ProgressRunsFrom35To99ThenTheScreenFollowsEveryHundredCo
   LookDown(505, 355);
   std::vector<std::vector<bool>> blackInRow0;  // columns 0, 1, 100, 101 at each repaint
   std::vector<TRGB> lastPixel;
+  std::optional<TCanvas> lit;  // the tiling of the first repaint, lit
   host.onRepaint = [&] {
     blackInRow0.push_back({});
     for (int32_t x : {0, 1, 100, 101})
       blackInRow0.back().push_back(PixelOf(draw3d, x, 0) == kBlack);
     lastPixel.push_back(PixelOf(draw3d, 504, 354));
+    if (!lit) LightFloor(lit.emplace(draw3d.Canvas), light.Alfa, TSequentialBands());
   };
   Run();
 
@@ -324,9 +326,12 @@ TEST_F(ShadowFloorTest, ProgressRunsFrom35To99ThenTheScreenFollowsEveryHundredCo
   EXPECT_EQ(blackInRow0[0], (std::vector<bool>{false, false, false, false})) << "tiling";
   EXPECT_EQ(blackInRow0[1], (std::vector<bool>{true, false, false, false})) << "after column 0";
   EXPECT_EQ(blackInRow0[2], (std::vector<bool>{true, true, true, false})) << "after column 100";
-  // The working colour is the last pixel's before it was shaded (after column 500).
-  EXPECT_EQ(draw3d.WorkingColour(), lastPixel[6]);
-  EXPECT_NE(lastPixel[6], kBlack);
+  // The working colour is the last pixel's once lit, before it was shaded (after column 500,
+  // the last columns are lit and shaded together).
+  EXPECT_EQ(lastPixel[6], lastPixel[0]) << "not yet lit";
+  EXPECT_EQ(draw3d.WorkingColour(), lit->GetPixel({504, 354}));
+  EXPECT_NE(draw3d.WorkingColour(), lastPixel[0]) << "lit";
+  EXPECT_NE(draw3d.WorkingColour(), kBlack);
   EXPECT_EQ(PixelOf(draw3d, 504, 354), kBlack);
 }
 
@@ -814,22 +819,25 @@ void UseEveryShadeAndByte(TCanvas& canvas, std::vector<uint8_t>& entries, int32_
   }
 }
 
-// What a per-pixel step works on: the canvas and the shade map.
+// What a per-pixel step works on, the canvas and the shade map, and the colour the compositing
+// returns.
 struct TStepInput {
   TCanvas canvas;
   std::vector<uint8_t> entries;
   int32_t mapColumns, mapRows;
+  std::optional<TRGB> lastColour;
   TShadeMap Map() { return {entries.data(), mapColumns, mapRows}; }
   bool operator==(const TStepInput& other) const {
-    return BytesOf(canvas) == BytesOf(other.canvas) && entries == other.entries;
+    return BytesOf(canvas) == BytesOf(other.canvas) && entries == other.entries &&
+           lastColour == other.lastColour;
   }
 };
 
 // Each per-pixel step on its wide road against its plain twin, on random canvases from one pixel
 // to wider than a stretch of the column tables, under random light angles (some on the extended
 // road's side of a float boundary), shades and reaches of the blur, on one thread and on
-// several: the same canvas and shade map. The compositing also meets every product of a shade
-// and a byte.
+// several: the same canvas, shade map and last colour. The compositing also meets every product
+// of a shade and a byte.
 TEST(PixelRoads, TheWideRoadGivesThePlainRoadsBytes) {
   std::mt19937 random(2718);
   std::uniform_int_distribution<int32_t> width(1, 1100), height(1, 40), percent(0, 100),
@@ -860,7 +868,18 @@ TEST(PixelRoads, TheWideRoadGivesThePlainRoadsBytes) {
        }},
       {"compositing",
        [&](TStepInput& in, TPixelRoad road, const TBandRunner& bands) {
-         CompositeShade(in.canvas, in.Map(), repaintColumns, host, bands, road);
+         in.lastColour = CompositeShade(in.canvas, in.Map(), repaintColumns, host, bands, road);
+       }},
+      // The pass lights each block just before it shades it; its twin lights all, then shades.
+      {"lighting and compositing",
+       [&](TStepInput& in, TPixelRoad road, const TBandRunner& bands) {
+         if (road == TPixelRoad::Wide) {
+           in.lastColour =
+               LightAndShadeFloor(in.canvas, in.Map(), lightAngle, repaintColumns, host, bands);
+         } else {
+           LightFloor(in.canvas, lightAngle, bands, road);
+           in.lastColour = CompositeShade(in.canvas, in.Map(), repaintColumns, host, bands, road);
+         }
        }},
   };
   for (int trial = 0; trial < 60; ++trial) {
@@ -874,7 +893,8 @@ TEST(PixelRoads, TheWideRoadGivesThePlainRoadsBytes) {
     TStepInput input{RandomCanvas(random, w, h, nearBoundaries ? 100 : percent(random)),
                      {},
                      w + kShadeMapMargin,
-                     h + kShadeMapMargin};
+                     h + kShadeMapMargin,
+                     std::nullopt};
     input.entries.resize(static_cast<size_t>(input.mapColumns) * input.mapRows);
     for (uint8_t& entry : input.entries) entry = static_cast<uint8_t>(byte(random));
     if (everyProduct) UseEveryShadeAndByte(input.canvas, input.entries, input.mapColumns);
