@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -151,9 +152,13 @@ double SilhouetteVarT(const TCamera& camera, TVector3 lightPoint, const TSurface
 // A band of quads to project takes at least this many.
 constexpr int32_t kMinQuadsPerBand = 512;
 
-// Rows begin .. end - 1 of the canvas in the colour.
+// Rows begin .. end - 1 of the canvas in the colour; a grey (such as white) byte after byte.
 void FillRows(TCanvas& canvas, int32_t begin, int32_t end, TRGB colour) {
   const int32_t width = canvas.Width();
+  if (colour.B == colour.G && colour.G == colour.R) {
+    for (int32_t y = begin; y < end; ++y) std::memset(canvas.ScanLine(y), colour.B, 3 * width);
+    return;
+  }
   for (int32_t y = begin; y < end; ++y) {
     uint8_t* pixel = canvas.ScanLine(y);
     for (int32_t x = 0; x < width; ++x, pixel += 3) {
@@ -804,8 +809,9 @@ TShadowBox FindShadowBox(const TCanvas& canvas, RunHost& host, const TBandRunner
   const int32_t w = canvas.Width();
   const int32_t h = canvas.Height();
   TShadowBox box{w, 0, h, 0};
-  // The rows' extents are found a stretch of rows at a time, and added to the box in order.
-  constexpr int32_t kTableRows = 512;
+  // The rows' extents are found at once, a stretch of rows at a time (one for every canvas up to
+  // 2048 rows), and added to the box in order.
+  constexpr int32_t kTableRows = 2048;
   std::array<TRowExtent, kTableRows> extents;
   for (int32_t first = 1; first < h; first += kTableRows) {
     const int32_t last = std::min(h, first + kTableRows);
@@ -835,19 +841,20 @@ void FadeShadow(TCanvas& canvas, const TShadowBox& box, double lightAngle, RunHo
   if (size == 0) size = 1;
   const int32_t w = canvas.Width();
   const int32_t h = canvas.Height();
-  ForColumnStretches(1, w, [&](int32_t first, int32_t last) {
-    std::array<long double, kTableColumns> columnTerm;
-    for (int32_t j = first; j < last; ++j) {
-      columnTerm[j - first] = sinTheta * (j - static_cast<long double>(cx));
-    }
-    const auto fadeRows = [&](int32_t begin, int32_t end) {
+  // One parallel step: each band takes the stretches of columns one after the other, with its
+  // own table of their terms, which is a product a column.
+  ForRowBands(bands, 1, h, [&](int32_t begin, int32_t end) {
+    ForColumnStretches(1, w, [&](int32_t first, int32_t last) {
+      std::array<long double, kTableColumns> columnTerm;
+      for (int32_t j = first; j < last; ++j) {
+        columnTerm[j - first] = sinTheta * (j - static_cast<long double>(cx));
+      }
       if (road == TPixelRoad::Wide) {
         FadeRowsWide(canvas, begin, end, first, last, columnTerm.data(), cosTheta, cy, size);
       } else {
         FadeRowsPlain(canvas, begin, end, first, last, columnTerm.data(), cosTheta, cy, size);
       }
-    };
-    ForRowBands(bands, 1, h, fadeRows);
+    });
   });
   for (int32_t i = 1; i < h; ++i) SetProgress(host, 10, i, h, 60);
 }
