@@ -725,12 +725,11 @@ struct TShadowPixels {
   std::array<double, kTableColumns + kLanes> sum;
 };
 
-// The arctangent of each lane by the C library's vector functions, which keep within a few
-// units in the last place as its scalar one does (its tests allow them 4): far inside the slack
-// of CertainFloat, like the scalar arctangent of FadeFactor.
+// The arctangent of each lane: for processors with AVX2 by the C library's vector function,
+// which keeps within a few units in the last place as its scalar one does (its tests allow its
+// vector functions 4), far inside the slack of CertainFloat like the scalar arctangent of
+// FadeFactor; for the others by that scalar one, lane after lane.
 extern "C" __attribute__((target("avx2"))) TDoubleLanes _ZGVdN4v_atan(TDoubleLanes x);
-typedef double TDoubleHalf __attribute__((vector_size(16)));
-extern "C" TDoubleHalf _ZGVbN2v_atan(TDoubleHalf x);
 
 // The fading of a row's shadow pixels, kLanes at a time: the quick factors of a group at once,
 // the few that may round to either of two floats by the extended road; then each blue byte.
@@ -746,9 +745,7 @@ template <bool kAvx2>
     if constexpr (kAvx2) {
       arcTan = _ZGVdN4v_atan(ratio);
     } else {
-      const TDoubleHalf low = _ZGVbN2v_atan(TDoubleHalf{ratio[0], ratio[1]});
-      const TDoubleHalf high = _ZGVbN2v_atan(TDoubleHalf{ratio[2], ratio[3]});
-      arcTan = TDoubleLanes{low[0], low[1], high[0], high[1]};
+      for (int lane = 0; lane < kLanes; ++lane) arcTan[lane] = std::atan(ratio[lane]);
     }
     const TCertainFloats g = CertainFloats(arcTan * static_cast<double>(kOneOverPi) + 0.2);
     TFloatLanes factor = g.low;
