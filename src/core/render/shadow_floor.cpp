@@ -717,12 +717,28 @@ void AddRowToBox(TShadowBox& box, int32_t row, TRowExtent extent) {
   }
 }
 
-// The shadow pixels of one row of a stretch: their columns in the stretch, and their sums in
-// double precision, with room for a last group of lanes that reaches past them.
+// A pixel's two terms, of its column and of its row, are kept in extended precision and rounded
+// to doubles. Where their magnitudes add up to at most kFadeTermsPerSize times the box's size,
+// the sum of their doubles stands for their extended sum: it lies within 2^-51 of those
+// magnitudes of it, which moves 5 * sum / size by at most 5 * 16 * 2^-51 and the fade factor,
+// through the arctangent (whose slope is at most 1) and 1/pi, by less than 1.2e-14: inside the
+// slack of CertainFloat with the double road's own few units of 1e-16. Elsewhere (a box whose
+// width and height nearly cancel) the pixel takes the extended road.
+constexpr double kFadeTermsPerSize = 16;
+
+// A stretch's column terms both ways.
+struct TFadeColumns {
+  std::array<long double, kTableColumns> exact;
+  std::array<double, kTableColumns> rounded;
+};
+
+// The shadow pixels of one row of a stretch: their columns in the stretch, the sums of their
+// rounded terms and the sums of those terms' magnitudes, with room for a last group of lanes
+// that reaches past them.
 struct TShadowPixels {
   int32_t count = 0;
-  std::array<int32_t, kTableColumns> column;
-  std::array<double, kTableColumns + kLanes> sum;
+  std::array<int32_t, kTableColumns + 1> column;
+  std::array<double, kTableColumns + kLanes> sum, magnitude;
 };
 
 // The arctangent of each lane: for processors with AVX2 by the C library's vector function,
@@ -732,13 +748,15 @@ struct TShadowPixels {
 extern "C" __attribute__((target("avx2"))) TDoubleLanes _ZGVdN4v_atan(TDoubleLanes x);
 
 // The fading of a row's shadow pixels, kLanes at a time: the quick factors of a group at once,
-// the few that may round to either of two floats by the extended road; then each blue byte.
+// the few that may round to either of two floats (or whose terms are too large) by the extended
+// road; then each blue byte.
 template <bool kAvx2>
 [[gnu::always_inline]] inline void FadeShadowPixels(uint8_t* row, const TShadowPixels& pixels,
-                                                    const long double* columnTerm,
+                                                    const TFadeColumns& columns,
                                                     long double rowTerm, int32_t size) {
   std::array<float, kTableColumns + kLanes> fade;
   const TDoubleLanes sizes = Broadcast<TDoubleLanes>(static_cast<double>(size));
+  const TDoubleLanes largest = Broadcast<TDoubleLanes>(kFadeTermsPerSize * size);
   for (int32_t q = 0; q < pixels.count; q += kLanes) {
     const TDoubleLanes ratio = 5 * LoadLanes<TDoubleLanes>(&pixels.sum[q]) / sizes;
     TDoubleLanes arcTan;
@@ -747,12 +765,14 @@ template <bool kAvx2>
     } else {
       for (int lane = 0; lane < kLanes; ++lane) arcTan[lane] = std::atan(ratio[lane]);
     }
-    const TCertainFloats g = CertainFloats(arcTan * static_cast<double>(kOneOverPi) + 0.2);
+    TCertainFloats g = CertainFloats(arcTan * static_cast<double>(kOneOverPi) + 0.2);
+    g.certain &= __builtin_convertvector(LoadLanes<TDoubleLanes>(&pixels.magnitude[q]) <= largest,
+                                         TFloatLaneMask);
     TFloatLanes factor = g.low;
     if (AnyLane(~g.certain)) [[unlikely]] {
       for (int lane = 0; lane < kLanes && q + lane < pixels.count; ++lane) {
-        if (!g.certain[lane])
-          factor[lane] = ExtendedFadeFactor(columnTerm[pixels.column[q + lane]] + rowTerm, size);
+        if (g.certain[lane]) continue;
+        factor[lane] = ExtendedFadeFactor(columns.exact[pixels.column[q + lane]] + rowTerm, size);
       }
     }
     StoreLanes(Clamp(factor, 0.0f, 1.0f), &fade[q]);
@@ -767,37 +787,41 @@ template <bool kAvx2>
 template <bool kAvx2>
 [[gnu::always_inline]] inline void FadeRowsWideOn(TCanvas& canvas, int32_t begin, int32_t end,
                                                   int32_t first, int32_t last,
-                                                  const long double* columnTerm,
-                                                  long double cosTheta, double cy, int32_t size) {
+                                                  const TFadeColumns& columns, long double cosTheta,
+                                                  double cy, int32_t size) {
   TShadowPixels pixels;
   for (int32_t i = begin; i < end; ++i) {
     const long double rowTerm = cosTheta * (i - static_cast<long double>(cy));
+    const double rowRounded = static_cast<double>(rowTerm);
     uint8_t* row = canvas.ScanLine(i) + 3 * first;
     pixels.count = 0;
+    // Every pixel is written at the end of the list, which only a shadow pixel extends: without
+    // a branch, which would guess wrong at every edge of the shadow.
     for (int32_t j = 0; j < last - first; ++j) {
-      if (IsWhite(row + 3 * j)) continue;
       pixels.column[pixels.count] = j;
-      pixels.sum[pixels.count] = static_cast<double>(columnTerm[j] + rowTerm);
-      ++pixels.count;
+      pixels.sum[pixels.count] = columns.rounded[j] + rowRounded;
+      pixels.magnitude[pixels.count] = std::fabs(columns.rounded[j]) + std::fabs(rowRounded);
+      pixels.count += !IsWhite(row + 3 * j);
     }
     // The lanes past the last pixel are computed and not used.
-    for (int lane = 0; lane < kLanes; ++lane) pixels.sum[pixels.count + lane] = 0;
-    FadeShadowPixels<kAvx2>(row, pixels, columnTerm, rowTerm, size);
+    for (int lane = 0; lane < kLanes; ++lane) {
+      pixels.sum[pixels.count + lane] = pixels.magnitude[pixels.count + lane] = 0;
+    }
+    FadeShadowPixels<kAvx2>(row, pixels, columns, rowTerm, size);
   }
 }
 
 [[gnu::target("avx2")]] void FadeRowsWide(TCanvas& canvas, int32_t begin, int32_t end,
-                                          int32_t first, int32_t last,
-                                          const long double* columnTerm, long double cosTheta,
-                                          double cy, int32_t size) {
-  FadeRowsWideOn<true>(canvas, begin, end, first, last, columnTerm, cosTheta, cy, size);
+                                          int32_t first, int32_t last, const TFadeColumns& columns,
+                                          long double cosTheta, double cy, int32_t size) {
+  FadeRowsWideOn<true>(canvas, begin, end, first, last, columns, cosTheta, cy, size);
 }
 
 [[gnu::target("default")]] void FadeRowsWide(TCanvas& canvas, int32_t begin, int32_t end,
                                              int32_t first, int32_t last,
-                                             const long double* columnTerm, long double cosTheta,
+                                             const TFadeColumns& columns, long double cosTheta,
                                              double cy, int32_t size) {
-  FadeRowsWideOn<false>(canvas, begin, end, first, last, columnTerm, cosTheta, cy, size);
+  FadeRowsWideOn<false>(canvas, begin, end, first, last, columns, cosTheta, cy, size);
 }
 
 }  // namespace
@@ -842,14 +866,15 @@ void FadeShadow(TCanvas& canvas, const TShadowBox& box, double lightAngle, RunHo
   // own table of their terms, which is a product a column.
   ForRowBands(bands, 1, h, [&](int32_t begin, int32_t end) {
     ForColumnStretches(1, w, [&](int32_t first, int32_t last) {
-      std::array<long double, kTableColumns> columnTerm;
+      TFadeColumns columns;
       for (int32_t j = first; j < last; ++j) {
-        columnTerm[j - first] = sinTheta * (j - static_cast<long double>(cx));
+        columns.exact[j - first] = sinTheta * (j - static_cast<long double>(cx));
+        columns.rounded[j - first] = static_cast<double>(columns.exact[j - first]);
       }
       if (road == TPixelRoad::Wide) {
-        FadeRowsWide(canvas, begin, end, first, last, columnTerm.data(), cosTheta, cy, size);
+        FadeRowsWide(canvas, begin, end, first, last, columns, cosTheta, cy, size);
       } else {
-        FadeRowsPlain(canvas, begin, end, first, last, columnTerm.data(), cosTheta, cy, size);
+        FadeRowsPlain(canvas, begin, end, first, last, columns.exact.data(), cosTheta, cy, size);
       }
     });
   });
