@@ -450,6 +450,14 @@ uint8_t ScaledByte(uint8_t byte, double factor) {
   }
 }
 
+// The quick gradient factors of kLanes columns from their rounded terms, as GradientFactor
+// forms them.
+[[gnu::always_inline]] inline TCertainFloats QuickGradientFactors(const double* columnRounded,
+                                                                  double rowRounded,
+                                                                  double inverseSpan) {
+  return CertainFloats((LoadLanes<TDoubleLanes>(columnRounded) + rowRounded) * inverseSpan + 0.5);
+}
+
 // The same rows kLanes columns at a time: the quick factors of a group at once, the few that
 // may round to either of two floats by the extended road, and then the row's bytes each by the
 // factor of its pixel, which the compiler takes a vector at a time.
@@ -462,9 +470,8 @@ PENUMBRIX_WIDE_VECTORS void LightRowsWide(TCanvas& canvas, int32_t begin, int32_
   for (int32_t i = begin; i < end; ++i) {
     const TGradientTerm rowTerm = GradientTerm(cosTheta, i);
     for (int32_t j = 0; j < n; j += kLanes) {
-      const TDoubleLanes quick =
-          (LoadLanes<TDoubleLanes>(&columns.rounded[j]) + rowTerm.rounded) * inverseSpan + 0.5;
-      const TCertainFloats factors = CertainFloats(quick);
+      const TCertainFloats factors =
+          QuickGradientFactors(&columns.rounded[j], rowTerm.rounded, inverseSpan);
       TFloatLanes factor = Clamp(factors.low, 0.0f, 1.0f);
       if (AnyLane(~factors.certain)) [[unlikely]] {
         for (int lane = 0; lane < kLanes && j + lane < n; ++lane) {
@@ -741,31 +748,47 @@ struct TShadowPixels {
   std::array<double, kTableColumns + kLanes> sum, magnitude;
 };
 
-// The arctangent of each lane: for processors with AVX2 by the C library's vector function,
-// which keeps within a few units in the last place as its scalar one does (its tests allow its
-// vector functions 4), far inside the slack of CertainFloat like the scalar arctangent of
-// FadeFactor; for the others by that scalar one, lane after lane.
+// The arctangents of kLanes values: for processors with AVX2 by the C library's vector
+// function, which keeps within a few units in the last place as its scalar one does (its tests
+// allow its vector functions 4), far inside the slack of CertainFloat like the scalar
+// arctangent of FadeFactor; for the others by that scalar one, value after value. Through
+// memory, so that both builds of the fading can call either.
 extern "C" __attribute__((target("avx2"))) TDoubleLanes _ZGVdN4v_atan(TDoubleLanes x);
+
+[[gnu::target("avx2")]] void VectorArcTans(const double* values, double* arcTans) {
+  TDoubleLanes lanes;
+  std::memcpy(&lanes, values, sizeof lanes);
+  lanes = _ZGVdN4v_atan(lanes);
+  std::memcpy(arcTans, &lanes, sizeof lanes);
+}
+
+void ScalarArcTans(const double* values, double* arcTans) {
+  for (int lane = 0; lane < kLanes; ++lane) arcTans[lane] = std::atan(values[lane]);
+}
+
+using TArcTans = void (*)(const double* values, double* arcTans);
+
+TArcTans ArcTansOfThisProcessor() {
+  static const TArcTans arcTans = __builtin_cpu_supports("avx2") ? VectorArcTans : ScalarArcTans;
+  return arcTans;
+}
 
 // The fading of a row's shadow pixels, kLanes at a time: the quick factors of a group at once,
 // the few that may round to either of two floats (or whose terms are too large) by the extended
 // road; then each blue byte.
-template <bool kAvx2>
 [[gnu::always_inline]] inline void FadeShadowPixels(uint8_t* row, const TShadowPixels& pixels,
                                                     const TFadeColumns& columns,
-                                                    long double rowTerm, int32_t size) {
+                                                    long double rowTerm, int32_t size,
+                                                    TArcTans arcTans) {
   std::array<float, kTableColumns + kLanes> fade;
   const TDoubleLanes sizes = Broadcast<TDoubleLanes>(static_cast<double>(size));
   const TDoubleLanes largest = Broadcast<TDoubleLanes>(kFadeTermsPerSize * size);
   for (int32_t q = 0; q < pixels.count; q += kLanes) {
-    const TDoubleLanes ratio = 5 * LoadLanes<TDoubleLanes>(&pixels.sum[q]) / sizes;
-    TDoubleLanes arcTan;
-    if constexpr (kAvx2) {
-      arcTan = _ZGVdN4v_atan(ratio);
-    } else {
-      for (int lane = 0; lane < kLanes; ++lane) arcTan[lane] = std::atan(ratio[lane]);
-    }
-    TCertainFloats g = CertainFloats(arcTan * static_cast<double>(kOneOverPi) + 0.2);
+    std::array<double, kLanes> ratio, arcTan;
+    StoreLanes(5 * LoadLanes<TDoubleLanes>(&pixels.sum[q]) / sizes, ratio.data());
+    arcTans(ratio.data(), arcTan.data());
+    TCertainFloats g = CertainFloats(
+        LoadLanes<TDoubleLanes>(arcTan.data()) * static_cast<double>(kOneOverPi) + 0.2);
     g.certain &= __builtin_convertvector(LoadLanes<TDoubleLanes>(&pixels.magnitude[q]) <= largest,
                                          TFloatLaneMask);
     TFloatLanes factor = g.low;
@@ -784,11 +807,10 @@ template <bool kAvx2>
 }
 
 // The same rows as FadeRowsPlain: the shadow pixels of each row gathered first, then faded.
-template <bool kAvx2>
-[[gnu::always_inline]] inline void FadeRowsWideOn(TCanvas& canvas, int32_t begin, int32_t end,
-                                                  int32_t first, int32_t last,
-                                                  const TFadeColumns& columns, long double cosTheta,
-                                                  double cy, int32_t size) {
+PENUMBRIX_WIDE_VECTORS void FadeRowsWide(TCanvas& canvas, int32_t begin, int32_t end, int32_t first,
+                                         int32_t last, const TFadeColumns& columns,
+                                         long double cosTheta, double cy, int32_t size) {
+  const TArcTans arcTans = ArcTansOfThisProcessor();
   TShadowPixels pixels;
   for (int32_t i = begin; i < end; ++i) {
     const long double rowTerm = cosTheta * (i - static_cast<long double>(cy));
@@ -807,21 +829,8 @@ template <bool kAvx2>
     for (int lane = 0; lane < kLanes; ++lane) {
       pixels.sum[pixels.count + lane] = pixels.magnitude[pixels.count + lane] = 0;
     }
-    FadeShadowPixels<kAvx2>(row, pixels, columns, rowTerm, size);
+    FadeShadowPixels(row, pixels, columns, rowTerm, size, arcTans);
   }
-}
-
-[[gnu::target("avx2")]] void FadeRowsWide(TCanvas& canvas, int32_t begin, int32_t end,
-                                          int32_t first, int32_t last, const TFadeColumns& columns,
-                                          long double cosTheta, double cy, int32_t size) {
-  FadeRowsWideOn<true>(canvas, begin, end, first, last, columns, cosTheta, cy, size);
-}
-
-[[gnu::target("default")]] void FadeRowsWide(TCanvas& canvas, int32_t begin, int32_t end,
-                                             int32_t first, int32_t last,
-                                             const TFadeColumns& columns, long double cosTheta,
-                                             double cy, int32_t size) {
-  FadeRowsWideOn<false>(canvas, begin, end, first, last, columns, cosTheta, cy, size);
 }
 
 }  // namespace
