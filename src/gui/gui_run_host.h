@@ -55,6 +55,8 @@ class TGuiRunHost : public RunHost {
   void repaint() override;
   void dispatchPendingEvents() override;
   void answerUser() override;
+  // A run while the user turns the view shows only its finished picture.
+  bool showsTheCanvasAsItGoes() const override { return kind_ == TRunKind::Start; }
   void showError(const std::string& text) override;
   // With a details presenter, an error goes to it whole; without, its message to showError.
   void showErrorDetails(const TRunError& error) override;

@@ -33,6 +33,7 @@ class TRecordingHost : public RunHost {
     events.push_back({TRunEvent::Dispatch});
     if (onDispatch) onDispatch();
   }
+  bool showsTheCanvasAsItGoes() const override { return showsCanvas; }
   void showError(const std::string& text) override {
     events.push_back({TRunEvent::Error, 0, text});
   }
@@ -62,6 +63,7 @@ class TRecordingHost : public RunHost {
   std::vector<std::string> warnings;  // in order
   std::function<void()> onRepaint;    // looks at the canvas as the screen would show it
   std::function<void()> onDispatch;   // a click that arrives while the run lets events through
+  bool showsCanvas = true;            // whether the host shows the canvas at the repaints
 };
 
 // A host that does nothing, for runs whose events do not matter.

@@ -27,4 +27,8 @@ class RunHost {
   // Called often in every phase of a run: a host with a window lets the user's clicks through
   // here when some time has passed since it last did, so that it always answers.
   virtual void answerUser() {}
+  // Whether the host shows the canvas at the run's repaints, between its passes: a host that
+  // shows only the finished picture lets the passes join their work where what the repaints
+  // would show differs but the picture does not.
+  virtual bool showsTheCanvasAsItGoes() const { return true; }
 };

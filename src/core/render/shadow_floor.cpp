@@ -902,6 +902,23 @@ int32_t BlurRadius(TPixelScale scale) {
   return static_cast<int32_t>(std::clamp<int64_t>(radius, 1, kMaxBlurRadius));
 }
 
+// Lit in a pass of its own before the compositing where the host shows the canvas as the run
+// goes, so that every repaint of the compositing shows the columns not yet shaded lit; lit and
+// shaded block by block otherwise, the same picture with one pass less over the canvas.
+namespace {
+
+std::optional<TRGB> LightAndShadeShownFloor(TCanvas& canvas, const TShadeMap& shadeMap,
+                                            double lightAngle, int32_t repaintColumns,
+                                            RunHost& host, const TBandRunner& bands) {
+  if (!host.showsTheCanvasAsItGoes()) {
+    return LightAndShadeFloor(canvas, shadeMap, lightAngle, repaintColumns, host, bands);
+  }
+  LightFloor(canvas, lightAngle, bands);
+  return CompositeShade(canvas, shadeMap, repaintColumns, host, bands);
+}
+
+}  // namespace
+
 void ShadowAndFloor(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count, const TLight& light,
                     double& varT, const TShadeMap& shadeMap, const TRGB& rightColor,
                     const TRGB& wrongColor, RunHost& host, const TBandRunner& bands,
@@ -913,7 +930,7 @@ void ShadowAndFloor(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count, c
   TileFloor(draw3d, rightColor, wrongColor, host, bands);
   host.repaint();
   host.showProgress(false);
-  if (const std::optional<TRGB> last = LightAndShadeFloor(
+  if (const std::optional<TRGB> last = LightAndShadeShownFloor(
           canvas, shadeMap, light.Alfa, ScaledPixels(scale, kRepaintColumns), host, bands)) {
     draw3d.SetWorkingColour(*last);
   }

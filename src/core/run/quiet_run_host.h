@@ -13,6 +13,7 @@ class TQuietRunHost : public RunHost {
   void showViewWindow() override {}
   void repaint() override {}
   void dispatchPendingEvents() override {}
+  bool showsTheCanvasAsItGoes() const override { return false; }
   void showError(const std::string& text) override {
     if (error_.empty()) error_ = text;
   }

@@ -326,13 +326,22 @@ TEST_F(ShadowFloorTest, ProgressRunsFrom35To99ThenTheScreenFollowsEveryHundredCo
   EXPECT_EQ(blackInRow0[0], (std::vector<bool>{false, false, false, false})) << "tiling";
   EXPECT_EQ(blackInRow0[1], (std::vector<bool>{true, false, false, false})) << "after column 0";
   EXPECT_EQ(blackInRow0[2], (std::vector<bool>{true, true, true, false})) << "after column 100";
-  // The working colour is the last pixel's once lit, before it was shaded (after column 500,
-  // the last columns are lit and shaded together).
-  EXPECT_EQ(lastPixel[6], lastPixel[0]) << "not yet lit";
-  EXPECT_EQ(draw3d.WorkingColour(), lit->GetPixel({504, 354}));
-  EXPECT_NE(draw3d.WorkingColour(), lastPixel[0]) << "lit";
-  EXPECT_NE(draw3d.WorkingColour(), kBlack);
+  // The columns not yet shaded show lit at every repaint of the compositing; the working colour
+  // is the last pixel's once lit, before it was shaded (after column 500).
+  EXPECT_EQ(lastPixel[6], lit->GetPixel({504, 354})) << "lit before it is shaded";
+  EXPECT_NE(lastPixel[6], lastPixel[0]) << "the lighting changes it";
+  EXPECT_EQ(draw3d.WorkingColour(), lastPixel[6]);
   EXPECT_EQ(PixelOf(draw3d, 504, 354), kBlack);
+
+  // A host that shows only the finished picture gets the same picture and working colour from
+  // the pass that lights and shades block by block.
+  const TPicture shown(draw3d);
+  const TRGB shownColour = draw3d.WorkingColour();
+  host = TRecordingHost();
+  host.showsCanvas = false;
+  Run();
+  EXPECT_EQ(TPicture(draw3d).pixels, shown.pixels);
+  EXPECT_EQ(draw3d.WorkingColour(), shownColour);
 }
 
 // The square -2..2 by -2..2 in the plane z = 0; its first triangle is the half above the
