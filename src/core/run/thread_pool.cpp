@@ -76,9 +76,11 @@ struct TThreadPool::TWorkers {
   TWorkers& operator=(const TWorkers&) = delete;
 
   // How long a worker that has run out of bands keeps looking for the next set before it
-  // sleeps: a run hands out its sets one after another, with a little work of the calling
-  // thread between them.
-  static constexpr std::chrono::microseconds kWorkerSpin{100};
+  // sleeps: a run hands out its sets one after another, most of them within microseconds of
+  // the one before. A longer spin takes the cores from the threads still at work when the
+  // machine is busy: at 100 us the default picture took a third more processor time for the
+  // same wall time, and 400 us made the largest grid slower.
+  static constexpr std::chrono::microseconds kWorkerSpin{20};
   // How long the calling thread, out of bands, waits for the others' last bands by spinning.
   static constexpr std::chrono::microseconds kCallerSpin{200};
 

@@ -1,8 +1,8 @@
 // The run's worker threads: one pool for the plotter's life, of std::jthread of our own. A run
 // hands out a few dozen sets of bands per picture, many of them shorter than a millisecond, so
-// a hand-off must cost microseconds: a worker out of bands spins on pause instructions for a
-// tenth of a millisecond, where the next set usually comes, and then sleeps on a futex, never
-// calling sched_yield, which costs tens of microseconds on a busy machine. Starting the workers
+// a hand-off must cost microseconds: a worker out of bands spins on pause instructions for
+// 20 us, within which the next set usually comes, and then sleeps on a futex, never calling
+// sched_yield, which costs tens of microseconds on a busy machine. Starting the workers
 // costs more than a small picture: a program that makes one picture may leave them unstarted
 // until its work is worth them.
 #pragma once
