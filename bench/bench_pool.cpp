@@ -116,9 +116,9 @@ void BM_JthreadPool(benchmark::State& state) {
   HandOutSets(state, pool, task);
 }
 
-// Bands of 0, 20 and 200 us, the sets one after another or 1 ms apart.
+// Bands of 0, 20 and 200 us, the sets one after another or 200 us apart.
 void SetsOfBands(benchmark::internal::Benchmark* benchmark) {
-  benchmark->ArgsProduct({{0, 20, 200}, {0, 1000}})->ArgNames({"band_us", "apart_us"});
+  benchmark->ArgsProduct({{0, 20, 200}, {0, 200}})->ArgNames({"band_us", "apart_us"});
   benchmark->UseManualTime();
 }
 

@@ -96,7 +96,7 @@ struct TThreadPool::TWorkers {
     const uint32_t next = generation.load(std::memory_order_relaxed) + 1;
     claim.store(static_cast<uint32_t>(bandCount), std::memory_order_release);
     generation.store(next);
-    if (sleepers.load() > 0) WakeSleepers(generation, bandCount - 1);
+    if (sleepers.load() > 0) WakeSleepers(generation, std::min(kWakeFanOut, bandCount - 1));
     RunClaimedBands();
     AwaitEveryBand(static_cast<uint32_t>(bandCount));
     if (failure) std::rethrow_exception(failure);
@@ -116,8 +116,21 @@ struct TThreadPool::TWorkers {
       sleepers.fetch_add(1);
       while (generation.load() == seen) SleepWhileEqual(generation, seen);
       sleepers.fetch_sub(1);
+      WakeMoreWhileBandsRemain();
     }
     return generation.load(std::memory_order_acquire);
+  }
+
+  // Waking a sleeper costs its waker a system call, and waking all of them at once would hold
+  // up the calling thread for as many: the caller wakes a few, and each that wakes while the
+  // set still has bands to claim wakes a few more.
+  static constexpr int32_t kWakeFanOut = 2;
+
+  void WakeMoreWhileBandsRemain() {
+    const uint64_t state = claim.load(std::memory_order_relaxed);
+    if (sleepers.load() > 0 && static_cast<uint32_t>(state >> 32) < static_cast<uint32_t>(state)) {
+      WakeSleepers(generation, kWakeFanOut);
+    }
   }
 
   void RunClaimedBands() {
