@@ -38,7 +38,9 @@ void* ReserveStoreBytes(size_t count, size_t size, TStoreStart start) {
 // the system may compact memory to find it, which a run that writes a part of the page would
 // pay for nothing (a picture of 10,000 quads at 1920 x 1080 sampled in 6 ms with its stores in
 // huge pages, 0.5 ms without). A run that fills them takes one page fault per 2 MB instead of
-// one per 4 kB. Only advice: without huge pages the memory is the same, in small pages.
+// one per 4 kB (the largest grid on one thread, as a whole process: 131 ms, of which 24 ms in
+// the system, against 166 and 39 in small pages). Only advice: without huge pages the memory is the
+// same, in small pages.
 void AdviseHugePages(void* records, size_t bytes) {
   const size_t whole = bytes / kHugePageBytes * kHugePageBytes;
   if (whole > 0) madvise(records, whole, MADV_HUGEPAGE);
