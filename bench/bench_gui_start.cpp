@@ -18,6 +18,7 @@
 #include <string>
 
 #include "control_panel.h"
+#include "gui_bench_main.h"
 #include "run/plotter.h"
 #include "view_window.h"
 
@@ -58,14 +59,5 @@ BENCHMARK(BM_StartToFinishedPicture)
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  TControl_Panel controlPanel;
-  controlPanel.SetErrorPresenter([](const QString& text) { qFatal("%s", qPrintable(text)); });
-  controlPanel.show();
-  panel = &controlPanel;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunGuiBenchmarks(argc, argv, panel);
 }

@@ -407,6 +407,13 @@ std::vector<uint8_t> BgrRowsOf(const py::array_t<uint8_t, py::array::c_style>& r
   return bgr;
 }
 
+// Pictures given to the module are compressed on one thread per core, which start at the first
+// PNG and stay for the interpreter's life.
+const TBandRunner& EncodingBands() {
+  static TThreadPool* pool = new TThreadPool(0);  // kept past the interpreter's end
+  return *pool;
+}
+
 TPixelRows RowsOf(const std::vector<uint8_t>& bgr, const py::array& rgb) {
   const auto width = static_cast<int32_t>(rgb.shape(1));
   return {bgr.data(), width, static_cast<int32_t>(rgb.shape(0)), width * 3};
@@ -421,7 +428,8 @@ TPictureFormat FormatOfPath(const std::string& path) {
 
 py::bytes EncodePng(const py::array_t<uint8_t, py::array::c_style>& rgb) {
   const std::vector<uint8_t> bgr = BgrRowsOf(rgb);
-  const TEncodedPicture encoded = EncodePicture(TPictureFormat::Png, RowsOf(bgr, rgb));
+  const TEncodedPicture encoded =
+      EncodePicture(TPictureFormat::Png, RowsOf(bgr, rgb), EncodingBands());
   if (encoded.error) throw py::value_error(*encoded.error);
   return {reinterpret_cast<const char*>(encoded.bytes.data()), encoded.bytes.size()};
 }
@@ -430,7 +438,9 @@ void WritePictureFile(const py::array_t<uint8_t, py::array::c_style>& rgb,
                       const std::string& path) {
   const TPictureFormat format = FormatOfPath(path);
   const std::vector<uint8_t> bgr = BgrRowsOf(rgb);
-  if (const auto error = WritePicture(path, format, RowsOf(bgr, rgb))) {
+  const TSequentialBands inOrder;
+  const TBandRunner& bands = format == TPictureFormat::Png ? EncodingBands() : inOrder;
+  if (const auto error = WritePicture(path, format, RowsOf(bgr, rgb), bands)) {
     RaiseOSError(*error);
   }
 }
@@ -486,7 +496,8 @@ TScene FitScene(const TScene& scene, int32_t threadCount) {
   {
     py::gil_scoped_release released;
     TPlotterLease plotter(threadCount, scene);
-    if (!FitPictureWindow(*plotter, fitted.Panel, scene.ClientWidth, scene.ClientHeight, host))
+    if (!FitPictureWindow(*plotter, fitted.Panel, scene.ClientWidth, scene.ClientHeight, host,
+                          FitRoomOf(scene)))
       host.ThrowFailure();
   }
   WarnInPython(host.Warnings());

@@ -35,12 +35,13 @@ constexpr int kExitRunError = 1;
 constexpr int kExitUsageError = 2;
 constexpr int kExitOutputError = 3;
 
-// The canvas is written as it is, through the core's safe writer: a failure leaves any
-// previous file as it was.
-std::optional<std::string> WriteCanvas(const TCanvas& canvas, const std::string& path,
-                                       TPictureFormat format) {
+// The canvas is written as it is, through the core's safe writer, compressed on the run's
+// threads: a failure leaves any previous file as it was.
+std::optional<std::string> WritePictureOf(const TPlotter& plotter, const std::string& path,
+                                          TPictureFormat format) {
+  const TCanvas& canvas = plotter.Picture();
   const TPixelRows pixels{canvas.Bits(), canvas.Width(), canvas.Height(), canvas.Stride()};
-  return WritePicture(path, format, pixels);
+  return WritePicture(path, format, pixels, plotter.Pool);
 }
 
 // A message may echo texts of a file or an option: they reach the terminal escaped, and a NUL
@@ -176,7 +177,8 @@ int RenderStill(const TRenderOptions& options) {
   TPanelModel panel = options.Panel;
   TRendererHost host;
   if (options.Fit) {
-    if (!FitPictureWindow(plotter, panel, options.ClientWidth, options.ClientHeight, host)) {
+    if (!FitPictureWindow(plotter, panel, options.ClientWidth, options.ClientHeight, host,
+                          FitRoomOf(SceneOfOptions(options, panel)))) {
       PrintError(host.ErrorLine());
       return kExitRunError;
     }
@@ -199,8 +201,7 @@ int RenderStill(const TRenderOptions& options) {
     }
   }
   if (!options.OutputPath.empty()) {
-    if (const auto error =
-            WriteCanvas(plotter.Picture(), options.OutputPath, options.OutputFormat)) {
+    if (const auto error = WritePictureOf(plotter, options.OutputPath, options.OutputFormat)) {
       PrintError("option '-o': " + *error);
       return kExitUsageError;
     }

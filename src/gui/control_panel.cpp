@@ -910,7 +910,7 @@ void TControl_Panel::OnDefinitionsChanged() {
 }
 
 void TControl_Panel::SetDraw3D() {
-  viewWindow_ = std::make_unique<TViewWindow>(plotter_->Draw3D);
+  viewWindow_ = std::make_unique<TViewWindow>(plotter_->Draw3D, plotter_->Pool);
   viewWindow_->ResizeCanvasArea(QSize(kClientWidth, kClientHeight));
   // The canvas is a little larger than the client area and starts above and left of its corner,
   // so a thin margin of the picture stays hidden.
@@ -918,6 +918,11 @@ void TControl_Panel::SetDraw3D() {
   viewWindow_->move(kViewWindowPosition);
   viewWindow_->setWindowTitle(QStringLiteral("Penumbrix"));
   viewWindow_->SetErrorPresenter([this](const QString& text) { presentError_(text); });
+  // The run's threads, unless a save comes while a run lets events through and holds them.
+  viewWindow_->SetEncodingBands([this, inOrder = TSequentialBands{}]() -> const TBandRunner& {
+    if (plotter_->IsRunning()) return inOrder;
+    return plotter_->Pool;
+  });
   // The picture follows the window's size; once a surface has been drawn it is drawn again.
   pictureSize_ = new TPictureSizeFollower(
       *plotter_, *viewWindow_,
@@ -999,7 +1004,7 @@ void TControl_Panel::SetWrongColor() {
 }
 
 void TControl_Panel::RedrawLive() {
-  if (plotter_->IsRunning() || viewWindow_->canvasView->LastFinishedPicture()) {
+  if (plotter_->IsRunning() || viewWindow_->canvasView->HasFinishedPicture()) {
     steering_->RequestRun();
   }
 }
@@ -1125,11 +1130,13 @@ void TControl_Panel::RunOnPanel(TRunKind kind) {
 // Fit then draws, so that the user sees what the new limits show.
 void TControl_Panel::Fit() {
   if (!ReadyToRun(TRunKind::Start)) return;
-  TPanelModel panel = ReadPanel();
+  const TScene scene = SceneToDraw();
+  TPanelModel panel = scene.Panel;
   bool fitted = false;
-  RunWithHost(TRunKind::Start, [this, &panel, &fitted](RunHost& host) {
+  RunWithHost(TRunKind::Start, [this, &scene, &panel, &fitted](RunHost& host) {
     const QSize area = viewWindow_->CanvasAreaSize();
-    fitted = FitPictureWindow(*plotter_, panel, area.width(), area.height(), host);
+    fitted =
+        FitPictureWindow(*plotter_, panel, area.width(), area.height(), host, FitRoomOf(scene));
   });
   if (!fitted) return;
   for (const auto field :

@@ -18,11 +18,6 @@ TGuiRunHost::TGuiRunHost(QProgressBar& gauge, TViewWindow& viewWindow, ErrorPres
       gaugeFrames_(frameInterval) {
   // The run starts as if events had just been let through.
   dispatches_.Passed();
-  if (kind_ == TRunKind::Steering) viewWindow_.canvasView->HoldPicture();
-}
-
-TGuiRunHost::~TGuiRunHost() {
-  viewWindow_.canvasView->ReleasePicture();
 }
 
 void TGuiRunHost::setProgress(int percent) {
@@ -60,17 +55,25 @@ void TGuiRunHost::repaint() {
 
 void TGuiRunHost::RepaintCanvas() {
   if (prepareRepaint_) prepareRepaint_();
-  viewWindow_.canvasView->repaint();
+  viewWindow_.canvasView->ShowCanvasNow();
   repaintWaiting_ = false;
   canvasFrames_.Passed();
 }
 
+// A finished picture goes to the screen as far as it changed. Otherwise the view is painted whole
+// once more, after any error box: a dimmed picture is the last finished one, which the canvas
+// does not change.
 void TGuiRunHost::ShowNow() {
   ShowWaitingProgress();
   gauge_.hide();
-  if (painted_ && !errorShown_) viewWindow_.canvasView->KeepFinishedPicture();
-  viewWindow_.canvasView->ReleasePicture();
-  RepaintCanvas();
+  TCanvasView& view = *viewWindow_.canvasView;
+  if (painted_ && !errorShown_) {
+    if (prepareRepaint_) prepareRepaint_();
+    view.KeepFinishedPicture();
+  } else {
+    if (!view.Dimmed()) RepaintCanvas();
+    view.repaint();
+  }
   if (!statusSaid_) viewWindow_.ShowStatus(QString());
 }
 

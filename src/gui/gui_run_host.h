@@ -44,7 +44,6 @@ class TGuiRunHost : public RunHost {
   // of the gauge, during the run (0: each as the run asks for it).
   TGuiRunHost(QProgressBar& gauge, TViewWindow& viewWindow, ErrorPresenter presentError,
               std::chrono::nanoseconds frameInterval, TRunKind kind = TRunKind::Start);
-  ~TGuiRunHost() override;
 
   // The canvas and the gauge both repaint at once when they change, in about half a
   // millisecond and a tenth of one; the run changes them far more often than a display shows

@@ -12,17 +12,23 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QSaveFile>
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
+#include "render/bands.h"
 #include "render/draw3d.h"
 #include "render/picture_writer.h"
 #include "run/picture_defaults.h"
+#include "screen_image.h"
 
-TCanvasView::TCanvasView(const TCanvas& canvas, QWidget* parent) : QWidget(parent) {
+TCanvasView::TCanvasView(const TCanvas& canvas, const TBandRunner& bands, QWidget* parent)
+    : QWidget(parent), canvas_(&canvas), bands_(bands) {
   setObjectName(QStringLiteral("Image"));
   setAttribute(Qt::WA_OpaquePaintEvent);
   ShowCanvas(canvas);
@@ -32,25 +38,55 @@ void TCanvasView::ShowCanvas(const TCanvas& canvas) {
   // The canvas memory does not move until the canvas is sized anew, and then this is called
   // again, so the image can keep pointing at it; an image over const memory is never written
   // through.
+  canvas_ = &canvas;
   image_ = QImage(canvas.Bits(), canvas.Width(), canvas.Height(), canvas.Stride(),
                   QImage::Format_BGR888);
+  KeepFinishedAside();
+  if (screen_.size() != image_.size()) screen_ = ScreenImageFor(canvas);
+  CopyCanvasToScreen();
   resize(image_.size());
   update();
 }
 
+// The kept picture's memory serves again while its size stays.
+void TCanvasView::KeepFinishedAside() {
+  if (finished_ != TFinished::OnScreen) return;
+  finished_ = TFinished::Kept;
+  if (kept_.size() != screen_.size()) {
+    kept_ = screen_.copy();
+    return;
+  }
+  std::memcpy(kept_.bits(), screen_.constBits(), static_cast<size_t>(screen_.sizeInBytes()));
+}
+
+QRect TCanvasView::CopyCanvasToScreen() {
+  return CopyCanvasToScreenImage(*canvas_, screen_, bands_);
+}
+
+void TCanvasView::RepaintNow(const QRect& changed) {
+  if (!changed.isEmpty()) repaint(changed);
+}
+
+void TCanvasView::ShowCanvasNow() {
+  KeepFinishedAside();
+  RepaintNow(CopyCanvasToScreen());
+}
+
 std::optional<QImage> TCanvasView::LastFinishedPicture() const {
-  if (lastFinished_.isNull()) return std::nullopt;
-  return lastFinished_;
+  if (finished_ == TFinished::None) return std::nullopt;
+  return FinishedImage().convertToFormat(QImage::Format_BGR888);
 }
 
 void TCanvasView::KeepFinishedPicture() {
-  lastFinished_ = image_.copy();
+  const QRect changed = CopyCanvasToScreen();
+  finished_ = TFinished::OnScreen;
+  const bool wasDimmed = dimmed_;
   dimmed_ = false;
-  update();
+  RepaintNow(wasDimmed ? rect() : changed);
 }
 
 void TCanvasView::DimLastPicture() {
-  if (lastFinished_.isNull() || dimmed_) return;
+  if (finished_ == TFinished::None || dimmed_) return;
   dimmed_ = true;
   update();
 }
@@ -75,10 +111,58 @@ void TCanvasView::paintEvent(QPaintEvent* event) {
   if (dimmed_) {
     painter.fillRect(area, kDimmedBackground);
     painter.setOpacity(kDimmedOpacity);
-    painter.drawImage(area.topLeft(), lastFinished_, area);
+    painter.drawImage(area.topLeft(), FinishedImage(), area);
     return;
   }
-  painter.drawImage(area.topLeft(), held_.isNull() ? image_ : held_, area);
+  if (CopyToBackingImage(painter)) return;
+  painter.drawImage(area.topLeft(), screen_, area);
+}
+
+namespace {
+
+// The window's backing store when the painter paints into it pixel for pixel: an image of
+// 32-bit pixels that an opaque 0xffRRGGBB is written to as it is, held by nobody else.
+QImage* BackingImageOf(QPainter& painter) {
+  QPaintEngine* engine = painter.paintEngine();
+  if (engine == nullptr || engine->type() != QPaintEngine::Raster) return nullptr;
+  QPaintDevice* device = engine->paintDevice();
+  if (device == nullptr || device->devType() != QInternal::Image) return nullptr;
+  auto* image = static_cast<QImage*>(device);
+  const bool opaqueLayout = image->format() == QImage::Format_RGB32 ||
+                            image->format() == QImage::Format_ARGB32_Premultiplied;
+  if (!opaqueLayout || !image->isDetached() || image->devicePixelRatio() != 1) return nullptr;
+  const QTransform transform = painter.deviceTransform();
+  const bool wholePixels =
+      transform.dx() == std::trunc(transform.dx()) && transform.dy() == std::trunc(transform.dy());
+  if (transform.type() > QTransform::TxTranslate || !wholePixels) return nullptr;
+  return image;
+}
+
+}  // namespace
+
+// A paint with the painter copies the rows on the GUI thread alone; where the painter paints
+// into an image, the run's threads copy them, within the region the window paints.
+bool TCanvasView::CopyToBackingImage(QPainter& painter) {
+  QImage* backing = BackingImageOf(painter);
+  const QRegion clip = backing != nullptr ? painter.paintEngine()->systemClip() : QRegion();
+  if (clip.isEmpty()) return false;
+  const QPoint offset(static_cast<int>(painter.deviceTransform().dx()),
+                      static_cast<int>(painter.deviceTransform().dy()));
+  const QRegion targets = clip & backing->rect() & screen_.rect().translated(offset);
+  uchar* const into = backing->bits();
+  const qsizetype intoStride = backing->bytesPerLine();
+  for (const QRect& target : targets) {
+    const QRect source = target.translated(-offset);
+    const size_t rowBytes = static_cast<size_t>(source.width()) * sizeof(uint32_t);
+    ForEachBandOf(bands_, 0, source.height(), kRowsPerCopyBand, [&](int32_t begin, int32_t end) {
+      for (int32_t row = begin; row < end; ++row) {
+        std::memcpy(into + (target.top() + row) * intoStride + target.left() * sizeof(uint32_t),
+                    screen_.constScanLine(source.top() + row) + source.left() * sizeof(uint32_t),
+                    rowBytes);
+      }
+    });
+  }
+  return true;
 }
 
 namespace {
@@ -120,8 +204,8 @@ QString AskForPictureFile(QWidget* parent) {
 
 }  // namespace
 
-TViewWindow::TViewWindow(const TDraw3D& draw3d)
-    : canvasView(new TCanvasView(draw3d.Canvas, this)),
+TViewWindow::TViewWindow(const TDraw3D& draw3d, const TBandRunner& bands)
+    : canvasView(new TCanvasView(draw3d.Canvas, bands, this)),
       statusLine(new TStatusLine(this)),
       viewMenu(new QMenu(this)),
       saveAction(new QAction(QStringLiteral("Save Picture..."), this)),
@@ -215,9 +299,11 @@ QImage TViewWindow::PictureToGive() const {
 
 bool TViewWindow::SavePicture(const QString& fileName) {
   const QImage image = PictureToGive();
-  const TEncodedPicture picture =
-      EncodePicture(FormatOfFile(fileName), {image.constBits(), image.width(), image.height(),
-                                             static_cast<int32_t>(image.bytesPerLine())});
+  const TSequentialBands inOrder;
+  const TEncodedPicture picture = EncodePicture(FormatOfFile(fileName),
+                                                {image.constBits(), image.width(), image.height(),
+                                                 static_cast<int32_t>(image.bytesPerLine())},
+                                                encodingBands_ ? encodingBands_() : inOrder);
   const QString reason = picture.error ? QString::fromStdString(*picture.error)
                                        : WriteWholeFile(fileName, picture.bytes);
   if (reason.isEmpty()) return true;
@@ -227,7 +313,7 @@ bool TViewWindow::SavePicture(const QString& fileName) {
 }
 
 bool TViewWindow::HasPictureOrSaySo(const char* use) {
-  const bool finished = canvasView->LastFinishedPicture().has_value();
+  const bool finished = canvasView->HasFinishedPicture();
   if (!finished) {
     presentError_(QStringLiteral("There is no picture to %1 yet: Start draws one.")
                       .arg(QString::fromLatin1(use)));

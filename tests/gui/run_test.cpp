@@ -158,13 +158,19 @@ void RunTests::startWithDefaultsPaintsTheCoreRender() {
 }
 
 // The quads are painted without dispatching events, so the screen can follow them only through
-// immediate repaints: with no least time between them, every 100 quads of the 10000.
+// immediate repaints: with no least time between them, one for every repaint asked for that
+// finds the canvas changed, which is after each stretch of the floor's columns and each chunk of
+// quads, far more than one a display frame allows in the few milliseconds of the run.
 void RunTests::screenFollowsThePaintingOnEveryRepaintAskedFor() {
   QVERIFY(QTest::qWaitForWindowExposed(&panel_->ViewWindow()));
   panel_->SetRepaintInterval(std::chrono::nanoseconds(0));
   TPaintCounter paints(panel_->ViewWindow().canvasView);
+  int paintsWhileRunning = 0;
+  paints.onPaint = [this, &paintsWhileRunning] {
+    if (panel_->Plotter().IsRunning()) ++paintsWhileRunning;
+  };
   panel_->startButton->click();
-  QVERIFY2(paints.count >= 100, qPrintable(QString::number(paints.count)));
+  QVERIFY2(paintsWhileRunning >= 5, qPrintable(QString::number(paintsWhileRunning)));
   QCOMPARE(CanvasDifference(panel_->Plotter().Draw3D, reference_->Draw3D), QString());
 }
 
@@ -407,7 +413,8 @@ void RunTests::savedPictureIsTheCanvas() {
   const TEncodedPicture expected =
       EncodePicture(PictureFormatOrDefault(written.toStdString()),
                     {canvas.constBits(), canvas.width(), canvas.height(),
-                     static_cast<int32_t>(canvas.bytesPerLine())});
+                     static_cast<int32_t>(canvas.bytesPerLine())},
+                    TSequentialBands{});
   QFile file(folder.filePath(written));
   QVERIFY(file.open(QIODevice::ReadOnly));
   const QByteArray bytes = file.readAll();

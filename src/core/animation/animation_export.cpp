@@ -49,8 +49,11 @@ TExportResult ExportPictures(TFrameRenderer& renderer, const TScene& scene,
   const TNumberedName name = *NumberedNameOf(output.Path);
   std::string writeError;
   int32_t written = 0;
+  // Only PNG files are compressed, on threads of their own beside the drawing ones.
+  const TSequentialBands inOrder;
+  const TBandRunner& bands = name.format == TPictureFormat::Png ? renderer.TakerBands() : inOrder;
   const TFrameWrite write = [&](int32_t frame, const TPixelRows& pixels) {
-    return WritePicture(FrameFileName(name, frame), name.format, pixels);
+    return WritePicture(FrameFileName(name, frame), name.format, pixels, bands);
   };
   const TFramesResult result =
       WriteEveryFrame(renderer, scene, animation, write, warn, progress, stop, written, writeError);

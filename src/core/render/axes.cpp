@@ -126,20 +126,22 @@ double HalfReach(const TTextExtent& extent, TDirection d) {
   return (std::fabs(d.column) * extent.Width() + std::fabs(d.row) * extent.Height()) / 2;
 }
 
-// A text centred `distance` pixels beyond `at` along the direction, its box clear of that point;
-// gives how far its box reaches from `at`.
+// A text centred `distance` pixels beyond `at` along the direction, its box clear of that point,
+// moved left where it would reach past the painter's textRight; gives how far its box reaches
+// from `at`.
 double DrawTextBeyond(const TAnnotationPainter& painter, std::string_view text, const TOnCanvas& at,
                       TDirection d, double distance) {
   if (!at.shown || text.empty() || painter.strokes != nullptr) return 0;
   const TTextExtent extent = painter.font.Measure(text, painter.labelPixels);
   const double centre = distance + HalfReach(extent, d);
-  painter.font.DrawText(painter.canvas, text, at.column + d.column * centre,
-                        at.row + d.row * centre,
-                        {THorizontalAnchor::Centre, TVerticalAnchor::Middle},
-                        {.pixelSize = painter.labelPixels,
-                         .colour = kTextColour,
-                         .halo = kWhite,
-                         .haloPixels = painter.haloPixels});
+  const double rightmostCentre = painter.textRight - extent.Width() / 2.0 - painter.haloPixels;
+  painter.font.DrawText(
+      painter.canvas, text, std::min(at.column + d.column * centre, rightmostCentre),
+      at.row + d.row * centre, {THorizontalAnchor::Centre, TVerticalAnchor::Middle},
+      {.pixelSize = painter.labelPixels,
+       .colour = kTextColour,
+       .halo = kWhite,
+       .haloPixels = painter.haloPixels});
   return centre + HalfReach(extent, d);
 }
 
@@ -190,6 +192,23 @@ void DrawTickedEdge(const TAnnotationPainter& painter, const TAxesBox& box, TBox
   const TOnCanvas to = Project(painter.camera, Plus(middle, offset));
   const TDirection d = DirectionOf(from, to, AwayFromCentre(painter, box, middle));
   DrawTextBeyond(painter, name, to, d, farthest + gap);
+}
+
+// One axis of the cross: its ticks over the box's range with 0 in it, from its lowest tick to
+// the arrow's tip past its highest. None where the range has no ticks.
+struct TCrossAxis {
+  TTicks ticks;
+  TVector3 low, tip;
+};
+std::optional<TCrossAxis> CrossAxisOf(const TAxesBox& box, int32_t axis) {
+  TCrossAxis cross;
+  cross.ticks =
+      NiceTicks(std::min(Coord(box.low, axis), 0.0), std::max(Coord(box.high, axis), 0.0));
+  if (cross.ticks.ticks.empty()) return std::nullopt;
+  Coord(cross.low, axis) = cross.ticks.Low();
+  Coord(cross.tip, axis) =
+      cross.ticks.High() + kArrowOvershoot * (cross.ticks.High() - cross.ticks.Low());
+  return cross;
 }
 
 template <typename TEach>
@@ -256,6 +275,23 @@ std::optional<TAxesBox> NiceBox(const TBounds& bounds) {
   return box;
 }
 
+std::vector<TVector3> AxesReach(const TAxesBox& box, TAxesKind kind) {
+  std::vector<TVector3> points;
+  if (kind == TAxesKind::Box) {
+    const double tick = kTickFraction * LargestSide(box);
+    TAxesBox grown = box;
+    grown.low = {box.low.x - tick, box.low.y - tick, box.low.z - tick};
+    grown.high = {box.high.x + tick, box.high.y + tick, box.high.z + tick};
+    for (int32_t corner = 0; corner < 8; ++corner) points.push_back(CornerPoint(grown, corner));
+  } else if (kind == TAxesKind::Cross) {
+    for (int32_t axis = 0; axis < 3; ++axis) {
+      if (const std::optional<TCrossAxis> cross = CrossAxisOf(box, axis))
+        points.insert(points.end(), {cross->low, cross->tip});
+    }
+  }
+  return points;
+}
+
 bool FaceFacesEye(const TAxesBox& box, TVector3 eye, int32_t axis, bool upper) {
   return upper ? Coord(eye, axis) > Coord(box.high, axis) : Coord(eye, axis) < Coord(box.low, axis);
 }
@@ -302,12 +338,10 @@ void DrawCrossAxes(const TAnnotationPainter& painter, const TAxesBox& box,
   const double gap = painter.labelPixels / 3.0;
   const double arrow = painter.labelPixels * 0.8;
   for (int32_t axis = 0; axis < 3; ++axis) {
-    const TTicks ticks =
-        NiceTicks(std::min(Coord(box.low, axis), 0.0), std::max(Coord(box.high, axis), 0.0));
-    if (ticks.ticks.empty()) continue;
-    TVector3 low, tip;
-    Coord(low, axis) = ticks.Low();
-    Coord(tip, axis) = ticks.High() + kArrowOvershoot * (ticks.High() - ticks.Low());
+    const std::optional<TCrossAxis> cross = CrossAxisOf(box, axis);
+    if (!cross) continue;
+    const TTicks& ticks = cross->ticks;
+    const TVector3 &low = cross->low, &tip = cross->tip;
     DrawSpaceLine(painter, low, tip);
     const TOnCanvas lowOn = Project(painter.camera, low), tipOn = Project(painter.camera, tip);
     const TDirection along = DirectionOf(lowOn, tipOn, {1, 0});

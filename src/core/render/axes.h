@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,6 +55,11 @@ struct TAxesBox {
 };
 std::optional<TAxesBox> NiceBox(const TBounds& bounds);
 
+// Points about which every line and tick mark of the axes lies in space: the corners of the box
+// grown by the ticks' length, or the ends of the cross's axes with their arrow tips. Their
+// numbers and names lie beyond them on the canvas.
+std::vector<TVector3> AxesReach(const TAxesBox& box, TAxesKind kind);
+
 // A box edge: the axis it runs along and its corner at that axis's lower end.
 struct TBoxEdge {
   int32_t axis = 0;
@@ -78,6 +84,8 @@ struct TAnnotationPainter {
   int32_t titlePixels = 15;
   int32_t haloPixels = 1;
   const TDepthBuffer* depth = nullptr;
+  // The column that text keeps left of, halo included: the colour bars' strip begins there.
+  double textRight = std::numeric_limits<double>::infinity();
   // Where set, the lines are cut short and keyed for the painting of the quads instead of drawn
   // (TKeyedStroke), and no text is drawn; where linesElsewhere, only the text is drawn.
   std::vector<TKeyedStroke>* strokes = nullptr;

@@ -53,6 +53,12 @@ TColourBarPlace ColourBarPlace(int32_t canvasWidth, int32_t canvasHeight, TPixel
   return place;
 }
 
+double LeftOfColourBars(int32_t canvasWidth, TPixelScale scale, int32_t count) {
+  const int32_t frameLeft =
+      ColourBarPlace(canvasWidth, 0, scale, 0, count).left - ScaledPixels(scale, 1);
+  return frameLeft - LabelGap(LabelStyle(scale).pixelSize);
+}
+
 TTickList BarTicks(TValueRange range) {
   // The nice ticks reach to a tick at or beyond each end; only those on the bar are drawn. A
   // tick off an end by rounding alone is on it.

@@ -25,6 +25,10 @@ struct TColourBarPlace {
 TColourBarPlace ColourBarPlace(int32_t canvasWidth, int32_t canvasHeight, TPixelScale scale,
                                int32_t index, int32_t count);
 
+// The column that what else the canvas shows keeps left of, where `count` bars stand at its right
+// edge: the first of their strip, frames included, less the gap a label keeps from its mark.
+double LeftOfColourBars(int32_t canvasWidth, TPixelScale scale, int32_t count);
+
 // The ticks of a range: those of the axes' nice ticks over it that lie inside it, low to high.
 TTickList BarTicks(TValueRange range);
 

@@ -147,21 +147,24 @@ void DrawEdgesRows(TCanvas& canvas, const TInterpolatedPaintStore& store, TShadi
 
 // The quads at positions high down to low that meet the rows, each as two triangles (0, 1, 2)
 // and (2, 3, 0), each followed by its lines where they are given.
+// The strokes from firstStroke on are drawn among them, each before the first quad below its
+// place.
 void PaintRows(TCanvas& canvas, const TInterpolatedPaintStore& store, TShading shading,
-               const TGridLinePainting& lines, int32_t low, int32_t high, int32_t rowBegin,
-               int32_t rowEnd) {
-  ForEachMeetingRows(store.rowSpans, low, high, rowBegin, rowEnd, [&](int32_t i) {
-    const TDepthVertex* v = store.orderedVertices + 4 * i;
-    const auto fill = [&](const auto& shade) {
-      FillDepthTriangleRows(canvas, *store.depth, v[0], v[1], v[2], shade, rowBegin, rowEnd);
-      FillDepthTriangleRows(canvas, *store.depth, v[2], v[3], v[0], shade, rowBegin, rowEnd);
-    };
-    if (shading == TShading::Flat)
-      fill(TFlatShade{store.colours[i]});
-    else
-      fill(TBrightnessShade{store.colours[i]});
-    if (lines.On()) DrawEdgesRows(canvas, store, shading, lines, i, nullptr, rowBegin, rowEnd);
-  });
+               const TGridLinePainting& lines, const TStrokesInOrder& strokes, size_t firstStroke,
+               int32_t low, int32_t high, int32_t rowBegin, int32_t rowEnd) {
+  PaintRowsAmongStrokes(
+      canvas, store.rowSpans, strokes, firstStroke, low, high, rowBegin, rowEnd, [&](int32_t i) {
+        const TDepthVertex* v = store.orderedVertices + 4 * i;
+        const auto fill = [&](const auto& shade) {
+          FillDepthTriangleRows(canvas, *store.depth, v[0], v[1], v[2], shade, rowBegin, rowEnd);
+          FillDepthTriangleRows(canvas, *store.depth, v[2], v[3], v[0], shade, rowBegin, rowEnd);
+        };
+        if (shading == TShading::Flat)
+          fill(TFlatShade{store.colours[i]});
+        else
+          fill(TBrightnessShade{store.colours[i]});
+        if (lines.On()) DrawEdgesRows(canvas, store, shading, lines, i, nullptr, rowBegin, rowEnd);
+      });
 }
 
 // task(rowBegin, rowEnd) for bands of the canvas's rows, on the runner's threads.
@@ -175,12 +178,12 @@ void ForEachRowBand(const TCanvas& canvas, const TBandRunner& bands, const TTask
   });
 }
 
-// The positions high down to low, painted by bands of rows.
+// The positions high down to low, painted by bands of rows among the strokes from firstStroke on.
 void PaintPositions(TCanvas& canvas, const TInterpolatedPaintStore& store, TShading shading,
-                    const TGridLinePainting& lines, int32_t low, int32_t high,
-                    const TBandRunner& bands) {
+                    const TGridLinePainting& lines, const TStrokesInOrder& strokes,
+                    size_t firstStroke, int32_t low, int32_t high, const TBandRunner& bands) {
   ForEachRowBand(canvas, bands, [&](int32_t rowBegin, int32_t rowEnd) {
-    PaintRows(canvas, store, shading, lines, low, high, rowBegin, rowEnd);
+    PaintRows(canvas, store, shading, lines, strokes, firstStroke, low, high, rowBegin, rowEnd);
   });
 }
 
@@ -216,7 +219,7 @@ void SortAndPaintInterpolated(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_
                               const TRGB& rightColor, const TRGB& wrongColor, TPaintMode mode,
                               RunHost& host, const TBandRunner& bands,
                               const TInterpolatedPaintStore& store, const TSurfaceColours& more,
-                              const TGridLinePainting& lines) {
+                              const TGridLinePainting& lines, std::span<TKeyedStroke> strokes) {
   if (count <= 0) return;
   const TQuadLighting lighting = LightingOf(draw3d.Camera.Eye, draw3d.Light);
   if (mode.shading == TShading::Smooth) SmoothNormalsOf(quads, count, more, store, bands);
@@ -244,6 +247,10 @@ void SortAndPaintInterpolated(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_
     if (linesAfterQuads && low < count)
       DrawTestedLines(draw3d.Canvas, store, mode.shading, lines, low, count - 1, bands);
   };
+  const TStrokesInOrder strokesInOrder(
+      mode.depth == TDepthMode::PainterOrder ? strokes : std::span<TKeyedStroke>{}, store.order,
+      count);
+  size_t firstStroke = 0;
   TTimedChunks chunks;
   for (int32_t high = count - 1; high >= 0;) {
     const int32_t low = high + 1 - chunks.Next(high + 1);
@@ -263,7 +270,9 @@ void SortAndPaintInterpolated(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_
                   });
     const int32_t painted = std::max(low, fault.Position() + 1);
     if (painted <= high) {
-      PaintPositions(draw3d.Canvas, store, mode.shading, linesWithQuads, painted, high, bands);
+      PaintPositions(draw3d.Canvas, store, mode.shading, linesWithQuads, strokesInOrder,
+                     firstStroke, painted, high, bands);
+      firstStroke = strokesInOrder.FirstAtOrBelow(painted - 1);
       draw3d.SetWorkingColour(store.colours[painted]);
     }
     for (int32_t i = high; i >= painted; --i)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "base/band_runner.h"
 #include "base/run_host.h"
@@ -44,9 +45,12 @@ struct TInterpolatedPaintStore {
 // the quads left (DrawLineDepthTestedRows): a line drawn right after its quad would lose half its
 // pixels to the neighbour across it, which is as near and painted later. A fault that ends the
 // painting leaves the lines of the quads painted before it.
+//
+// In painter's order the strokes are painted among the quads by their keys as SortAndPaintQuads
+// paints them, clipped; with exact depth they are left out, as lines are depth-tested instead.
 void SortAndPaintInterpolated(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count,
                               const TRGB& rightColor, const TRGB& wrongColor, TPaintMode mode,
                               RunHost& host, const TBandRunner& bands,
                               const TInterpolatedPaintStore& store,
-                              const TSurfaceColours& more = {},
-                              const TGridLinePainting& lines = {});
+                              const TSurfaceColours& more = {}, const TGridLinePainting& lines = {},
+                              std::span<TKeyedStroke> strokes = {});

@@ -1,26 +1,12 @@
 #include "render/picture_writer.h"
 
-#include <spng.h>
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
 
 #include "base/safe_file.h"
+#include "render/png_encoding.h"
 
 namespace {
-
-// 100 dots per inch, which the pictures have always said.
-constexpr uint32_t kDotsPerMetre = 3937;
-
-// PNG settings chosen by measurement on the default picture and the 446-segment one: the Sub
-// filter on every row with zlib level 4 makes files of the size that adaptive filtering at level
-// 6 makes, in about a third of the time.
-constexpr int kPngFilters = SPNG_FILTER_CHOICE_SUB;
-constexpr int kPngCompressionLevel = 4;
-constexpr int kPngStrategy = Z_DEFAULT_STRATEGY;
 
 size_t RgbRowSize(const TPixelRows& pixels) {
   return static_cast<size_t>(pixels.width) * 3;
@@ -60,8 +46,8 @@ std::vector<uint8_t> EncodeBmp(const TPixelRows& pixels) {
   AppendLittleEndian(out, 24, 2);                                    // bits per pixel
   AppendLittleEndian(out, 0, 4);                                     // no compression
   AppendLittleEndian(out, imageSize, 4);
-  AppendLittleEndian(out, kDotsPerMetre, 4);
-  AppendLittleEndian(out, kDotsPerMetre, 4);
+  AppendLittleEndian(out, kPictureDotsPerMetre, 4);
+  AppendLittleEndian(out, kPictureDotsPerMetre, 4);
   AppendLittleEndian(out, 0, 4);  // colours used
   AppendLittleEndian(out, 0, 4);  // important colours
   for (int32_t row = pixels.height - 1; row >= 0; --row) {
@@ -84,55 +70,10 @@ std::vector<uint8_t> EncodePpm(const TPixelRows& pixels) {
   return out;
 }
 
-using TSpngContext = std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)>;
-
-int StartPng(spng_ctx* context, const TPixelRows& pixels) {
-  spng_ihdr header = {};
-  header.width = static_cast<uint32_t>(pixels.width);
-  header.height = static_cast<uint32_t>(pixels.height);
-  header.bit_depth = 8;
-  header.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
-  spng_phys density = {kDotsPerMetre, kDotsPerMetre, 1};  // unit 1: the metre
-  int error = spng_set_option(context, SPNG_ENCODE_TO_BUFFER, 1);
-  if (!error) error = spng_set_option(context, SPNG_FILTER_CHOICE, kPngFilters);
-  if (!error) error = spng_set_option(context, SPNG_IMG_COMPRESSION_LEVEL, kPngCompressionLevel);
-  if (!error) error = spng_set_option(context, SPNG_IMG_COMPRESSION_STRATEGY, kPngStrategy);
-  if (!error) error = spng_set_ihdr(context, &header);
-  if (!error) error = spng_set_phys(context, &density);
-  if (!error) {
-    error = spng_encode_image(context, nullptr, 0, SPNG_FMT_PNG,
-                              SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
-  }
-  return error;
-}
-
-// Row by row, each turned from blue, green, red into red, green, blue on the way.
-int EncodePngRows(spng_ctx* context, const TPixelRows& pixels) {
-  std::vector<uint8_t> rgb(RgbRowSize(pixels));
-  int error = 0;
-  for (int32_t row = 0; row < pixels.height && !error; ++row) {
-    CopyRowAsRgb(pixels, row, rgb.data());
-    error = spng_encode_row(context, rgb.data(), rgb.size());
-  }
-  return error == SPNG_EOI ? 0 : error;
-}
-
-TEncodedPicture EncodePng(const TPixelRows& pixels) {
-  const TSpngContext context(spng_ctx_new(SPNG_CTX_ENCODER), spng_ctx_free);
-  if (!context) return {{}, spng_strerror(SPNG_EMEM)};
-  int error = StartPng(context.get(), pixels);
-  if (!error) error = EncodePngRows(context.get(), pixels);
-  size_t size = 0;
-  const std::unique_ptr<void, decltype(&std::free)> buffer(
-      error ? nullptr : spng_get_png_buffer(context.get(), &size, &error), std::free);
-  if (!buffer) return {{}, spng_strerror(error)};
-  const auto* bytes = static_cast<const uint8_t*>(buffer.get());
-  return {std::vector<uint8_t>(bytes, bytes + size), std::nullopt};
-}
-
 }  // namespace
 
-TEncodedPicture EncodePicture(TPictureFormat format, const TPixelRows& pixels) {
+TEncodedPicture EncodePicture(TPictureFormat format, const TPixelRows& pixels,
+                              const TBandRunner& bands) {
   switch (format) {
     case TPictureFormat::Bmp:
       return {EncodeBmp(pixels), std::nullopt};
@@ -141,12 +82,14 @@ TEncodedPicture EncodePicture(TPictureFormat format, const TPixelRows& pixels) {
     case TPictureFormat::Png:
       break;
   }
-  return EncodePng(pixels);
+  TEncodedPicture picture;
+  picture.error = EncodePng(pixels, bands, picture.bytes);
+  return picture;
 }
 
 std::optional<std::string> WritePicture(const std::string& path, TPictureFormat format,
-                                        const TPixelRows& pixels) {
-  const TEncodedPicture picture = EncodePicture(format, pixels);
+                                        const TPixelRows& pixels, const TBandRunner& bands) {
+  const TEncodedPicture picture = EncodePicture(format, pixels, bands);
   if (picture.error) return CannotWriteText(path, *picture.error);
   return WriteFileSafely(path, picture.bytes);
 }

@@ -149,57 +149,6 @@ struct TQuadLines {
   }
 };
 
-// The strokes by their places in the painting order, latest place first: a stroke's place is the
-// first position whose key is larger than its own, and it is drawn once the quads from there up
-// are painted, before the quad below it.
-class TStrokesInOrder {
- public:
-  TStrokesInOrder(std::span<const TKeyedStroke> strokes, const TQuadOrderEntry* order,
-                  int32_t count) {
-    std::vector<int32_t> places(strokes.size());
-    for (size_t k = 0; k < strokes.size(); ++k) {
-      const float key = strokes[k].Dist2;
-      places[k] = static_cast<int32_t>(
-          std::partition_point(order, order + count,
-                               [key](const TQuadOrderEntry& e) { return !(key < e.Dist2); }) -
-          order);
-    }
-    std::vector<size_t> byPlace(strokes.size());
-    std::iota(byPlace.begin(), byPlace.end(), size_t{0});
-    // Ties keep the order given; a full order needs no stable sort's temporary buffer.
-    std::sort(byPlace.begin(), byPlace.end(), [&](size_t a, size_t b) {
-      return places[a] != places[b] ? places[a] > places[b] : a < b;
-    });
-    for (const size_t k : byPlace) {
-      strokes_.push_back(strokes[k]);
-      places_.push_back(places[k]);
-    }
-  }
-
-  // Draws the strokes from `next` on whose places lie above `position`, in the rows rowBegin ..
-  // rowEnd - 1, and gives the first one left.
-  size_t DrawAbove(TCanvas& canvas, size_t next, int32_t position, int32_t rowBegin,
-                   int32_t rowEnd) const {
-    for (; next < strokes_.size() && places_[next] > position; ++next) {
-      const TKeyedStroke& stroke = strokes_[next];
-      DrawLineClippedRows(canvas, stroke.from, stroke.to, stroke.colour, rowBegin, rowEnd);
-    }
-    return next;
-  }
-
-  // The first stroke whose place is at `position` or below.
-  size_t FirstAtOrBelow(int32_t position) const {
-    return static_cast<size_t>(
-        std::partition_point(places_.begin(), places_.end(),
-                             [position](int32_t place) { return place > position; }) -
-        places_.begin());
-  }
-
- private:
-  std::vector<TKeyedStroke> strokes_;
-  std::vector<int32_t> places_;
-};
-
 // Positions from high down to low of the painting order, painted by bands of rows, while other
 // bands copy their records into place.
 template <typename TLines>
@@ -210,14 +159,12 @@ void PaintPositions(TCanvas& canvas, const TSurfaceQuad* quads, const TQuadPaint
   const int32_t rowBands = (canvas.Height() + bandRows - 1) / bandRows;
   const int32_t copyBands = (high - low + kRecordsPerCopyBand) / kRecordsPerCopyBand;
   const auto paintRows = [&](int32_t rowBegin, int32_t rowEnd) {
-    size_t stroke = firstStroke;
-    ForEachMeetingRows(store.rowSpans, low, high, rowBegin, rowEnd, [&](int32_t i) {
-      stroke = strokes.DrawAbove(canvas, stroke, i, rowBegin, rowEnd);
-      FillQuadRows(canvas, store.orderedPixels + 4 * i, store.colours[i], rowBegin, rowEnd);
-      quadLines(canvas, store.orderedPixels + 4 * i, store.order[i].Index, store.colours[i],
-                rowBegin, rowEnd);
-    });
-    strokes.DrawAbove(canvas, stroke, low - 1, rowBegin, rowEnd);
+    PaintRowsAmongStrokes(
+        canvas, store.rowSpans, strokes, firstStroke, low, high, rowBegin, rowEnd, [&](int32_t i) {
+          FillQuadRows(canvas, store.orderedPixels + 4 * i, store.colours[i], rowBegin, rowEnd);
+          quadLines(canvas, store.orderedPixels + 4 * i, store.order[i].Index, store.colours[i],
+                    rowBegin, rowEnd);
+        });
   };
   const auto copyRecords = [&](int32_t begin, int32_t end) {
     for (int32_t i = begin; i < end; ++i) {
@@ -314,6 +261,39 @@ float StoreSingle(long double value) {
 
 }  // namespace
 
+TStrokesInOrder::TStrokesInOrder(std::span<TKeyedStroke> strokes, const TQuadOrderEntry* order,
+                                 int32_t count)
+    : strokes_(strokes) {
+  for (size_t k = 0; k < strokes.size(); ++k) {
+    const float key = strokes[k].Dist2;
+    strokes[k].place = static_cast<int32_t>(
+        std::partition_point(order, order + count,
+                             [key](const TQuadOrderEntry& e) { return !(key < e.Dist2); }) -
+        order);
+    strokes[k].given = static_cast<int32_t>(k);
+  }
+  // Ties keep the order given; a full order needs no stable sort's temporary buffer.
+  std::sort(strokes.begin(), strokes.end(), [](const TKeyedStroke& a, const TKeyedStroke& b) {
+    return a.place != b.place ? a.place > b.place : a.given < b.given;
+  });
+}
+
+size_t TStrokesInOrder::DrawAbove(TCanvas& canvas, size_t next, int32_t position, int32_t rowBegin,
+                                  int32_t rowEnd) const {
+  for (; next < strokes_.size() && strokes_[next].place > position; ++next) {
+    const TKeyedStroke& stroke = strokes_[next];
+    DrawLineClippedRows(canvas, stroke.from, stroke.to, stroke.colour, rowBegin, rowEnd);
+  }
+  return next;
+}
+
+size_t TStrokesInOrder::FirstAtOrBelow(int32_t position) const {
+  return static_cast<size_t>(
+      std::partition_point(strokes_.begin(), strokes_.end(),
+                           [position](const TKeyedStroke& s) { return s.place > position; }) -
+      strokes_.begin());
+}
+
 float SortKeyOf(const TVector3& eye, const TVector3& point) {
   const long double dx = static_cast<long double>(eye.x) - point.x;
   const long double dy = static_cast<long double>(eye.y) - point.y;
@@ -389,7 +369,7 @@ void SortAndPaintQuads(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count
                        const TRGB& rightColor, const TRGB& wrongColor, RunHost& host,
                        const TBandRunner& bands, const TQuadPaintStore& store,
                        const TSurfaceColours& more, const TGridLinePainting& lines,
-                       std::span<const TKeyedStroke> strokes) {
+                       std::span<TKeyedStroke> strokes) {
   const int32_t rowLength = FirstRowLength(quads, count);
   const TCamera& camera = draw3d.Camera;
   const long double centralDividend = camera.CentralDividend();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <vector>
 
 #include "base/band_runner.h"
 #include "base/types.h"
@@ -112,6 +113,7 @@ void ForEachMeetingRows(const TRowSpan* spans, int32_t low, int32_t high, int32_
 // The store holds this many records, indices 0 to 200000.
 inline constexpr int32_t kQuadStoreSize = 200001;
 
+class TCanvas;
 class TDraw3D;
 class RunHost;
 
@@ -272,7 +274,49 @@ struct TKeyedStroke {
   TScreenPoint from, to;
   TRGB colour;
   float Dist2 = 0.0f;
+  // Where the stroke is drawn in a painting order, and where it was given; set by
+  // TStrokesInOrder.
+  int32_t place = 0;
+  int32_t given = 0;
 };
+
+// The strokes by their places in a painting order of `count` positions, latest place first: a
+// stroke's place is the first position whose key is larger than its own, and it is drawn once
+// the quads from there up are painted, before the quad below it. Strokes of the same place keep
+// the order given. The strokes are sorted where they are, so that a run needs no store of its
+// own for them.
+class TStrokesInOrder {
+ public:
+  TStrokesInOrder(std::span<TKeyedStroke> strokes, const TQuadOrderEntry* order, int32_t count);
+
+  // Draws the strokes from `next` on whose places lie above `position`, clipped to the rows
+  // rowBegin .. rowEnd - 1, and gives the first one left.
+  size_t DrawAbove(TCanvas& canvas, size_t next, int32_t position, int32_t rowBegin,
+                   int32_t rowEnd) const;
+
+  // The first stroke whose place is at `position` or below.
+  size_t FirstAtOrBelow(int32_t position) const;
+
+ private:
+  std::span<const TKeyedStroke> strokes_;
+};
+
+// paint(i) for the positions high down to low of an order whose spans meet the rows rowBegin ..
+// rowEnd - 1, with the strokes from firstStroke on drawn among them in those rows, each before
+// the first quad below its place; those whose places lie above low - 1 are all drawn by the end.
+// The same rows of one band are drawn in one order whatever the bands are, so that the picture
+// is the same for every split of the canvas into bands.
+template <typename Paint>
+void PaintRowsAmongStrokes(TCanvas& canvas, const TRowSpan* spans, const TStrokesInOrder& strokes,
+                           size_t firstStroke, int32_t low, int32_t high, int32_t rowBegin,
+                           int32_t rowEnd, const Paint& paint) {
+  size_t stroke = firstStroke;
+  ForEachMeetingRows(spans, low, high, rowBegin, rowEnd, [&](int32_t i) {
+    stroke = strokes.DrawAbove(canvas, stroke, i, rowBegin, rowEnd);
+    paint(i);
+  });
+  strokes.DrawAbove(canvas, stroke, low - 1, rowBegin, rowEnd);
+}
 
 // SortQuads over a copy of quads[0 .. count - 1] followed by PaintQuads, with the same picture,
 // repaints and working colour, also where a colour faults; the sorted records are left in
@@ -287,4 +331,4 @@ void SortAndPaintQuads(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_t count
                        const TRGB& rightColor, const TRGB& wrongColor, RunHost& host,
                        const TBandRunner& bands, const TQuadPaintStore& store,
                        const TSurfaceColours& more = {}, const TGridLinePainting& lines = {},
-                       std::span<const TKeyedStroke> strokes = {});
+                       std::span<TKeyedStroke> strokes = {});

@@ -7,10 +7,6 @@
 
 namespace {
 
-bool SameBar(const TColourBy& a, const TColourBy& b) {
-  return a.Value == b.Value && a.Map == b.Map && a.Range == b.Range;
-}
-
 // The least and greatest of the values of the records [first, end), joined into `range`.
 void JoinRange(const double* values, int32_t first, int32_t end,
                std::optional<TValueRange>& range) {
@@ -38,6 +34,10 @@ void MapValues(const double* values, int32_t first, int32_t end, TColourMap map,
 }
 
 }  // namespace
+
+bool ShareABar(const TColourBy& a, const TColourBy& b) {
+  return a.Value == b.Value && a.Map == b.Map && a.Range == b.Range;
+}
 
 std::optional<int32_t> CoordinateOf(std::string_view value) {
   if (value.size() != 1 || value[0] < 'x' || value[0] > 'z') return std::nullopt;
@@ -78,26 +78,25 @@ TValueSides ValueSidesOf(const TColourBy& colourBy, bool swapped) {
   return swapped ? TValueSides::Wrong : TValueSides::Right;
 }
 
-TColourBars ColourBarsOf(const TColouredSurface* surfaces, int32_t count, const double* values,
-                         TRGB* colours) {
-  TColourBars bars;
+void ColourBarsOf(const TColouredSurface* surfaces, int32_t count, const double* values,
+                  TRGB* colours, TColourBars& bars) {
+  bars.count = 0;
   std::array<int32_t, kMaxMoreSurfaces + 1> barOf{};
   std::array<std::optional<TValueRange>, kMaxMoreSurfaces + 1> seen{};
   for (int32_t k = 0; k < count; ++k) {
     const TColourBy& colourBy = *surfaces[k].colourBy;
     int32_t bar = 0;
-    while (bar < bars.count && !SameBar(*bars.bars[bar].colourBy, colourBy)) ++bar;
-    if (bar == bars.count) bars.bars[bars.count++].colourBy = &colourBy;
+    while (bar < bars.count && !ShareABar(bars.bars[bar].colourBy, colourBy)) ++bar;
+    if (bar == bars.count) bars.bars[bars.count++].colourBy = colourBy;
     barOf[k] = bar;
     JoinRange(values, surfaces[k].first, surfaces[k].end, seen[bar]);
   }
   for (int32_t bar = 0; bar < bars.count; ++bar) {
-    const std::optional<TValueRange>& given = bars.bars[bar].colourBy->Range;
+    const std::optional<TValueRange>& given = bars.bars[bar].colourBy.Range;
     bars.bars[bar].range = given ? *given : SpreadRange(seen[bar]);
   }
   for (int32_t k = 0; k < count; ++k) {
     const TColourBar& bar = bars.bars[barOf[k]];
-    MapValues(values, surfaces[k].first, surfaces[k].end, bar.colourBy->Map, bar.range, colours);
+    MapValues(values, surfaces[k].first, surfaces[k].end, bar.colourBy.Map, bar.range, colours);
   }
-  return bars;
 }

@@ -49,8 +49,10 @@ struct TColouredSurface {
 // The surfaces coloured by the same value through the same map, with the same given range,
 // share one bar and one range: the given one, or that of all their values together.
 inline constexpr int32_t kMaxDrawnColourBars = 4;
+bool ShareABar(const TColourBy& a, const TColourBy& b);
+// A bar keeps its own copy of what it shows, so that it outlives the scene it was made from.
 struct TColourBar {
-  const TColourBy* colourBy = nullptr;  // that of the first surface of the bar
+  TColourBy colourBy;  // that of the first surface of the bar
   TValueRange range;
 };
 struct TColourBars {
@@ -58,7 +60,8 @@ struct TColourBars {
   int32_t count = 0;
 };
 
-// The bars of the surfaces, in the order in which the surfaces come, and each quad's colour of
-// its value through its bar's map and range into colours.
-TColourBars ColourBarsOf(const TColouredSurface* surfaces, int32_t count, const double* values,
-                         TRGB* colours);
+// The bars of the surfaces, in the order in which the surfaces come, into `bars`, and each
+// quad's colour of its value through its bar's map and range into colours. The bars' texts are
+// copied into the room they had, so that bars of no longer texts than before take no memory.
+void ColourBarsOf(const TColouredSurface* surfaces, int32_t count, const double* values,
+                  TRGB* colours, TColourBars& bars);

@@ -11,7 +11,9 @@
 #include "base/decimal.h"
 #include "base/fp_fault.h"
 #include "base/x87.h"
+#include "render/colour_bar.h"
 #include "render/shadow_floor.h"
+#include "render/text.h"
 #include "run/picture_defaults.h"
 #include "run/plotter.h"
 
@@ -39,6 +41,12 @@ constexpr int kMostShortDigits = 15;
 // A decimal that rounds to the wrong side of a limit is moved outwards by a unit in its last
 // place; this many moves cover the rounding of the text and of the limit's 40 bits.
 constexpr int kMostOutwardSteps = 3;
+// The axes' numbers and names beyond their ticks take about this many label sizes: a gap, a
+// number of a few digits, a gap and a name.
+constexpr long double kAxesLabelRoom = 3;
+// The title is drawn from half its size below the top edge, about its size high, with a gap
+// below it.
+constexpr long double kTitleRoom = 2;
 
 class TBoxBuilder {
  public:
@@ -72,6 +80,25 @@ TPictureBox Union(const TPictureBox& a, const TPictureBox& b) {
           std::max(a.MaxV, b.MaxV)};
 }
 
+long double InnerShareU(const TFitShares& shares) {
+  return 1 - shares.left - shares.right;
+}
+long double InnerShareV(const TFitShares& shares) {
+  return 1 - shares.bottom - shares.top;
+}
+
+// The box grown by the projections of the points of the axes' reach that the camera shows.
+void AddAxesReach(const TCamera& camera, const TSurfaceQuad* quads, int32_t count, TAxesKind axes,
+                  TPictureBox& box) {
+  const std::optional<TBounds> bounds = BoundsOf(quads, count);
+  const std::optional<TAxesBox> axesBox = bounds ? NiceBox(*bounds) : std::nullopt;
+  if (!axesBox) return;
+  for (const TVector3& point : AxesReach(*axesBox, axes)) {
+    double u, v;
+    if (camera.TryProjectToPicture(point, u, v)) box = Union(box, {u, u, v, v});
+  }
+}
+
 // Along one axis: the whole extent where it is at most `longest`, else `longest` of it centred
 // on it, moved as far as needed to hold the surface's extent (which is at most `longest`).
 std::pair<double, double> SpanAtMost(double surfaceMin, double surfaceMax, double wholeMin,
@@ -89,6 +116,13 @@ struct TWindow {
   long double x1, x2, y1, y2;
 };
 
+// The part of the window that the shares leave for the surfaces.
+TWindow InnerWindow(const TWindow& w, const TFitShares& shares) {
+  const long double width = w.x2 - w.x1, height = w.y2 - w.y1;
+  return {w.x1 + shares.left * width, w.x2 - shares.right * width, w.y1 + shares.bottom * height,
+          w.y2 - shares.top * height};
+}
+
 long double TopStepAtOrBelow(long double y) {
   return std::floor(y * kTopLimitSteps) / kTopLimitSteps;
 }
@@ -99,24 +133,29 @@ long double NearestTopStep(long double y) {
   return std::round(y * kTopLimitSteps) / kTopLimitSteps;
 }
 
-// The window of at least the given height that holds the box with the margins, its top limit a
-// step of EditY2: the top nearest to the centred one among those that hold the box, or, when
-// no step lies between them, the next step above with the window made just high enough for
-// the bottom margin.
-TWindow PlaceWindow(const TPictureBox& box, long double height, long double aspect) {
+// The window of at least the given height whose inner window holds the box with the margins of
+// its extent, its top limit a step of EditY2: the top nearest to the one that centres the inner
+// window on the box among those that hold it, or, when no step lies between them, the next step
+// above with the window made just high enough for the bottom margin. The inner window is
+// centred on the box across.
+TWindow PlaceWindow(const TPictureBox& box, long double height, long double aspect,
+                    const TFitShares& shares) {
   const long double minV = box.MinV, maxV = box.MaxV;
-  const long double lowestTop = maxV + kFitMargin * height;
-  const long double highestTop = minV + (1 - kFitMargin) * height;
-  long double top = NearestTopStep((minV + maxV + height) / 2);
+  const long double innerV = InnerShareV(shares);
+  const long double lowestTop = maxV + shares.top * height + kFitMargin * (innerV * height);
+  const long double belowTop = 1 - shares.bottom - kFitMargin * innerV;
+  const long double highestTop = minV + belowTop * height;
+  long double top = NearestTopStep((minV + maxV + (1 - shares.bottom + shares.top) * height) / 2);
   if (top < lowestTop) top = TopStepAtOrAbove(lowestTop);
   if (top > highestTop) top = TopStepAtOrBelow(highestTop);
   if (top < lowestTop) {
     top = TopStepAtOrAbove(highestTop);
-    height = (top - minV) / (1 - kFitMargin);
+    height = (top - minV) / belowTop;
   }
   const long double centreU = (static_cast<long double>(box.MinU) + box.MaxU) / 2;
-  const long double halfWidth = CheckedDivide(height, aspect) / 2;
-  return {centreU - halfWidth, centreU + halfWidth, top - height, top};
+  const long double width = CheckedDivide(height, aspect);
+  return {centreU - width * (1 + shares.left - shares.right) / 2,
+          centreU + width * (1 - shares.left + shares.right) / 2, top - height, top};
 }
 
 // The window the run reads from the panel's texts.
@@ -132,10 +171,13 @@ bool HoldsWithMargin(long double low, long double high, double min, double max,
   return high > low && min >= low + inner && max <= high - inner;
 }
 
-// Whether the window read back holds the box with the margins of the window as it was placed.
-bool HoldsWithMargins(const TWindow& window, const TPictureBox& box, const TWindow& placed) {
-  return HoldsWithMargin(window.x1, window.x2, box.MinU, box.MaxU, placed.x2 - placed.x1) &&
-         HoldsWithMargin(window.y1, window.y2, box.MinV, box.MaxV, placed.y2 - placed.y1);
+// Whether the inner window of the window read back holds the box with the margins of the inner
+// window as it was placed.
+bool HoldsWithMargins(const TWindow& window, const TPictureBox& box, const TWindow& placed,
+                      const TFitShares& shares) {
+  const TWindow inner = InnerWindow(window, shares), placedInner = InnerWindow(placed, shares);
+  return HoldsWithMargin(inner.x1, inner.x2, box.MinU, box.MaxU, placedInner.x2 - placedInner.x1) &&
+         HoldsWithMargin(inner.y1, inner.y2, box.MinV, box.MaxV, placedInner.y2 - placedInner.y1);
 }
 
 // The way a limit is rounded so that the window only grows.
@@ -202,7 +244,8 @@ std::string ShortestOutwardText(long double value, TOutwards way, long double al
 // limits may move by half a pixel each; the bottom one takes the fewest digits, up to a pixel
 // lower, with which the top still holds the box. Whether the window read back holds the box.
 bool WriteShortLimits(TPlotter& plotter, const TWindow& placed, const TPictureBox& box,
-                      TPanelModel& panel, int32_t clientWidth, int32_t clientHeight) {
+                      TPanelModel& panel, int32_t clientWidth, int32_t clientHeight,
+                      const TFitShares& shares) {
   const long double pixelWidth = (placed.x2 - placed.x1) / (clientWidth + kCanvasMargin);
   const long double pixelHeight = (placed.y2 - placed.y1) / (clientHeight + kCanvasMargin);
   panel.EditX1 = ShortestOutwardText(placed.x1, TOutwards::Down, pixelWidth / 2);
@@ -210,7 +253,7 @@ bool WriteShortLimits(TPlotter& plotter, const TWindow& placed, const TPictureBo
   const auto holdsWith = [&](std::string bottom) {
     panel.EditY1 = std::move(bottom);
     plotter.SetY2(panel, clientWidth, clientHeight);
-    return HoldsWithMargins(ReadWindow(panel), box, placed);
+    return HoldsWithMargins(ReadWindow(panel), box, placed, shares);
   };
   for (int digits = 1; digits <= kMostShortDigits; ++digits) {
     std::optional<std::string> bottom =
@@ -256,15 +299,46 @@ TPictureBox FramedBox(const TSurfaceAndShadow& boxes, long double aspect) {
   return {minU, maxU, minV, maxV};
 }
 
+TFitRoom FitRoomOf(const TScene& scene) {
+  TFitRoom room{.axes = scene.Annotations.axes, .title = !scene.Annotations.title.empty()};
+  if (!scene.ColourBars) return room;
+  const TPanelModel& panel = scene.Panel;
+  std::vector<const TColourBy*> bars;
+  const auto count = [&bars](bool visible, const TColourBy& colourBy) {
+    if (!visible || !colourBy.On()) return;
+    if (std::none_of(bars.begin(), bars.end(),
+                     [&](const TColourBy* bar) { return ShareABar(*bar, colourBy); }))
+      bars.push_back(&colourBy);
+  };
+  count(panel.SurfaceVisible, panel.SurfaceColourBy);
+  for (const TSurfaceTexts& surface : panel.MoreSurfaces) count(surface.Visible, surface.ColourBy);
+  room.colourBars = std::min(static_cast<int32_t>(bars.size()), kMaxDrawnColourBars);
+  return room;
+}
+
+TFitShares FitSharesOf(const TFitRoom& room, const TPictureSize& size) {
+  const TPixelScale scale = PixelScaleOf(size);
+  const long double width = size.CanvasWidth(), height = size.CanvasHeight();
+  const int32_t label = std::max(ScaledPixels(scale, kLabelPixels), 1);
+  const long double text = room.axes == TAxesKind::Off ? 0 : kAxesLabelRoom * label;
+  const long double bars =
+      room.colourBars > 0 ? width - LeftOfColourBars(size.CanvasWidth(), scale, room.colourBars)
+                          : 0;
+  const long double title =
+      room.title ? kTitleRoom * std::max(ScaledPixels(scale, kTitlePixels), 1) : 0;
+  return {text / width, (text + bars) / width, text / height, (text + title) / height};
+}
+
 void FitWindowToBox(TPlotter& plotter, const TPictureBox& box, TPanelModel& panel,
-                    int32_t clientWidth, int32_t clientHeight) {
+                    int32_t clientWidth, int32_t clientHeight, const TFitShares& shares) {
   const long double aspect = CheckedDivide(clientHeight, clientWidth);
   long double windowHeight =
-      std::max({Height(box) / kContentShare, aspect * Width(box) / kContentShare, kMinimumHeight});
+      std::max({Height(box) / (kContentShare * InnerShareV(shares)),
+                aspect * Width(box) / (kContentShare * InnerShareU(shares)), kMinimumHeight});
   long double growth = kFirstGrowth;
   for (int attempt = 1;; ++attempt) {
-    const TWindow placed = PlaceWindow(box, windowHeight, aspect);
-    if (WriteShortLimits(plotter, placed, box, panel, clientWidth, clientHeight) ||
+    const TWindow placed = PlaceWindow(box, windowHeight, aspect, shares);
+    if (WriteShortLimits(plotter, placed, box, panel, clientWidth, clientHeight, shares) ||
         attempt == kMaxAttempts) {
       return;
     }
@@ -274,15 +348,24 @@ void FitWindowToBox(TPlotter& plotter, const TPictureBox& box, TPanelModel& pane
 }
 
 bool FitPictureWindow(TPlotter& plotter, TPanelModel& panel, int32_t clientWidth,
-                      int32_t clientHeight, RunHost& host) {
+                      int32_t clientHeight, RunHost& host, const TFitRoom& room) {
   if (!plotter.SampleWithoutPicture(panel, host)) return false;
-  const std::optional<TSurfaceAndShadow> boxes = SurfaceAndShadowBoxes(
-      plotter.Draw3D.Camera, plotter.Quads.data(), plotter.QuadCount, plotter.Light().Point);
+  const TCamera& camera = plotter.Draw3D.Camera;
+  std::optional<TSurfaceAndShadow> boxes =
+      SurfaceAndShadowBoxes(camera, plotter.Quads.data(), plotter.QuadCount, plotter.Light().Point);
+  // The axes' lines are held as the surfaces are; their text takes the shares' room.
+  if (boxes && room.axes != TAxesKind::Off)
+    AddAxesReach(camera, plotter.Quads.data(), plotter.QuadCount, room.axes, boxes->Surface);
+  const TFitShares shares =
+      FitSharesOf(room, {clientWidth, clientHeight, plotter.PictureSize().Antialias});
   TPanelModel fitted = panel;
   try {
     if (boxes) {
-      const TPictureBox framed = FramedBox(*boxes, CheckedDivide(clientHeight, clientWidth));
-      FitWindowToBox(plotter, framed, fitted, clientWidth, clientHeight);
+      // The inner window's aspect.
+      const long double aspect =
+          CheckedDivide(clientHeight, clientWidth) * InnerShareV(shares) / InnerShareU(shares);
+      const TPictureBox framed = FramedBox(*boxes, aspect);
+      FitWindowToBox(plotter, framed, fitted, clientWidth, clientHeight, shares);
     } else {
       plotter.SetY2(fitted, clientWidth, clientHeight);
     }

@@ -10,6 +10,8 @@
 #include "render/camera.h"
 #include "render/quads.h"
 #include "run/panel_model.h"
+#include "run/picture_size.h"
+#include "run/scene.h"
 
 class TPlotter;
 
@@ -23,6 +25,26 @@ inline constexpr long double kLeastSurfaceShare = 2.0L / 3;
 struct TPictureBox {
   double MinU = 0.0, MaxU = 0.0, MinV = 0.0, MaxV = 0.0;
 };
+
+// What a picture shows besides the surfaces, which Fit leaves room for: the colour bars drawn at
+// the right edge, the axes with their numbers and names, and a title at the top.
+struct TFitRoom {
+  int32_t colourBars = 0;
+  TAxesKind axes = TAxesKind::Off;
+  bool title = false;
+};
+// The room the scene's picture takes: its drawn bars, where it shows them, its axes and title.
+TFitRoom FitRoomOf(const TScene& scene);
+
+// The shares of the window's width (left, right) and height (bottom, top) kept free for what
+// else the picture shows; the surfaces are fitted into the rest, the inner window, with the
+// margins of its own extent.
+struct TFitShares {
+  long double left = 0, right = 0, bottom = 0, top = 0;
+};
+// The room in shares of a picture of the size: the bars' strip, the label gap before it, room
+// of a few label sizes for the axes' numbers and names on every side, and room for the title.
+TFitShares FitSharesOf(const TFitRoom& room, const TPictureSize& size);
 
 // The boxes of the picture coordinates of every corner of quads[0 .. count - 1] as the painting
 // projects it, and of each corner's shadow on the floor as the shadow pass projects it; a point
@@ -43,8 +65,9 @@ std::optional<TSurfaceAndShadow> SurfaceAndShadowBoxes(const TCamera& camera,
 // the box is centred on surface and shadow together, as far as it still holds the surface.
 TPictureBox FramedBox(const TSurfaceAndShadow& boxes, long double aspect);
 
-// Writes into EditX1, EditX2 and EditY1 the limits of the window that holds the box with
-// kFitMargin along the tighter axis and centred along the other, once SetY2 has written the top
+// Writes into EditX1, EditX2 and EditY1 the limits of the window whose inner window (the shares
+// left free) holds the box with kFitMargin of its extent along the tighter axis and centred along
+// the other, once SetY2 has written the top
 // limit for a view window's client area of the given size into EditY2. Each limit is written
 // with the fewest significant digits that keep every edge within a pixel of the picture of
 // where it belongs, rounded outwards, so that the window only grows: the left and right limits
@@ -53,12 +76,13 @@ TPictureBox FramedBox(const TSurfaceAndShadow& boxes, long double aspect);
 // a hundredth wider. A box without extent gets a window 0.02 high. Raises the faults of SetY2
 // and of limits beyond the range of limits.
 void FitWindowToBox(TPlotter& plotter, const TPictureBox& box, TPanelModel& panel,
-                    int32_t clientWidth, int32_t clientHeight);
+                    int32_t clientWidth, int32_t clientHeight, const TFitShares& shares = {});
 
 // Fit on the panel's texts: samples the surface as Start would and fits the window to the
-// framed box of it and its shadow. The canvas, the gauge, the view window and everything the
-// next run reads stay as they were; where no corner of the surface can be projected the limits
-// stay too (EditY2 is written anew). False, with the panel as it was, when an error has been
-// shown through the host (the errors of a run) or a run is in progress.
+// framed box of it and its shadow, and of the axes where the room has them, leaving the room's
+// shares free at the plotter's antialias factor. The canvas, the gauge, the view window and
+// everything the next run reads stay as they were; where no corner of the surface can be projected
+// the limits stay too (EditY2 is written anew). False, with the panel as it was, when an error has
+// been shown through the host (the errors of a run) or a run is in progress.
 bool FitPictureWindow(TPlotter& plotter, TPanelModel& panel, int32_t clientWidth,
-                      int32_t clientHeight, RunHost& host);
+                      int32_t clientHeight, RunHost& host, const TFitRoom& room = {});

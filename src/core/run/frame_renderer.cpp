@@ -141,11 +141,9 @@ TScene FrameScene(const TScene& scene, const TAnimation& animation, int32_t fram
   return frameScene;
 }
 
-TFrameRenderer::TFrameRenderer(int32_t threadCount, int32_t mostFrames) {
-  const int32_t threads =
-      threadCount > 0
-          ? threadCount
-          : std::max<int32_t>(1, static_cast<int32_t>(std::thread::hardware_concurrency()));
+TFrameRenderer::TFrameRenderer(int32_t threadCount, int32_t mostFrames)
+    : takerPool_(threadCount, TPoolStart::OnDemand) {
+  const int32_t threads = takerPool_.ThreadCount();
   const int32_t plotters = std::clamp(mostFrames, 1, threads);
   for (int32_t i = 0; i < plotters; ++i) {
     // The threads left over go to the first plotters' runs.
@@ -155,6 +153,11 @@ TFrameRenderer::TFrameRenderer(int32_t threadCount, int32_t mostFrames) {
 }
 
 TFrameRenderer::~TFrameRenderer() = default;
+
+const TBandRunner& TFrameRenderer::TakerBands() {
+  takerPool_.Start();
+  return takerPool_;
+}
 
 std::optional<std::string> TFrameRenderer::SetPictureSize(const TScene& scene) {
   for (const auto& plotter : plotters_) {

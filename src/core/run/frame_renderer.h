@@ -15,6 +15,7 @@
 #include "render/picture_writer.h"
 #include "run/animation_plan.h"
 #include "run/scene.h"
+#include "run/thread_pool.h"
 
 class TPlotter;
 
@@ -55,8 +56,14 @@ class TFrameRenderer {
 
   int32_t PlotterCount() const { return static_cast<int32_t>(plotters_.size()); }
 
+  // Threads for the work the caller does with the frames it takes, such as compressing their
+  // files while the next frames are drawn: as many as the plotters' threads in all, started at
+  // the first call.
+  const TBandRunner& TakerBands();
+
  private:
   std::vector<std::unique_ptr<TPlotter>> plotters_;
+  TThreadPool takerPool_;
 };
 
 // The scene of frame k: its panel's moving texts set, and the top limit by the aspect rule for

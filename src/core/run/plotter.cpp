@@ -1,6 +1,7 @@
 #include "run/plotter.h"
 
 #include <algorithm>
+#include <limits>
 #include <new>
 
 #include "base/decimal.h"
@@ -433,7 +434,7 @@ TPlotter::TFormulaTexts TPlotter::ReadParameters(const TPanelModel& panel) {
   surfaceNumber_ = 0;
   moreColours_ = {};
   colouredCount_ = 0;
-  colourBars_ = {};
+  colourBars_.count = 0;  // the bars keep the room of their texts for the next run's
   if (!panel.MoreSurfaces.empty()) {
     surfaceLabel_ = SurfaceLabel(1, panel.SurfaceName);
     surfaceNumber_ = 1;
@@ -652,8 +653,8 @@ bool TPlotter::ReportValueError(std::string_view message, RunHost& host) {
 }
 
 void TPlotter::ColourByValues(RunHost& host) {
-  colourBars_ =
-      ColourBarsOf(coloured_.data(), colouredCount_, quadValues_.data(), valueColours_.data());
+  ColourBarsOf(coloured_.data(), colouredCount_, quadValues_.data(), valueColours_.data(),
+               colourBars_);
   if (colouredCount_ == 0) return;
   const TScene& scene = ColourSource();
   const TPanelModel& panel = scene.Panel;
@@ -672,19 +673,27 @@ void TPlotter::DrawColourBars() {
   if (!ColourSource().ColourBars) return;
   TCanvas& canvas = Draw3D.Canvas;
   const TPixelScale scale = PixelScale();
-  const int32_t drawn = std::min(colourBars_.count, kMaxDrawnColourBars);
+  const int32_t drawn = DrawnColourBars();
   for (int32_t k = 0; k < drawn; ++k) {
     const TColourBar& bar = colourBars_.bars[k];
     DrawColourBar(canvas, ColourBarPlace(canvas.Width(), canvas.Height(), scale, k, drawn), scale,
-                  bar.colourBy->Map, bar.range, BarTicks(bar.range), bar.colourBy->Value,
+                  bar.colourBy.Map, bar.range, BarTicks(bar.range), bar.colourBy.Value,
                   font_.get());
   }
 }
 
-TPixelScale TPlotter::PixelScale() const {
+int32_t TPlotter::DrawnColourBars() const {
+  return ColourSource().ColourBars ? std::min(colourBars_.count, kMaxDrawnColourBars) : 0;
+}
+
+TPixelScale PixelScaleOf(const TPictureSize& size) {
   // The pixel-sized steps follow the width: the top-limit rule keeps the pixels square, so with
   // the same limits the picture is the default one enlarged by the ratio of the widths.
-  return {pictureSize_.Antialias * pictureSize_.ClientWidth, kClientWidth};
+  return {size.Antialias * size.ClientWidth, kClientWidth};
+}
+
+TPixelScale TPlotter::PixelScale() const {
+  return PixelScaleOf(pictureSize_);
 }
 
 TRunError TPlotter::OfSurface(TRunError error) const {
@@ -725,13 +734,15 @@ void TPlotter::PaintSurface(RunHost& host) {
   const TScene& scene = ColourSource();
   const TSurfaceColours::TPair first = TSurfaceColours::PaintedSides(
       scene.RightColor, scene.WrongColor, scene.Panel.SurfaceSwapSides);
+  // The strokes' store is kept from run to run, so that a repeat run allocates nothing for them.
+  std::vector<TKeyedStroke>& strokes = crossStrokes_;
+  strokes.clear();
+  if (CrossAmongQuads()) {
+    TAnnotationPainter painter = AnnotationPainter();
+    painter.strokes = &strokes;
+    DrawCrossAxes(painter, *axesBox_, annotations_.names);
+  }
   if (paintMode_.IsPlain()) {
-    std::vector<TKeyedStroke> strokes;
-    if (CrossAmongQuads()) {
-      TAnnotationPainter painter = AnnotationPainter();
-      painter.strokes = &strokes;
-      DrawCrossAxes(painter, *axesBox_, annotations_.names);
-    }
     SortAndPaintQuads(Draw3D, Quads.data(), QuadCount, first.right, first.wrong, host, Pool,
                       {cornerPixels_.data(), paintOrder_.data(), sortedQuads_.data(),
                        quadColours_.data(), rowSpans_.data(), orderedPixels_.data()},
@@ -748,7 +759,7 @@ void TPlotter::PaintSurface(RunHost& host) {
                               cornerNormals_.data(),
                               {normalPoints_.data(), normalTable_.data(), quadCapacity_},
                               &depth_},
-                             moreColours_, lines);
+                             moreColours_, lines, strokes);
   }
   // The sorted records become the store, as if they had been sorted in place.
   Quads.swap(sortedQuads_);
@@ -756,20 +767,26 @@ void TPlotter::PaintSurface(RunHost& host) {
 
 TAnnotationPainter TPlotter::AnnotationPainter() {
   // Sizes as in the default picture, enlarged with it as the shadow's blur is.
-  const TPixelScale scale{pictureSize_.Antialias * pictureSize_.ClientWidth, kClientWidth};
+  const TPixelScale scale = PixelScale();
   constexpr int32_t kLineWidth = 1;
+  const int32_t bars = DrawnColourBars();
+  const int32_t labelPixels = std::max(ScaledPixels(scale, kLabelPixels), 1);
+  const double textRight = bars > 0 ? LeftOfColourBars(Draw3D.Canvas.Width(), scale, bars)
+                                    : std::numeric_limits<double>::infinity();
   return {.canvas = Draw3D.Canvas,
           .camera = Draw3D.Camera,
           .font = *font_,
           .lineWidth = std::max(ScaledPixels(scale, kLineWidth), 1),
-          .labelPixels = std::max(ScaledPixels(scale, kLabelPixels), 1),
+          .labelPixels = labelPixels,
           .titlePixels = std::max(ScaledPixels(scale, kTitlePixels), 1),
           .haloPixels = std::max(ScaledPixels(scale, kHaloPixels), 1),
-          .depth = paintMode_.depth == TDepthMode::Exact ? &depth_ : nullptr};
+          .depth = paintMode_.depth == TDepthMode::Exact ? &depth_ : nullptr,
+          .textRight = textRight};
 }
 
 bool TPlotter::CrossAmongQuads() const {
-  return axesBox_ && annotations_.axes == TAxesKind::Cross && paintMode_.IsPlain();
+  return axesBox_ && annotations_.axes == TAxesKind::Cross &&
+         paintMode_.depth == TDepthMode::PainterOrder;
 }
 
 void TPlotter::DrawAnnotationsBehind() {

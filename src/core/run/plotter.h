@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/reserved_store.h"
 #include "base/run_host.h"
@@ -40,6 +41,9 @@ struct TCarryOver {
 // The most quads the stores of one plotter grow to: every surface of a scene at its finest grid.
 inline constexpr int32_t kMostQuads =
     static_cast<int32_t>(kMaxSurfaces) * kMaxSegmentCount * kMaxSegmentCount;
+
+// The scale of the pixel-sized lengths of the default picture in a picture of the size.
+TPixelScale PixelScaleOf(const TPictureSize& size);
 
 class TPlotter {
  public:
@@ -102,8 +106,8 @@ class TPlotter {
   // when the memory cannot be had, and the stores as they were.
   [[nodiscard]] std::optional<std::string> ReserveQuads(int64_t quads);
   // The colour bars of the surfaces that the last run coloured by a value, all of them, of which
-  // it drew the first kMaxDrawnColourBars where its scene shows them. Each points into the
-  // scene of that run, which must still live when they are read.
+  // it drew the first kMaxDrawnColourBars where its scene shows them. They are the plotter's
+  // own: the scene of that run may have changed or gone since.
   const TColourBars& ColourBars() const { return colourBars_; }
   // Where the quads of each surface after the first end in Quads, as the last run sampled them.
   const TSurfaceColours& SurfaceRanges() const { return moreColours_; }
@@ -162,8 +166,8 @@ class TPlotter {
   // The axes' parts that the surfaces hide, over the floor: the box's back edges in painter's
   // order (nothing with exact depth, which tests every line against the surfaces instead).
   void DrawAnnotationsBehind();
-  // Sorts the stored quads by distance and paints them, farthest first; in flat painter's order
-  // the cross's lines among them.
+  // Sorts the stored quads by distance and paints them, farthest first; in painter's order the
+  // cross's lines among them.
   void PaintSurface(RunHost& host);
   // The rest of the axes, their numbers and names, and the title, over the surfaces.
   void DrawAnnotationsInFront();
@@ -189,6 +193,8 @@ class TPlotter {
   bool SampleValueFormula(const std::string& formula, int32_t first, int32_t count, RunHost& host);
   bool ReportValueError(std::string_view message, RunHost& host);
   std::optional<std::string> TakeValueStores(int32_t capacity);
+  // The colour bars the run draws: none where its scene leaves them out.
+  int32_t DrawnColourBars() const;
   // The scale of the pixel-sized lengths of the default picture in this one's canvas.
   TPixelScale PixelScale() const;
   // The error with the surface it comes from named, in a scene of several surfaces.
@@ -204,7 +210,7 @@ class TPlotter {
   // when it cannot be had, which has been shown.
   bool UseFont(const TScene& scene, RunHost& host);
   TAnnotationPainter AnnotationPainter();
-  // Whether the cross's lines are painted among the quads, in flat painter's order.
+  // Whether the cross's lines are painted among the quads, in painter's order.
   bool CrossAmongQuads() const;
   void TakeModeStores(int32_t capacity);
   // The quads the visible surfaces of the panel need, by their segment boxes as a run reads them.
@@ -244,6 +250,7 @@ class TPlotter {
   std::array<TColouredSurface, kMaxSurfaces> coloured_{};
   int32_t colouredCount_ = 0;
   TColourBars colourBars_;
+  std::vector<TKeyedStroke> crossStrokes_;
   TGridLines gridLines_;
   TAnnotations annotations_;
   std::unique_ptr<TFont> font_;      // the file's, once a scene asks for text

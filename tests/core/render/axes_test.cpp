@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
+#include <string>
 #include <tuple>
+
+#include "font_support.h"
 
 namespace {
 
@@ -73,6 +77,49 @@ TEST(AxesBox, TicksTheEdgesFacingTheEyeFromEveryOctant) {
     }
   }
   EXPECT_EQ(octants.size(), 8u);
+}
+
+// The rightmost column of the canvas that is not white; -1 where there is none.
+int32_t RightmostInk(const TCanvas& canvas) {
+  int32_t rightmost = -1;
+  for (int32_t y = 0; y < canvas.Height(); ++y)
+    for (int32_t x = rightmost + 1; x < canvas.Width(); ++x)
+      if (!(canvas.GetPixel({x, y}) == kWhite)) rightmost = x;
+  return rightmost;
+}
+
+// Numbers and names that would reach past the column where the colour bars begin are moved left
+// of it, halo and all, and are still written; without the limit the same box's reach past it.
+TEST(AxesBox, TextKeepsLeftOfTheColumnGiven) {
+  const std::unique_ptr<TFont> font = LoadDefaultFont();
+  ASSERT_NE(font, nullptr);
+  TAxesBox box;
+  box.low = {-5, -5, -2};
+  box.high = {5, 5, 2};
+  for (int32_t axis = 0; axis < 3; ++axis) {
+    const double low = axis == 2 ? -2 : -5, high = -low;
+    box.ticks[axis] = NiceTicks(low, high);
+  }
+  const TCamera camera = CameraAt(30, 25);
+  const auto rightmostText = [&](double textRight) {
+    TCanvas canvas;
+    canvas.SetSize(505, 355);
+    // The lines are drawn elsewhere: what is not white is text.
+    DrawBoxFront({.canvas = canvas,
+                  .camera = camera,
+                  .font = *font,
+                  .textRight = textRight,
+                  .linesElsewhere = true},
+                 box, {"x", "y", "z"});
+    return RightmostInk(canvas);
+  };
+  const int32_t free = rightmostText(std::numeric_limits<double>::infinity());
+  ASSERT_GT(free, 100);
+  for (const double textRight : {free - 30.0, free - 80.5}) {
+    const int32_t kept = rightmostText(textRight);
+    EXPECT_GE(kept, textRight - 12) << textRight;
+    EXPECT_LT(kept, textRight) << textRight;
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "case_name.h"
+#include "font_support.h"
 #include "render/colour_bar.h"
 #include "render/colour_maps.h"
 #include "render/text.h"
@@ -113,11 +114,8 @@ TEST(BarTicks, AreTheNiceTicksInsideTheRange) {
 // The labels go right of the tick marks and above the frame, never over the bar, and stay
 // inside the canvas also for the rightmost bar with long numbers.
 TEST(ColourBarLabels, StandClearOfTheBarAndInsideTheCanvas) {
-  const TFontLookup lookup = FindDefaultFont();
-  ASSERT_TRUE(lookup.file) << lookup.error;
-  std::string error;
-  const std::unique_ptr<TFont> font = TFont::Load(*lookup.file, error);
-  ASSERT_NE(font, nullptr) << error;
+  const std::unique_ptr<TFont> font = LoadDefaultFont();
+  ASSERT_NE(font, nullptr);
   for (const TPixelScale scale : {TPixelScale{1, 1}, TPixelScale{4, 1}}) {
     TCanvas plain, labelled;
     for (TCanvas* canvas : {&plain, &labelled})

@@ -6,17 +6,15 @@
 #include <string>
 
 #include "canvas_support.h"
+#include "font_support.h"
 
 namespace {
 
 class TextTest : public testing::Test {
  protected:
   void SetUp() override {
-    const TFontLookup lookup = FindDefaultFont();
-    ASSERT_TRUE(lookup.file) << lookup.error;
-    std::string error;
-    font = TFont::Load(*lookup.file, error);
-    ASSERT_NE(font, nullptr) << error;
+    font = LoadDefaultFont();
+    ASSERT_NE(font, nullptr);
   }
   std::unique_ptr<TFont> font;
 };

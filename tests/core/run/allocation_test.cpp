@@ -71,19 +71,23 @@ TEST_F(RunTest, StoresGrownForSeveralSurfacesServeTheNextRunWithoutAllocating) {
 }
 
 // Text is shaped and rendered on the first run that draws it; a second run of the same scene
-// finds its glyphs kept and allocates nothing, for the axes, the title and the bars' labels.
-TEST(RunAllocations, ASecondRunWithABoxATitleAndBarLabelsAllocatesNothing) {
-  TQuietRunHost silent;
-  TPlotter plotter;
-  TScene scene;
-  scene.Annotations.axes = TAxesKind::Box;
-  scene.Annotations.title = "Ein Titel, größer: z = sin(r)";
-  scene.Panel.SurfaceColourBy.Value = "z";
-  scene.ColourBars = true;
-  plotter.Plocha(scene, silent);
-  ASSERT_EQ(silent.error(), "");
-  EXPECT_EQ(AllocationsDuring([&] { plotter.Plocha(scene, silent); }), 0);
-  EXPECT_EQ(silent.error(), "");
+// finds its glyphs kept and allocates nothing, for the axes, the title and the bars' labels. The
+// cross, painted among the quads as strokes, keeps its strokes' store too.
+TEST(RunAllocations, ASecondRunWithAxesATitleAndBarLabelsAllocatesNothing) {
+  for (const TAxesKind axes : {TAxesKind::Box, TAxesKind::Cross}) {
+    SCOPED_TRACE(static_cast<int>(axes));
+    TQuietRunHost silent;
+    TPlotter plotter;
+    TScene scene;
+    scene.Annotations.axes = axes;
+    scene.Annotations.title = "Ein Titel, größer: z = sin(r)";
+    scene.Panel.SurfaceColourBy.Value = "z";
+    scene.ColourBars = true;
+    plotter.Plocha(scene, silent);
+    ASSERT_EQ(silent.error(), "");
+    EXPECT_EQ(AllocationsDuring([&] { plotter.Plocha(scene, silent); }), 0);
+    EXPECT_EQ(silent.error(), "");
+  }
 }
 
 // Stores that the memory limits do not allow are refused with the total, and the stores stay.

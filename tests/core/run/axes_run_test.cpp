@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "recording_host.h"
@@ -101,16 +102,18 @@ TEST_F(AxesDepth, HidesTheCrossBelowThePlane) {
 }
 
 // In painter's order the cross's pieces are painted among the quads by their distance from the
-// eye: the plane covers the z axis below it, and the part above it is painted over the plane. The
-// picture is the same on one thread as on several.
-TEST(AxesInPaintersOrder, TheCrossIsHiddenBelowThePlaneOnAnyThreads) {
+// eye, flat or smooth: the plane covers the z axis below it, and the part above it is painted over
+// the plane. The picture is the same on one thread as on several.
+class AxesInPaintersOrder : public testing::TestWithParam<TShading> {};
+
+TEST_P(AxesInPaintersOrder, TheCrossIsHiddenBelowThePlaneOnAnyThreads) {
   std::vector<std::vector<uint8_t>> pictures;
   for (const int32_t threads : {1, 3}) {
     SCOPED_TRACE(threads);
     TPlotter plotter(threads);
     TRecordingHost host;
     TScene scene = PlaneScene(TAxesKind::Cross);
-    scene.Paint.depth = TDepthMode::PainterOrder;
+    scene.Paint = {TDepthMode::PainterOrder, GetParam()};
     plotter.Plocha(scene, host);
     ASSERT_TRUE(host.Errors().empty());
     ASSERT_GT(plotter.Draw3D.Camera.Eye.z, 1);
@@ -123,6 +126,12 @@ TEST(AxesInPaintersOrder, TheCrossIsHiddenBelowThePlaneOnAnyThreads) {
   }
   EXPECT_TRUE(pictures[0] == pictures[1]);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shading, AxesInPaintersOrder,
+                         testing::Values(TShading::Flat, TShading::Smooth),
+                         [](const testing::TestParamInfo<TShading>& info) {
+                           return std::string(NameOfMode(kShadingNames, info.param));
+                         });
 
 TEST_F(AxesDepth, AFontThatCannotBeReadEndsTheRunWithItsName) {
   TScene scene = PlaneScene(TAxesKind::Off);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "allocation_counter.h"
@@ -108,16 +109,19 @@ TEST(ColourBy, SurfacesOfOneValueAndMapShareABarOverAllTheirValues) {
   TRecordingHost host;
   const TColourBy byZ = By("z");
   const TColourBy byZInMagma = By("z", TColourMap::Magma);
-  // The bars point into the scene, which outlives the reading of them.
-  const TScene scene = SceneOfPlanes({LiftedPlane("r", byZ), LiftedPlane("r+2", byZInMagma),
-                                      LiftedPlane("r+1", byZ), LiftedPlane("r+5", {})});
-  plotter.Plocha(scene, host);
+  auto scene =
+      std::make_unique<TScene>(SceneOfPlanes({LiftedPlane("r", byZ), LiftedPlane("r+2", byZInMagma),
+                                              LiftedPlane("r+1", byZ), LiftedPlane("r+5", {})}));
+  plotter.Plocha(*scene, host);
   ASSERT_TRUE(host.Errors().empty());
+  // The bars are the plotter's own: they read the same once the scene is gone.
+  scene.reset();
   const TColourBars& bars = plotter.ColourBars();
   ASSERT_EQ(bars.count, 2);
-  EXPECT_EQ(bars.bars[0].colourBy->Map, TColourMap::Viridis);
+  EXPECT_EQ(bars.bars[0].colourBy.Value, "z");
+  EXPECT_EQ(bars.bars[0].colourBy.Map, TColourMap::Viridis);
   EXPECT_EQ(bars.bars[0].range, (TValueRange{0.125, 1.875}));
-  EXPECT_EQ(bars.bars[1].colourBy->Map, TColourMap::Magma);
+  EXPECT_EQ(bars.bars[1].colourBy.Map, TColourMap::Magma);
   EXPECT_EQ(bars.bars[1].range, (TValueRange{2.125, 2.875}));
   EXPECT_TRUE(host.warnings.empty());
 }

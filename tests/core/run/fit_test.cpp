@@ -10,8 +10,11 @@
 #include "base/decimal.h"
 #include "base/fp_fault.h"
 #include "case_name.h"
+#include "render/axes.h"
+#include "render/colour_bar.h"
 #include "render/shadow_floor.h"
 #include "run/picture_size.h"
+#include "run/plotter.h"
 #include "run_fixture.h"
 #include "scene_of.h"
 
@@ -404,5 +407,88 @@ INSTANTIATE_TEST_SUITE_P(
                     FitErrorCase{"OverflowInAFormula", &TPanelModel::EditRovX, "exp(1000)"},
                     FitErrorCase{"NoSegments", &TPanelModel::EditSegm, "0"}),
     CaseName<FitErrorCase>);
+
+struct FitRoomCase {
+  const char* name;
+  TFitRoom room;
+  int32_t antialias = 1;
+};
+std::ostream& operator<<(std::ostream& out, const FitRoomCase& c) {
+  return out << c.name;
+}
+
+class FitRoomTest : public FitTest, public testing::WithParamInterface<FitRoomCase> {};
+
+// The surface and the axes' lines lie inside the inner window with its margins, left of the
+// colour bars and clear of the room of the axes' text and the title; together they still span
+// two thirds of the inner window along its tighter axis.
+TEST_P(FitRoomTest, TheSurfaceAndTheAxesKeepOutOfTheRoom) {
+  const FitRoomCase& c = GetParam();
+  const TPictureSize size{kClientWidth, kClientHeight, c.antialias};
+  ASSERT_EQ(plotter->SetPictureSize(size), std::nullopt);
+  ASSERT_TRUE(FitPictureWindow(*plotter, panel, kClientWidth, kClientHeight, host, c.room))
+      << host.Errors()[0];
+  const TFitShares shares = FitSharesOf(c.room, size);
+  std::vector<TPicturePoint> points = PicturePoints(false);
+  const std::optional<TBounds> bounds = BoundsOf(plotter->Quads.data(), plotter->QuadCount);
+  ASSERT_TRUE(bounds);
+  const TCamera& camera = plotter->Draw3D.Camera;
+  for (const TVector3& point : AxesReach(*NiceBox(*bounds), c.room.axes)) {
+    TPicturePoint picture;
+    ASSERT_TRUE(camera.TryProjectToPicture(point, picture.u, picture.v));
+    points.push_back(picture);
+  }
+  const TWindowLimits window = WindowOf(panel);
+  const double width = kClientWidth + kCanvasMargin, height = kClientHeight + kCanvasMargin;
+  const double innerWidth = (1 - shares.left - shares.right) * width;
+  const double innerHeight = (1 - shares.bottom - shares.top) * height;
+  const TPixelBox box = PixelBoxOf(points, window, width, height);
+  EXPECT_GE(box.left, shares.left * width + kFitMargin * innerWidth - kPixelSlack);
+  EXPECT_LE(box.right, (1 - shares.right) * width - kFitMargin * innerWidth + kPixelSlack);
+  EXPECT_GE(box.bottom, shares.bottom * height + kFitMargin * innerHeight - kPixelSlack);
+  EXPECT_LE(box.top, (1 - shares.top) * height - kFitMargin * innerHeight + kPixelSlack);
+  if (c.room.colourBars > 0) {
+    const double barsLeft =
+        LeftOfColourBars(size.CanvasWidth(), PixelScaleOf(size), c.room.colourBars) / c.antialias;
+    EXPECT_LT(box.right, barsLeft);
+  }
+  EXPECT_GE(std::max(box.Width() / innerWidth, box.Height() / innerHeight),
+            kLeastSurfaceShare * (1 - 2 * kFitMargin) - kPixelSlack / innerHeight);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rooms, FitRoomTest,
+    testing::Values(FitRoomCase{"OneColourBar", {.colourBars = 1}},
+                    FitRoomCase{"FourColourBarsFiner", {.colourBars = 4}, 2},
+                    FitRoomCase{"Box", {.axes = TAxesKind::Box}},
+                    FitRoomCase{"Cross", {.axes = TAxesKind::Cross}},
+                    FitRoomCase{"BoxBarsAndTitle",
+                                {.colourBars = 2, .axes = TAxesKind::Box, .title = true}}),
+    CaseName<FitRoomCase>);
+
+// The bars are those the picture draws: one for surfaces of the same value and map, none for a
+// hidden surface, at most those drawn, and none where the scene leaves them out.
+TEST(FitRoom, CountsTheBarsThePictureDraws) {
+  TScene scene;
+  scene.Annotations.title = "a title";
+  scene.Panel.SurfaceColourBy.Value = "z";
+  TSurfaceTexts same, hidden;
+  same.ColourBy.Value = "z";
+  hidden.ColourBy.Value = "x";
+  hidden.Visible = false;
+  scene.Panel.MoreSurfaces = {same, hidden};
+  EXPECT_EQ(FitRoomOf(scene).colourBars, 1);
+  EXPECT_TRUE(FitRoomOf(scene).title);
+  for (const TColourMap map : {TColourMap::Magma, TColourMap::Gray, TColourMap::Plasma,
+                               TColourMap::Inferno, TColourMap::Cividis}) {
+    TSurfaceTexts other;
+    other.ColourBy.Value = "z";
+    other.ColourBy.Map = map;
+    scene.Panel.MoreSurfaces.push_back(other);
+  }
+  EXPECT_EQ(FitRoomOf(scene).colourBars, kMaxDrawnColourBars);
+  scene.ColourBars = false;
+  EXPECT_EQ(FitRoomOf(scene).colourBars, 0);
+}
 
 }  // namespace
