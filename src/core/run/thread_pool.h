@@ -3,8 +3,8 @@
 // a hand-off must cost microseconds: a worker out of bands spins on pause instructions for
 // 20 us, within which the next set usually comes, and then sleeps on a futex, never calling
 // sched_yield, which costs tens of microseconds on a busy machine. By measurement
-// (bench/bench_pool.cpp, 15 threads, medians): a set of empty bands takes about 14 us, 30 us
-// once the workers sleep, against 140 to 250 us for a pool that wakes them through a condition
+// (bench/bench_pool.cpp, 15 threads, medians): a set of empty bands takes 11 to 18 us, 23 to 30
+// us once the workers sleep, against 130 to 250 us for a pool that wakes them through a condition
 // variable. oneTBB's arena, used before, hands out a set in 4 us while its workers spin, but
 // they spin on sched_yield: the default picture made about 1600 calls of it and spent 31 ms
 // of system time, where this pool makes none and spends 16 ms, in the same wall time.
