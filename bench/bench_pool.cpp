@@ -1,6 +1,7 @@
-// What handing out one set of bands costs: the run's pool (oneTBB's arena) against the plainest
-// pool of std::jthread of our own, whose workers wait on a condition variable. The run hands out
-// a few dozen sets of bands per picture, each band of some microseconds to a millisecond.
+// What handing out one set of bands costs: the run's pool against the plainest pool of
+// std::jthread, whose workers wait on a condition variable. The run hands out a few dozen sets
+// of bands per picture, each band of some microseconds to a millisecond, with some work of the
+// calling thread between sets: the second argument, after which the run's workers may sleep.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -85,14 +86,25 @@ int32_t Threads() {
   return static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
+// The time of one set, without the calling thread's work between sets.
+template <typename Pool, typename Task>
+void HandOutSets(benchmark::State& state, Pool& pool, const Task& task) {
+  const std::chrono::microseconds between(state.range(1));
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    pool.ForEachBand(Threads(), task);
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    if (between.count() > 0) Spin(between);
+  }
+}
+
 void BM_RunPool(benchmark::State& state) {
   static TThreadPool pool;
   const std::chrono::microseconds work(state.range(0));
-  for (auto _ : state) {
-    pool.ForEachBand(pool.ThreadCount(), [&](int32_t) {
-      if (work.count() > 0) Spin(work);
-    });
-  }
+  HandOutSets(state, pool, [&](int32_t) {
+    if (work.count() > 0) Spin(work);
+  });
 }
 
 void BM_JthreadPool(benchmark::State& state) {
@@ -101,11 +113,17 @@ void BM_JthreadPool(benchmark::State& state) {
   const std::function<void(int32_t)> task = [&](int32_t) {
     if (work.count() > 0) Spin(work);
   };
-  for (auto _ : state) pool.ForEachBand(Threads(), task);
+  HandOutSets(state, pool, task);
 }
 
-BENCHMARK(BM_RunPool)->Arg(0)->Arg(20)->Arg(200)->UseRealTime();
-BENCHMARK(BM_JthreadPool)->Arg(0)->Arg(20)->Arg(200)->UseRealTime();
+// Bands of 0, 20 and 200 us, the sets one after another or 200 us apart.
+void SetsOfBands(benchmark::internal::Benchmark* benchmark) {
+  benchmark->ArgsProduct({{0, 20, 200}, {0, 200}})->ArgNames({"band_us", "apart_us"});
+  benchmark->UseManualTime();
+}
+
+BENCHMARK(BM_RunPool)->Apply(SetsOfBands);
+BENCHMARK(BM_JthreadPool)->Apply(SetsOfBands);
 
 }  // namespace
 

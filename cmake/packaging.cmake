@@ -22,7 +22,7 @@ set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
-# The libraries the programs link (Qt, oneTBB, zlib, the C++ runtime) are found by
+# The libraries the programs link (Qt, zlib, the C++ runtime) are found by
 # dpkg-shlibdeps, so that the package asks for the versions the build used.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The font of titles and labels is a file the programs open, not a library they link. The Python

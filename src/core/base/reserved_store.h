@@ -3,6 +3,7 @@
 // pages a run writes are ever touched and a small grid costs little more than its own records.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <memory>
@@ -20,6 +21,10 @@ enum class TStoreStart {
 // so that std::free releases it; none for a count of 0. Throws std::bad_alloc when the system
 // has no room.
 void* ReserveStoreBytes(size_t count, size_t size, TStoreStart start);
+
+// Asks for the memory of [records, records + bytes) that fills whole huge pages to be mapped in
+// them where the system offers them; records is where ReserveStoreBytes placed a store.
+void AdviseHugePages(void* records, size_t bytes);
 
 template <typename T>
 class TReservedStore {
@@ -46,6 +51,15 @@ class TReservedStore {
   void swap(TReservedStore& other) noexcept {
     records_.swap(other.records_);
     std::swap(size_, other.size_);
+    std::swap(advised_, other.advised_);
+  }
+
+  // For a run about to write the first `count` records, where they fill huge pages.
+  void AdviseHugePagesFor(size_t count) {
+    const size_t bytes = std::min(count, size_) * sizeof(T);
+    if (bytes <= advised_) return;
+    AdviseHugePages(records_.get(), bytes);
+    advised_ = bytes;
   }
 
  private:
@@ -54,4 +68,5 @@ class TReservedStore {
   };
   std::unique_ptr<T[], TFree> records_;
   size_t size_;
+  size_t advised_ = 0;  // the bytes AdviseHugePagesFor has asked for
 };

@@ -332,7 +332,22 @@ bool TPlotter::ReserveQuadsFor(const TPanelModel& panel, RunHost& host) {
   const std::optional<std::string> refusal = ReserveQuads(quads);
   if (refusal) host.showErrorDetails(PlainRunError(*refusal));
   StartPoolWhenWorthIt(quads);
+  if (!refusal) AdviseHugePagesFor(quads);
   return !refusal;
+}
+
+// The stores a run writes as far as its quads.
+void TPlotter::AdviseHugePagesFor(int64_t quads) {
+  const auto records = static_cast<size_t>(quads);
+  Quads.AdviseHugePagesFor(records);
+  sortedQuads_.AdviseHugePagesFor(records);
+  cornerPixels_.AdviseHugePagesFor(4 * records);
+  orderedPixels_.AdviseHugePagesFor(4 * records);
+  rowSpans_.AdviseHugePagesFor(records);
+  paintOrder_.AdviseHugePagesFor(records);
+  depthVertices_.AdviseHugePagesFor(4 * records);
+  orderedVertices_.AdviseHugePagesFor(4 * records);
+  cornerNormals_.AdviseHugePagesFor(4 * records);
 }
 
 // By measurement, the workers take about as long to start as one thread takes to draw a floor

@@ -217,6 +217,7 @@ class TPlotter {
   int64_t QuadsNeeded(const TPanelModel& panel);
   bool ReserveQuadsFor(const TPanelModel& panel, RunHost& host);
   void StartPoolWhenWorthIt(int64_t quads);
+  void AdviseHugePagesFor(int64_t quads);
 
   bool running_ = false;
   int32_t quadCapacity_ = kQuadStoreSize;

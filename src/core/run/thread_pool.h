@@ -1,9 +1,15 @@
-// The run's worker threads: one pool for the program's life, on oneTBB's task arena. oneTBB was
-// chosen over a pool of std::jthread of our own by measurement (bench/bench_pool.cpp): its
-// workers spin briefly before they sleep, so handing out a set of bands costs about 7 us
-// instead of about 95 us for a pool that wakes its threads through a condition variable, and
-// a run hands out a few dozen sets. Starting the workers costs more than a small picture: a
-// program that makes one picture may leave them unstarted until its work is worth them.
+// The run's worker threads: one pool for the plotter's life, of std::jthread of our own. A run
+// hands out a few dozen sets of bands per picture, many of them shorter than a millisecond, so
+// a hand-off must cost microseconds: a worker out of bands spins on pause instructions for
+// 20 us, within which the next set usually comes, and then sleeps on a futex, never calling
+// sched_yield, which costs tens of microseconds on a busy machine. By measurement
+// (bench/bench_pool.cpp, 15 threads, medians): a set of empty bands takes 11 to 18 us, 23 to 30
+// us once the workers sleep, against 130 to 250 us for a pool that wakes them through a condition
+// variable. oneTBB's arena, used before, hands out a set in 4 us while its workers spin, but
+// they spin on sched_yield: the default picture made about 1600 calls of it and spent 31 ms
+// of system time, where this pool makes none and spends 16 ms, in the same wall time.
+// Starting the workers costs more than a small picture: a program that makes one picture may
+// leave them unstarted until its work is worth them.
 #pragma once
 
 #include <cstdint>
@@ -33,9 +39,7 @@ class TThreadPool final : public TBandRunner {
   void RunBands(int32_t bandCount, TBandCall call) const override;
 
  private:
-  void JoinEveryWorker();
-
-  struct TArena;  // the oneTBB arena, whose header stays out of this one
+  struct TWorkers;
   int32_t threadCount_;
-  std::unique_ptr<TArena> arena_;
+  std::unique_ptr<TWorkers> workers_;
 };

@@ -106,8 +106,7 @@ TEST(QuadStores, StoresBeyondTheMemoryLimitsAreRefusedAndTheOldOnesKept) {
   EXPECT_EQ(plotter.ReserveQuads(kQuadStoreSize), std::nullopt) << "what the stores hold";
 }
 
-// The run's threads keep their own records, which oneTBB allocates through operator new the
-// first time each worker joins the pool: the pool has them join once when it is made.
+// The pool's workers are made with it; handing them bands takes no memory.
 TEST(RunAllocations, AWholeRunOnAnyNumberOfThreadsAllocatesNothing) {
   TQuietRunHost silent;
   const TScene scene;

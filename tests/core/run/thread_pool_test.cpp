@@ -89,6 +89,7 @@ TEST(ThreadPoolTest, APoolStartedOnDemandRunsOnTheCallerUntilItStarts) {
   EXPECT_GT(elsewhere, 0);
 }
 
+// And the pool hands out the next set whole.
 TEST(ThreadPoolTest, AnExceptionOfABandReachesTheCaller) {
   TThreadPool pool(4);
   EXPECT_THROW(pool.ForEachBand(16,
@@ -96,6 +97,41 @@ TEST(ThreadPoolTest, AnExceptionOfABandReachesTheCaller) {
                                   if (band == 7) throw std::runtime_error("band 7");
                                 }),
                std::runtime_error);
+  std::atomic<int32_t> calls{0};
+  pool.ForEachBand(16, [&](int32_t) { ++calls; });
+  EXPECT_EQ(calls, 16);
+}
+
+// Sets of every size one after another, some after a pause long enough for the workers to
+// sleep: a worker that wakes late must not run a band of a set that has ended, nor one twice.
+TEST(ThreadPoolTest, EverySetOfManyRunsEachOfItsBandsOnce) {
+  TThreadPool pool(6);
+  std::vector<std::atomic<int32_t>> calls(70000);
+  for (int32_t set = 0; set < 600; ++set) {
+    const int32_t bands = set == 0 ? static_cast<int32_t>(calls.size()) : 1 + set % 23;
+    pool.ForEachBand(bands, [&](int32_t band) { calls[band].fetch_add(1); });
+    for (int32_t band = 0; band < bands; ++band) {
+      ASSERT_EQ(calls[band].exchange(0), 1) << "set " << set << ", band " << band;
+    }
+    if (set % 50 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+// A band that hands out bands of its own, and a second thread that hands out bands while the
+// workers are busy, each get every band done.
+TEST(ThreadPoolTest, SetsWithinABandAndFromTwoThreadsAtOnceFinish) {
+  TThreadPool pool(4);
+  std::atomic<int32_t> inner{0};
+  pool.ForEachBand(8, [&](int32_t) { pool.ForEachBand(5, [&](int32_t) { ++inner; }); });
+  EXPECT_EQ(inner, 40);
+  std::atomic<int32_t> calls{0};
+  const auto handOut = [&] {
+    for (int32_t set = 0; set < 200; ++set) pool.ForEachBand(7, [&](int32_t) { ++calls; });
+  };
+  std::thread other(handOut);
+  handOut();
+  other.join();
+  EXPECT_EQ(calls, 2 * 200 * 7);
 }
 
 }  // namespace
