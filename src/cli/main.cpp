@@ -159,11 +159,14 @@ int RenderAnimation(const TRenderOptions& options) {
 }
 
 int RenderStill(const TRenderOptions& options) {
-  // Every store is taken before the run; memory the process cannot have is told, not fatal. One
-  // picture starts the threads only when its work is worth their start.
+  // Every store is taken before the run; memory the process cannot have is told, not fatal. A
+  // picture's threads start beside the stores and the sampling, and take bands once they are up.
+  const bool paints =
+      !options.OutputPath.empty() || (options.MeshPath.empty() && options.SaveScenePath.empty());
   std::unique_ptr<TPlotter> stores;
   try {
-    stores = std::make_unique<TPlotter>(options.ThreadCount, TPoolStart::OnDemand);
+    stores = std::make_unique<TPlotter>(options.ThreadCount,
+                                        paints ? TPoolStart::InBackground : TPoolStart::OnDemand);
   } catch (const std::bad_alloc&) {
     PrintError(std::string(kNotEnoughMemoryForStores));
     return kExitRunError;
@@ -191,8 +194,6 @@ int RenderStill(const TRenderOptions& options) {
     }
   }
   // A mesh or a scene alone needs no picture.
-  const bool paints =
-      !options.OutputPath.empty() || (options.MeshPath.empty() && options.SaveScenePath.empty());
   if (paints) {
     plotter.Plocha(SceneOfOptions(options, panel), host);
     if (!host.error().empty()) {

@@ -190,25 +190,41 @@ struct TThreadPool::TWorkers {
 TThreadPool::TThreadPool(int32_t threadCount, TPoolStart start)
     : threadCount_(ThreadsFor(threadCount)) {
   if (start == TPoolStart::Now) Start();
+  if (start == TPoolStart::InBackground) StartInBackground();
 }
 
 TThreadPool::~TThreadPool() = default;
 
-void TThreadPool::Start() {
-  if (threadCount_ == 1 || workers_ != nullptr) return;
+bool TThreadPool::StartRequested() {
+  if (threadCount_ == 1 || startRequested_) return false;
+  startRequested_ = true;
+  return true;
+}
+
+void TThreadPool::StartWorkers() {
   workers_ = std::make_unique<TWorkers>(threadCount_ - 1);
+  running_.store(workers_.get(), std::memory_order_release);
+}
+
+void TThreadPool::Start() {
+  if (StartRequested()) StartWorkers();
+}
+
+void TThreadPool::StartInBackground() {
+  if (StartRequested()) starter_ = std::jthread([this] { StartWorkers(); });
 }
 
 // A set of bands handed out while the workers are busy with another, from a band of their own
 // or from a second calling thread, runs in order on its caller.
 void TThreadPool::RunBands(int32_t bandCount, TBandCall call) const {
-  if (workers_ == nullptr || !workers_->TryTake()) {
+  TWorkers* const workers = running_.load(std::memory_order_acquire);
+  if (workers == nullptr || !workers->TryTake()) {
     RunBandsInOrder(bandCount, call);
     return;
   }
   struct TRelease {
     TWorkers& workers;
     ~TRelease() { workers.Release(); }
-  } release{*workers_};
-  workers_->Run(bandCount, call);
+  } release{*workers};
+  workers->Run(bandCount, call);
 }

@@ -12,13 +12,16 @@
 // leave them unstarted until its work is worth them.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <thread>
 
 #include "base/band_runner.h"
 
-// When the workers start: at once, so that no run ever allocates for them, or at the first Start.
-enum class TPoolStart { Now, OnDemand };
+// When the workers start: at once, so that no run ever allocates for them; at once on a thread
+// of their own, while the caller goes on alone until they are up; or at the first Start.
+enum class TPoolStart { Now, InBackground, OnDemand };
 
 class TThreadPool final : public TBandRunner {
  public:
@@ -34,12 +37,21 @@ class TThreadPool final : public TBandRunner {
   // Starts the workers where they have not started, which allocates; until then every band runs
   // in order on the calling thread.
   void Start();
+  // Starts the workers on a thread of their own and returns at once: bands run in order on the
+  // calling thread until every worker is up, so that a small picture never waits for them.
+  void StartInBackground();
 
  protected:
   void RunBands(int32_t bandCount, TBandCall call) const override;
 
  private:
   struct TWorkers;
+  bool StartRequested();
+  void StartWorkers();
+
   int32_t threadCount_;
+  bool startRequested_ = false;
   std::unique_ptr<TWorkers> workers_;
+  std::atomic<TWorkers*> running_{nullptr};  // the workers, once every one of them has started
+  std::jthread starter_;                     // last, so that it is joined before the rest goes
 };

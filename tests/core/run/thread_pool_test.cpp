@@ -89,6 +89,29 @@ TEST(ThreadPoolTest, APoolStartedOnDemandRunsOnTheCallerUntilItStarts) {
   EXPECT_GT(elsewhere, 0);
 }
 
+// A pool started in the background hands out every band exactly once while its workers come
+// up, and its workers take bands once they are.
+TEST(ThreadPoolTest, APoolStartedInTheBackgroundRunsEveryBandWhileItsWorkersComeUp) {
+  { TThreadPool goneBeforeItsWorkers(4, TPoolStart::InBackground); }
+  TThreadPool pool(4, TPoolStart::InBackground);
+  EXPECT_EQ(pool.ThreadCount(), 4);
+  const std::thread::id caller = std::this_thread::get_id();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  bool elsewhere = false;
+  while (!elsewhere && std::chrono::steady_clock::now() < end) {
+    std::vector<std::atomic<int32_t>> runs(64);
+    std::atomic<bool> seenElsewhere{false};
+    pool.ForEachBand(64, [&](int32_t band) {
+      ++runs[static_cast<size_t>(band)];
+      if (std::this_thread::get_id() != caller) seenElsewhere = true;
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    });
+    for (const auto& count : runs) ASSERT_EQ(count.load(), 1);
+    elsewhere = seenElsewhere;
+  }
+  EXPECT_TRUE(elsewhere) << "no worker took a band";
+}
+
 // And the pool hands out the next set whole.
 TEST(ThreadPoolTest, AnExceptionOfABandReachesTheCaller) {
   TThreadPool pool(4);
