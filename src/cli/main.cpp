@@ -158,20 +158,17 @@ int RenderAnimation(const TRenderOptions& options) {
   return 0;
 }
 
-int RenderStill(const TRenderOptions& options) {
-  // Every store is taken before the run; memory the process cannot have is told, not fatal. A
-  // picture's threads start beside the stores and the sampling, and take bands once they are up.
-  const bool paints =
-      !options.OutputPath.empty() || (options.MeshPath.empty() && options.SaveScenePath.empty());
-  std::unique_ptr<TPlotter> stores;
-  try {
-    stores = std::make_unique<TPlotter>(options.ThreadCount,
-                                        paints ? TPoolStart::InBackground : TPoolStart::OnDemand);
-  } catch (const std::bad_alloc&) {
-    PrintError(std::string(kNotEnoughMemoryForStores));
-    return kExitRunError;
-  }
-  TPlotter& plotter = *stores;
+// The process ends soon after its picture, and the system takes back the stores and ends the
+// workers at once, where freeing store after store and joining thread after thread would make
+// the exit of a small picture take as long as its floor. Kept where a leak checker sees it.
+TPlotter* plotterLeftToTheSystem = nullptr;
+
+void LeaveToTheSystem(std::unique_ptr<TPlotter> plotter) {
+  delete plotterLeftToTheSystem;
+  plotterLeftToTheSystem = plotter.release();
+}
+
+int RenderStillWith(TPlotter& plotter, const TRenderOptions& options, bool paints) {
   if (const auto error =
           plotter.SetPictureSize({options.ClientWidth, options.ClientHeight, options.Antialias})) {
     PrintError(*error);
@@ -223,6 +220,24 @@ int RenderStill(const TRenderOptions& options) {
   // samples none.
   if (paints || !options.MeshPath.empty()) std::printf("%d quads sampled\n", plotter.QuadCount);
   return 0;
+}
+
+int RenderStill(const TRenderOptions& options) {
+  // Every store is taken before the run; memory the process cannot have is told, not fatal. A
+  // picture's threads start beside the stores and the sampling, and take bands once they are up.
+  const bool paints =
+      !options.OutputPath.empty() || (options.MeshPath.empty() && options.SaveScenePath.empty());
+  std::unique_ptr<TPlotter> stores;
+  try {
+    stores = std::make_unique<TPlotter>(options.ThreadCount,
+                                        paints ? TPoolStart::InBackground : TPoolStart::OnDemand);
+  } catch (const std::bad_alloc&) {
+    PrintError(std::string(kNotEnoughMemoryForStores));
+    return kExitRunError;
+  }
+  const int exitCode = RenderStillWith(*stores, options, paints);
+  LeaveToTheSystem(std::move(stores));
+  return exitCode;
 }
 
 // An animation writes its frames, then its scene, which holds the top limit a still has.
