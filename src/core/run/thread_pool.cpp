@@ -62,9 +62,13 @@ constexpr size_t kCacheLine = 64;
 // late, after its set has ended and another has begun, claims a band of the set it finds, and
 // reads that set's task only after the claim, while the set cannot end.
 struct TThreadPool::TWorkers {
-  explicit TWorkers(int32_t workerCount) {
+  explicit TWorkers(int32_t workerCount) : workerCount_(workerCount) {
     threads.reserve(static_cast<size_t>(workerCount));
-    for (int32_t i = 0; i < workerCount; ++i) threads.emplace_back([this] { Work(); });
+  }
+  // Sets may be handed out while the workers start: one that starts late takes bands of the set
+  // it finds, as a worker that wakes late does.
+  void StartThreads() {
+    for (int32_t i = 0; i < workerCount_; ++i) threads.emplace_back([this] { Work(); });
   }
   ~TWorkers() {
     stopping.store(true);
@@ -184,6 +188,7 @@ struct TThreadPool::TWorkers {
   std::atomic<bool> failed{false};
   std::exception_ptr failure;
   std::atomic_flag busy;
+  int32_t workerCount_;
   std::vector<std::jthread> threads;  // last, so that the workers start once all else is made
 };
 
@@ -195,36 +200,34 @@ TThreadPool::TThreadPool(int32_t threadCount, TPoolStart start)
 
 TThreadPool::~TThreadPool() = default;
 
-bool TThreadPool::StartRequested() {
-  if (threadCount_ == 1 || startRequested_) return false;
-  startRequested_ = true;
-  return true;
-}
-
-void TThreadPool::StartWorkers() {
-  workers_ = std::make_unique<TWorkers>(threadCount_ - 1);
-  running_.store(workers_.get(), std::memory_order_release);
+bool TThreadPool::StartsWorkers() const {
+  return threadCount_ != 1 && workers_ == nullptr;
 }
 
 void TThreadPool::Start() {
-  if (StartRequested()) StartWorkers();
+  if (!StartsWorkers()) return;
+  workers_ = std::make_unique<TWorkers>(threadCount_ - 1);
+  workers_->StartThreads();
 }
 
+// The caller hands out its sets through the workers at once and does their bands itself until
+// the first workers are up; each worker takes bands from the moment it starts.
 void TThreadPool::StartInBackground() {
-  if (StartRequested()) starter_ = std::jthread([this] { StartWorkers(); });
+  if (!StartsWorkers()) return;
+  workers_ = std::make_unique<TWorkers>(threadCount_ - 1);
+  starter_ = std::jthread([workers = workers_.get()] { workers->StartThreads(); });
 }
 
 // A set of bands handed out while the workers are busy with another, from a band of their own
 // or from a second calling thread, runs in order on its caller.
 void TThreadPool::RunBands(int32_t bandCount, TBandCall call) const {
-  TWorkers* const workers = running_.load(std::memory_order_acquire);
-  if (workers == nullptr || !workers->TryTake()) {
+  if (workers_ == nullptr || !workers_->TryTake()) {
     RunBandsInOrder(bandCount, call);
     return;
   }
   struct TRelease {
     TWorkers& workers;
     ~TRelease() { workers.Release(); }
-  } release{*workers};
-  workers->Run(bandCount, call);
+  } release{*workers_};
+  workers_->Run(bandCount, call);
 }

@@ -9,10 +9,10 @@
 // they spin on sched_yield: the default picture made about 1600 calls of it and spent 31 ms
 // of system time, where this pool makes none and spends 16 ms, in the same wall time.
 // Starting the workers costs more than a small picture: a program that makes one picture may
-// leave them unstarted until its work is worth them.
+// leave them unstarted until its work is worth them, or start them on a thread of their own
+// while it reads its scene and takes its stores.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <thread>
@@ -37,8 +37,9 @@ class TThreadPool final : public TBandRunner {
   // Starts the workers where they have not started, which allocates; until then every band runs
   // in order on the calling thread.
   void Start();
-  // Starts the workers on a thread of their own and returns at once: bands run in order on the
-  // calling thread until every worker is up, so that a small picture never waits for them.
+  // Starts the workers on a thread of their own and returns at once: each takes bands as soon
+  // as it is up, and until the first is the calling thread runs them all, so that a small
+  // picture never waits for the workers.
   void StartInBackground();
 
  protected:
@@ -46,12 +47,9 @@ class TThreadPool final : public TBandRunner {
 
  private:
   struct TWorkers;
-  bool StartRequested();
-  void StartWorkers();
+  bool StartsWorkers() const;
 
   int32_t threadCount_;
-  bool startRequested_ = false;
   std::unique_ptr<TWorkers> workers_;
-  std::atomic<TWorkers*> running_{nullptr};  // the workers, once every one of them has started
-  std::jthread starter_;                     // last, so that it is joined before the rest goes
+  std::jthread starter_;  // last, so that it is joined before the rest goes
 };
