@@ -22,6 +22,7 @@
 // definition itself: a few pixels in a million of random views, none of the default picture.
 #include "render/floor_tiling.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -284,6 +285,10 @@ struct TPixelCellLanes {
   return cells;
 }
 
+// The tiling's column table covers a full-HD canvas in one stretch (96 KB on the stack), so
+// that the picture's rows are shared out to the threads once, not once for every 512 columns.
+constexpr int32_t kTilingColumns = 2048;
+
 typedef int32_t TTileLanes __attribute__((vector_size(4 * kLanes)));
 
 // 1/20 as a double lies above it by less than 2^-57.
@@ -319,7 +324,7 @@ PENUMBRIX_WIDE_VECTORS void TileRows(TCanvas& canvas, const TCamera& camera, int
   const double slope = FloorSlope(camera.Eye);
   const TVector3 eye = camera.Eye;
   const int32_t groups = (last - first + kLanes - 1) / kLanes;
-  std::array<int32_t, kTableColumns> tiles;
+  std::array<int32_t, kTilingColumns> tiles;
   for (int32_t i = begin; i < end; ++i) {
     const TFloorTerms row = RowTerms(camera, camera.RowToWorld(i));
     for (int32_t group = 0; group < groups; ++group) {
@@ -351,9 +356,10 @@ void TileFloor(TDraw3D& draw3d, const TRGB& rightColor, const TRGB& wrongColor, 
   const int32_t w = canvas.Width();
   const int32_t h = canvas.Height();
   const TRGB colours[2] = {wrongColor, rightColor};
-  ForColumnStretches(0, w, [&](int32_t first, int32_t last) {
+  for (int32_t first = 0; first < w; first += kTilingColumns) {
+    const int32_t last = std::min(w, first + kTilingColumns);
     // Columns in groups of kLanes; the lanes after the last column are computed and not used.
-    std::array<TFloorColumnLanes, kTableColumns / kLanes> columns{};
+    std::array<TFloorColumnLanes, kTilingColumns / kLanes> columns{};
     for (int32_t j = first; j < last; ++j) {
       SetLane(columns[(j - first) / kLanes], (j - first) % kLanes,
               ColumnTerms(camera, camera.ColToWorld(j)));
@@ -362,7 +368,7 @@ void TileFloor(TDraw3D& draw3d, const TRGB& rightColor, const TRGB& wrongColor, 
       TileRows(canvas, camera, begin, end, first, last, columns.data(), colours);
     };
     ForRowBands(bands, 0, h, tileRows);
-  });
+  }
   for (int32_t i = 0; i < h; ++i) SetProgress(host, 5, i, h, 95);
   if (w > 0 && h > 0) {
     double r, s;
