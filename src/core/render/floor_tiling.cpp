@@ -22,6 +22,9 @@
 // definition itself: a few pixels in a million of random views, none of the default picture.
 #include "render/floor_tiling.h"
 
+#include <immintrin.h>
+
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -284,6 +287,10 @@ struct TPixelCellLanes {
   return cells;
 }
 
+// The tiling's column table covers a full-HD canvas in one stretch (96 KB on the stack), so
+// that the picture's rows are shared out to the threads once, not once for every 512 columns.
+constexpr int32_t kTilingColumns = 2048;
+
 typedef int32_t TTileLanes __attribute__((vector_size(4 * kLanes)));
 
 // 1/20 as a double lies above it by less than 2^-57.
@@ -310,6 +317,29 @@ constexpr double kOneOverFloorRange = 1 / kFloorRange;
   return __builtin_convertvector(certain, TTileLanes) ? right & 1 : Broadcast<TTileLanes>(-1);
 }
 
+// The bytes of four neighbouring pixels for each way they take the two colours: pixel p has
+// colours[bit p of the index]. Four bytes follow that a store of 16 writes and its next
+// overwrites.
+static_assert(kLanes == 4);
+struct TFourPixels {
+  __m128i bytes;
+};
+
+std::array<TFourPixels, 16> FourPixelPatterns(const TRGB* colours) {
+  std::array<TFourPixels, 16> patterns;
+  for (int index = 0; index < 16; ++index) {
+    alignas(16) std::array<uint8_t, 16> bytes{};
+    for (int p = 0; p < kLanes; ++p) {
+      const TRGB& colour = colours[(index >> p) & 1];
+      bytes[3 * p] = colour.B;
+      bytes[3 * p + 1] = colour.G;
+      bytes[3 * p + 2] = colour.R;
+    }
+    patterns[index].bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes.data()));
+  }
+  return patterns;
+}
+
 // Rows begin .. end - 1 of the tiling, in the columns first .. last - 1 (first a multiple of
 // kLanes), whose lanes columns holds from first on; the numbers by value, so that they stay in
 // registers across the byte stores.
@@ -319,15 +349,16 @@ PENUMBRIX_WIDE_VECTORS void TileRows(TCanvas& canvas, const TCamera& camera, int
   const double slope = FloorSlope(camera.Eye);
   const TVector3 eye = camera.Eye;
   const int32_t groups = (last - first + kLanes - 1) / kLanes;
-  std::array<int32_t, kTableColumns> tiles;
+  const std::array<TFourPixels, 16> patterns = FourPixelPatterns(colours);
+  std::array<int32_t, kTilingColumns> tiles;
   for (int32_t i = begin; i < end; ++i) {
     const TFloorTerms row = RowTerms(camera, camera.RowToWorld(i));
     for (int32_t group = 0; group < groups; ++group) {
       StoreLanes(CertainFloorTiles(FloorCellIntervals(columns[group], row, eye, slope)),
                  &tiles[group * kLanes]);
     }
-    uint8_t* pixel = canvas.ScanLine(i) + 3 * first;
-    for (int32_t j = 0; j < last - first; ++j, pixel += 3) {
+    uint8_t* pixels = canvas.ScanLine(i) + 3 * first;
+    const auto paintOne = [&](int32_t j) {
       int tile = tiles[j];
       if (tile < 0) [[unlikely]] {
         double r, s;
@@ -335,10 +366,23 @@ PENUMBRIX_WIDE_VECTORS void TileRows(TCanvas& canvas, const TCamera& camera, int
       }
       // Chosen without a branch: far away the tiles change from pixel to pixel.
       const TRGB& colour = colours[tile];
-      pixel[0] = colour.B;
-      pixel[1] = colour.G;
-      pixel[2] = colour.R;
+      pixels[3 * j] = colour.B;
+      pixels[3 * j + 1] = colour.G;
+      pixels[3 * j + 2] = colour.R;
+    };
+    // A group of four decided pixels in one store of 16 bytes, whose last 4 the next group
+    // writes again; the last group keeps to the stretch's bytes.
+    int32_t j = 0;
+    for (; j + kLanes < last - first; j += kLanes) {
+      const __m128i group = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&tiles[j]));
+      if (_mm_movemask_ps(_mm_castsi128_ps(group)) != 0) [[unlikely]] {
+        for (int32_t k = j; k < j + kLanes; ++k) paintOne(k);
+        continue;
+      }
+      const int index = _mm_movemask_ps(_mm_castsi128_ps(_mm_slli_epi32(group, 31)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + 3 * j), patterns[index].bytes);
     }
+    for (; j < last - first; ++j) paintOne(j);
   }
 }
 
@@ -351,9 +395,10 @@ void TileFloor(TDraw3D& draw3d, const TRGB& rightColor, const TRGB& wrongColor, 
   const int32_t w = canvas.Width();
   const int32_t h = canvas.Height();
   const TRGB colours[2] = {wrongColor, rightColor};
-  ForColumnStretches(0, w, [&](int32_t first, int32_t last) {
+  for (int32_t first = 0; first < w; first += kTilingColumns) {
+    const int32_t last = std::min(w, first + kTilingColumns);
     // Columns in groups of kLanes; the lanes after the last column are computed and not used.
-    std::array<TFloorColumnLanes, kTableColumns / kLanes> columns{};
+    std::array<TFloorColumnLanes, kTilingColumns / kLanes> columns{};
     for (int32_t j = first; j < last; ++j) {
       SetLane(columns[(j - first) / kLanes], (j - first) % kLanes,
               ColumnTerms(camera, camera.ColToWorld(j)));
@@ -362,7 +407,7 @@ void TileFloor(TDraw3D& draw3d, const TRGB& rightColor, const TRGB& wrongColor, 
       TileRows(canvas, camera, begin, end, first, last, columns.data(), colours);
     };
     ForRowBands(bands, 0, h, tileRows);
-  });
+  }
   for (int32_t i = 0; i < h; ++i) SetProgress(host, 5, i, h, 95);
   if (w > 0 && h > 0) {
     double r, s;

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <span>
 
-#include "render/bands.h"
 #include "render/picture_writer.h"
 
 namespace {
@@ -125,28 +125,39 @@ struct TIdatBlock {
   bool failed = false;
 };
 
-// A raw deflate stream at the file's level, primed with the bytes before the block.
+// A raw deflate stream at the file's level. A thread keeps one for all its blocks: a reset
+// stream deflates as a new one does, without taking and zeroing its tables again.
 class TDeflater {
  public:
-  explicit TDeflater(std::span<const uint8_t> dictionary) {
+  TDeflater() {
     started_ = deflateInit2(&stream_, kCompressionLevel, Z_DEFLATED, kRawWindowBits, kMemoryLevel,
                             Z_DEFAULT_STRATEGY) == Z_OK;
-    ready_ = started_ && (dictionary.empty() ||
-                          deflateSetDictionary(&stream_, dictionary.data(),
-                                               static_cast<uInt>(dictionary.size())) == Z_OK);
   }
   ~TDeflater() {
     if (started_) deflateEnd(&stream_);
   }
   TDeflater(const TDeflater&) = delete;
   TDeflater& operator=(const TDeflater&) = delete;
-  bool Ready() const { return ready_; }
+  // A fresh stream primed with the bytes before the block; false when zlib refuses.
+  bool Restart(std::span<const uint8_t> dictionary) {
+    return started_ && deflateReset(&stream_) == Z_OK &&
+           (dictionary.empty() ||
+            deflateSetDictionary(&stream_, dictionary.data(),
+                                 static_cast<uInt>(dictionary.size())) == Z_OK);
+  }
   z_stream& Stream() { return stream_; }
 
  private:
   z_stream stream_{};
   bool started_ = false;
-  bool ready_ = false;
+};
+
+// What a thread reuses from block to block: its stream, the filtered rows and the deflated
+// bytes, so that only its first block touches new pages.
+struct TBlockWorkspace {
+  TDeflater deflater;
+  std::vector<uint8_t> filtered;
+  std::vector<uint8_t> deflated;
 };
 
 // Deflates `input` after what `chunk` holds, growing it as needed; the last block finishes the
@@ -171,31 +182,42 @@ bool DeflateInto(z_stream& stream, std::span<const uint8_t> input, bool last,
   return true;
 }
 
-void DeflateBlock(const TPixelRows& pixels, const TBlockLayout& layout, int32_t block,
-                  TIdatBlock& out) {
-  const int32_t first = block * layout.rowsPerBlock;
-  const int32_t end = std::min(layout.height, first + layout.rowsPerBlock);
+// The block's rows and the dictionary rows before it, filtered into the workspace; returns
+// how many of its bytes come before the block's own.
+size_t FilterBlockRows(const TPixelRows& pixels, const TBlockLayout& layout, int32_t first,
+                       int32_t end, std::vector<uint8_t>& filtered) {
   const int32_t dictionaryFirst = std::max(0, first - layout.dictionaryRows);
-  std::vector<uint8_t> filtered(static_cast<size_t>(end - dictionaryFirst) * layout.rowSize);
+  filtered.resize(static_cast<size_t>(end - dictionaryFirst) * layout.rowSize);
   for (int32_t row = dictionaryFirst; row < end; ++row) {
     FilterRowSub(pixels.bits + static_cast<size_t>(row) * static_cast<size_t>(pixels.stride),
                  pixels.width,
                  filtered.data() + static_cast<size_t>(row - dictionaryFirst) * layout.rowSize);
   }
-  const size_t before = static_cast<size_t>(first - dictionaryFirst) * layout.rowSize;
+  return static_cast<size_t>(first - dictionaryFirst) * layout.rowSize;
+}
+
+void DeflateBlock(const TPixelRows& pixels, const TBlockLayout& layout, int32_t block,
+                  TBlockWorkspace& workspace, TIdatBlock& out) {
+  const int32_t first = block * layout.rowsPerBlock;
+  const int32_t end = std::min(layout.height, first + layout.rowsPerBlock);
+  std::vector<uint8_t>& filtered = workspace.filtered;
+  const size_t before = FilterBlockRows(pixels, layout, first, end, filtered);
   const std::span<const uint8_t> own(filtered.data() + before, filtered.size() - before);
   const size_t dictionarySize = std::min(before, kWindowBytes);
-  TDeflater deflater({filtered.data() + before - dictionarySize, dictionarySize});
   const bool last = block == layout.blockCount - 1;
-  out.chunk.assign({0, 0, 0, 0, 'I', 'D', 'A', 'T'});
-  if (block == 0) out.chunk.insert(out.chunk.end(), {ZlibHeader() >> 8, ZlibHeader() & 0xFF});
-  out.failed = !deflater.Ready() || !DeflateInto(deflater.Stream(), own, last, out.chunk);
+  std::vector<uint8_t>& chunk = workspace.deflated;
+  chunk.assign({0, 0, 0, 0, 'I', 'D', 'A', 'T'});
+  if (block == 0) chunk.insert(chunk.end(), {ZlibHeader() >> 8, ZlibHeader() & 0xFF});
+  out.failed =
+      !workspace.deflater.Restart({filtered.data() + before - dictionarySize, dictionarySize}) ||
+      !DeflateInto(workspace.deflater.Stream(), own, last, chunk);
   if (out.failed) return;
   out.adler = adler32(adler32(0, nullptr, 0), own.data(), static_cast<uInt>(own.size()));
   out.filteredSize = own.size();
-  const size_t dataSize = out.chunk.size() - kChunkHead + (last ? kChecksumBytes : 0);
-  PutBigEndian(out.chunk.data(), static_cast<uint32_t>(dataSize));
-  if (!last) AppendBigEndian(out.chunk, ChunkCrc(out.chunk.data() + 4, out.chunk.size() - 4));
+  const size_t dataSize = chunk.size() - kChunkHead + (last ? kChecksumBytes : 0);
+  PutBigEndian(chunk.data(), static_cast<uint32_t>(dataSize));
+  if (!last) AppendBigEndian(chunk, ChunkCrc(chunk.data() + 4, chunk.size() - 4));
+  out.chunk.assign(chunk.begin(), chunk.end());
 }
 
 // The stream's checksum, of every block's filtered bytes in order, closes the last chunk.
@@ -221,9 +243,12 @@ std::optional<std::string> EncodePng(const TPixelRows& pixels, const TBandRunner
   if (pixels.height <= 0) return kNoHeightMessage;
   const TBlockLayout layout = LayoutOf(pixels);
   std::vector<TIdatBlock> blocks(static_cast<size_t>(layout.blockCount));
-  ForEachBandOf(bands, 0, layout.blockCount, 1, [&](int32_t begin, int32_t end) {
-    for (int32_t block = begin; block < end; ++block)
-      DeflateBlock(pixels, layout, block, blocks[static_cast<size_t>(block)]);
+  // Each thread takes the next block left, with its own workspace.
+  std::atomic<int32_t> next{0};
+  bands.ForEachBand(std::min(bands.ThreadCount(), layout.blockCount), [&](int32_t) {
+    TBlockWorkspace workspace;
+    for (int32_t block; (block = next.fetch_add(1, std::memory_order_relaxed)) < layout.blockCount;)
+      DeflateBlock(pixels, layout, block, workspace, blocks[static_cast<size_t>(block)]);
   });
   if (std::any_of(blocks.begin(), blocks.end(), [](const TIdatBlock& b) { return b.failed; }))
     return kNoMemoryMessage;

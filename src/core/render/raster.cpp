@@ -33,6 +33,45 @@ inline void Paint(uint8_t* pixel, TPixelBytes colour) {
   pixel[2] = colour.red;
 }
 
+// How many of the first k steps of the walk below also step along the minor axis: the
+// decision before step j + 1 is 2 minor (j + 1) - major - 2 major m_j, and it is positive
+// exactly while m_j stays below (2 minor j + major - 1) / (2 major) rounded down. In 64 bits:
+// 2 minor k reaches 2 * 30720^2 on the largest canvas.
+int32_t MinorStepsAfter(int32_t k, int32_t major, int32_t minor) {
+  if (k == 0) return 0;  // also for a walk of no steps at all
+  return static_cast<int32_t>((2 * int64_t{minor} * k + major - 1) / (2 * int64_t{major}));
+}
+
+// The first step k at which the minor steps reach m, for minor > 0: the least k with
+// 2 minor k + major - 1 >= 2 major m.
+int32_t FirstStepWithMinorSteps(int32_t m, int32_t major, int32_t minor) {
+  const int64_t needed = 2 * int64_t{major} * m - major + 1;
+  if (needed <= 0) return 0;
+  return static_cast<int32_t>((needed + 2 * int64_t{minor} - 1) / (2 * int64_t{minor}));
+}
+
+// The steps first .. last of a walk from row y0 (dy the row change to its end) whose rows lie
+// in rowBegin .. rowEnd - 1; first > last when none does.
+struct TStepRange {
+  int32_t first, last;
+};
+
+TStepRange StepsInRows(int32_t y0, int32_t dy, bool steep, int32_t major, int32_t minor,
+                       int32_t rowBegin, int32_t rowEnd) {
+  // Rows counted from y0 in the walk's direction.
+  const int32_t low = dy > 0 ? rowBegin - y0 : y0 - (rowEnd - 1);
+  const int32_t high = dy > 0 ? rowEnd - 1 - y0 : y0 - rowBegin;
+  const int32_t rowSteps = steep ? major : minor;
+  const int32_t lowRow = std::max(low, 0), highRow = std::min(high, rowSteps);
+  if (lowRow > highRow) return {1, 0};
+  // A horizontal walk stays on its row; a steep one takes one row a step.
+  if (rowSteps == 0) return {0, major};
+  if (steep) return {lowRow, highRow};
+  const int32_t last =
+      highRow == minor ? major : FirstStepWithMinorSteps(highRow + 1, major, minor) - 1;
+  return {FirstStepWithMinorSteps(lowRow, major, minor), last};
+}
+
 // The segment between two pixels that both lie on the canvas, by Bresenham's algorithm, traced
 // from its left end so that both directions give the same pixels. The classic nine cases
 // (vertical down and up, horizontal, the two diagonals, steep and shallow down and up) differ
@@ -58,10 +97,21 @@ void TraceSegment(uint8_t* bits, int32_t stride, TScreenPoint p1, TScreenPoint p
   const ptrdiff_t minorStep = steep ? 3 : rowStep;
 
   uint8_t* pixel = bits + static_cast<ptrdiff_t>(p1.Y) * stride + 3 * p1.X;
-  if (rows.Holds(pixel)) Paint(pixel, colour);
   // On a tie (decision 0) the minor coordinate stays.
   int32_t decision = 2 * minor - major;
-  for (int32_t k = major; k > 0; --k) {
+  int32_t steps = major;
+  if constexpr (!TRows::kMayRunOn) {
+    // A segment that runs on past the band is walked only over the band's rows: it starts
+    // from the step where it enters them, in the state the walk would have there.
+    const TStepRange range = StepsInRows(p1.Y, dy, steep, major, minor, rows.begin, rows.end);
+    if (range.first > range.last) return;
+    const int32_t minorSteps = MinorStepsAfter(range.first, major, minor);
+    pixel += range.first * majorStep + minorSteps * minorStep;
+    decision += 2 * minor * range.first - 2 * major * minorSteps;
+    steps = range.last - range.first;
+  }
+  if (rows.Holds(pixel)) Paint(pixel, colour);
+  for (int32_t k = steps; k > 0; --k) {
     const ptrdiff_t takeMinor = -static_cast<ptrdiff_t>(decision > 0);  // all ones or zero
     pixel += majorStep + (minorStep & takeMinor);
     decision += 2 * minor - (2 * major & static_cast<int32_t>(takeMinor));

@@ -608,9 +608,11 @@ std::optional<TRGB> ShadeFloor(TCanvas& canvas, const TShadeMap& shadeMap, int32
   // The last pixel is shaded last: nothing changes it before but its lighting.
   std::optional<TRGB> last;
   if (w > 0 && h > 0 && !lighting) last = canvas.GetPixel({w - 1, h - 1});
+  const bool repaints = repaintColumns != kShadeInOneBlock;
   for (int32_t first = 0; first < w;) {
     const int32_t end =
-        std::min(w, (first + repaintColumns - 1) / repaintColumns * repaintColumns + 1);
+        repaints ? std::min(w, (first + repaintColumns - 1) / repaintColumns * repaintColumns + 1)
+                 : w;
     const int32_t minRows = std::max(kMinRowsPerBand, kMinCompositePixels / (end - first));
     ForEachBandOf(bands, 0, h, BandSizeFor(bands, 0, h, 2, minRows),
                   [&](int32_t rowBegin, int32_t rowEnd) {
@@ -621,7 +623,7 @@ std::optional<TRGB> ShadeFloor(TCanvas& canvas, const TShadeMap& shadeMap, int32
                     rows(canvas, shadeMap, rowBegin, rowEnd, first, end);
                   });
     first = end;
-    if ((end - 1) % repaintColumns == 0) {
+    if (repaints && (end - 1) % repaintColumns == 0) {
       host.repaint();
       host.dispatchPendingEvents();
     }
@@ -910,8 +912,10 @@ namespace {
 std::optional<TRGB> LightAndShadeShownFloor(TCanvas& canvas, const TShadeMap& shadeMap,
                                             double lightAngle, int32_t repaintColumns,
                                             RunHost& host, const TBandRunner& bands) {
+  // Where nothing is shown before the end, the blocks between repaints would only be more
+  // parallel steps.
   if (!host.showsTheCanvasAsItGoes()) {
-    return LightAndShadeFloor(canvas, shadeMap, lightAngle, repaintColumns, host, bands);
+    return LightAndShadeFloor(canvas, shadeMap, lightAngle, kShadeInOneBlock, host, bands);
   }
   LightFloor(canvas, lightAngle, bands);
   return CompositeShade(canvas, shadeMap, repaintColumns, host, bands);

@@ -103,6 +103,9 @@ void BlurShadow(const TCanvas& canvas, const TShadeMap& shadeMap, int32_t radius
 // rows for small angles.
 void LightFloor(TCanvas& canvas, double lightAngle, const TBandRunner& bands,
                 TPixelRoad road = TPixelRoad::Wide);
+// As repaintColumns: every column in one block, shaded at once by bands of rows, and the
+// screen shown only at the end.
+inline constexpr int32_t kShadeInOneBlock = 0;
 // The compositing: every pixel scaled by its shade, column after column. The screen follows
 // every repaintColumns columns, and the user's clicks are let through there: the columns up to
 // each of those are shaded at once, by bands of rows. Returns the colour the last pixel had

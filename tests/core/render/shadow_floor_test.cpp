@@ -860,7 +860,7 @@ TEST(PixelRoads, TheWideRoadGivesThePlainRoadsBytes) {
     std::function<void(TStepInput&, TPixelRoad, const TBandRunner&)> run;
   };
   double lightAngle = 0;
-  int32_t repaintColumns = 1, radius = 1;
+  int32_t repaintColumns = 1, wideRepaintColumns = 1, radius = 1;
   const Step steps[] = {
       {"fading",
        [&](TStepInput& in, TPixelRoad road, const TBandRunner& bands) {
@@ -879,12 +879,13 @@ TEST(PixelRoads, TheWideRoadGivesThePlainRoadsBytes) {
        [&](TStepInput& in, TPixelRoad road, const TBandRunner& bands) {
          in.lastColour = CompositeShade(in.canvas, in.Map(), repaintColumns, host, bands, road);
        }},
-      // The pass lights each block just before it shades it; its twin lights all, then shades.
+      // The pass lights each block just before it shades it; its twin lights all, then shades
+      // in blocks of its own width, so that the blocks are seen to change nothing.
       {"lighting and compositing",
        [&](TStepInput& in, TPixelRoad road, const TBandRunner& bands) {
          if (road == TPixelRoad::Wide) {
            in.lastColour =
-               LightAndShadeFloor(in.canvas, in.Map(), lightAngle, repaintColumns, host, bands);
+               LightAndShadeFloor(in.canvas, in.Map(), lightAngle, wideRepaintColumns, host, bands);
          } else {
            LightFloor(in.canvas, lightAngle, bands, road);
            in.lastColour = CompositeShade(in.canvas, in.Map(), repaintColumns, host, bands, road);
@@ -909,6 +910,7 @@ TEST(PixelRoads, TheWideRoadGivesThePlainRoadsBytes) {
     if (everyProduct) UseEveryShadeAndByte(input.canvas, input.entries, input.mapColumns);
     lightAngle = nearBoundaries ? -7 : angle(random);
     repaintColumns = repaint(random);
+    wideRepaintColumns = trial % 3 == 2 ? kShadeInOneBlock : repaintColumns;
     radius = widestReach ? kMaxBlurRadius : std::array<int32_t, 5>{1, 2, 3, 5, 11}[reach(random)];
     for (const Step& step : steps) {
       TStepInput plain = input;
