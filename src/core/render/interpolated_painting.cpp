@@ -78,8 +78,11 @@ void SetCornerBrightness(const TSurfaceQuad* quads, int32_t begin, int32_t end, 
 // The record and the corners of the quad at a position of the order, on their way.
 void FetchAhead(const TSurfaceQuad* quads, const TInterpolatedPaintStore& store, int32_t position) {
   const int32_t ahead = store.order[position].Index;
-  __builtin_prefetch(&quads[ahead]);
-  __builtin_prefetch(&quads[ahead].V[3]);
+  // A record may reach into a third cache line: its first, middle and last bytes.
+  const char* record = reinterpret_cast<const char*>(&quads[ahead]);
+  __builtin_prefetch(record);
+  __builtin_prefetch(record + sizeof(TSurfaceQuad) / 2);
+  __builtin_prefetch(record + sizeof(TSurfaceQuad) - 1);
   __builtin_prefetch(&store.vertices[4 * ahead]);
   __builtin_prefetch(&store.vertices[4 * ahead + 2]);
 }
