@@ -153,7 +153,9 @@ struct TPieces {
 void SetUpPieces(const TDepthVertex& v0, const TDepthVertex& v1, const TDepthVertex& v2,
                  int32_t width, int32_t rowBegin, int32_t rowEnd, TPieces& pieces);
 
-template <typename TShade>
+// With kDepthTested false every fragment is drawn and the depth buffer is neither read nor
+// written.
+template <bool kDepthTested, typename TShade>
 void FillPiece(TCanvas& canvas, TDepthBuffer& depth, const TPiece& piece, const TShade& shade) {
   constexpr bool kFlat = CFlatShade<TShade>;
   TRGB flat{};
@@ -167,7 +169,7 @@ void FillPiece(TCanvas& canvas, TDepthBuffer& depth, const TPiece& piece, const 
   const int64_t px = int64_t{piece.xBegin} << kSubpixelBits;
   for (int32_t y = piece.yBegin; y < piece.yEnd; ++y) {
     uint8_t* const row = canvas.ScanLine(y);
-    float* const depthRow = depth.Row(y);
+    [[maybe_unused]] float* const depthRow = kDepthTested ? depth.Row(y) : nullptr;
     const int64_t py = int64_t{y} << kSubpixelBits;
     int64_t f0 = e0.At(px, py), f1 = e1.At(px, py), f2 = e2.At(px, py);
     // A row of a triangle is one run of pixels: once in, the first pixel out ends it.
@@ -185,9 +187,11 @@ void FillPiece(TCanvas& canvas, TDepthBuffer& depth, const TPiece& piece, const 
       // included.
       const double inverseDepth =
           piece.inverseDepth[0] * g0 + piece.inverseDepth[1] * g1 + piece.inverseDepth[2] * g2;
-      const float stored = static_cast<float>(inverseDepth);
-      if (!(stored >= depthRow[x])) continue;
-      depthRow[x] = stored;
+      if constexpr (kDepthTested) {
+        const float stored = static_cast<float>(inverseDepth);
+        if (!(stored >= depthRow[x])) continue;
+        depthRow[x] = stored;
+      }
       TRGB colour = flat;
       if constexpr (!kFlat) {
         const double brightnessOverDepth = piece.brightnessOverDepth[0] * g0 +
@@ -210,15 +214,12 @@ inline constexpr double kGuardPixels = 2097152.0;  // 2^21
 // Canvases are drawn on in their first kLargestDepthCanvasSide columns and rows, at most.
 inline constexpr int32_t kLargestDepthCanvasSide = 1 << 20;
 
-// The rows rowBegin .. rowEnd - 1 of the triangle, each exactly as the whole fill leaves it:
-// a pixel's result depends on nothing but the triangle, the shade and what that pixel and its
-// depth held. No byte of another row of the canvas (from a row's first byte up to the next
-// row's first byte) or of the depth buffer is read or written, so bands of rows may be filled
-// at the same time. The canvas and the depth buffer are drawn on where both reach.
-template <CDepthShade TShade>
-void FillDepthTriangleRows(TCanvas& canvas, TDepthBuffer& depth, const TDepthVertex& v0,
-                           const TDepthVertex& v1, const TDepthVertex& v2, const TShade& shade,
-                           int32_t rowBegin, int32_t rowEnd) {
+namespace depth_raster_detail {
+
+template <bool kDepthTested, typename TShade>
+void FillTriangleRows(TCanvas& canvas, TDepthBuffer& depth, const TDepthVertex& v0,
+                      const TDepthVertex& v1, const TDepthVertex& v2, const TShade& shade,
+                      int32_t rowBegin, int32_t rowEnd) {
   const int32_t width = canvas.Width() < depth.Width() ? canvas.Width() : depth.Width();
   const int32_t height = canvas.Height() < depth.Height() ? canvas.Height() : depth.Height();
   if (rowEnd > height) rowEnd = height;
@@ -229,7 +230,35 @@ void FillDepthTriangleRows(TCanvas& canvas, TDepthBuffer& depth, const TDepthVer
   depth_raster_detail::TPieces pieces;
   depth_raster_detail::SetUpPieces(v0, v1, v2, width, rowBegin, rowEnd, pieces);
   for (int32_t i = 0; i < pieces.count; ++i)
-    depth_raster_detail::FillPiece(canvas, depth, pieces.piece[i], shade);
+    depth_raster_detail::FillPiece<kDepthTested>(canvas, depth, pieces.piece[i], shade);
+}
+
+}  // namespace depth_raster_detail
+
+// The rows rowBegin .. rowEnd - 1 of the triangle, each exactly as the whole fill leaves it:
+// a pixel's result depends on nothing but the triangle, the shade and what that pixel and its
+// depth held. No byte of another row of the canvas (from a row's first byte up to the next
+// row's first byte) or of the depth buffer is read or written, so bands of rows may be filled
+// at the same time. The canvas and the depth buffer are drawn on where both reach.
+template <CDepthShade TShade>
+void FillDepthTriangleRows(TCanvas& canvas, TDepthBuffer& depth, const TDepthVertex& v0,
+                           const TDepthVertex& v1, const TDepthVertex& v2, const TShade& shade,
+                           int32_t rowBegin, int32_t rowEnd) {
+  depth_raster_detail::FillTriangleRows<true>(canvas, depth, v0, v1, v2, shade, rowBegin, rowEnd);
+}
+
+// FillDepthTriangleRows for corners that are all at depth 1, to the byte on the canvas, with the
+// depth buffer neither read nor written (only its size is): every fragment passes. At a pixel
+// inside a piece the edge functions are integers g0, g1, g2 >= 0 of sum T, twice its area, and
+// 1/depth is the sum of round(1/T) * g_k, each g_k rounded to a double and each product and sum
+// rounded: a few units of 2^-53 from 1, whose float is 1 (half a unit of a float below 1 is
+// 2^-25), as is every 1/depth the cut to the square within reach leaves between its corners' 1.
+// So every fragment stores 1, at least what the buffer holds (far, or 1), and passes the test.
+template <CDepthShade TShade>
+void FillUnitDepthTriangleRows(TCanvas& canvas, TDepthBuffer& depth, const TDepthVertex& v0,
+                               const TDepthVertex& v1, const TDepthVertex& v2, const TShade& shade,
+                               int32_t rowBegin, int32_t rowEnd) {
+  depth_raster_detail::FillTriangleRows<false>(canvas, depth, v0, v1, v2, shade, rowBegin, rowEnd);
 }
 
 template <CDepthShade TShade>

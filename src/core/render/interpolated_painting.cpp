@@ -78,10 +78,21 @@ void SetCornerBrightness(const TSurfaceQuad* quads, int32_t begin, int32_t end, 
 // The record and the corners of the quad at a position of the order, on their way.
 void FetchAhead(const TSurfaceQuad* quads, const TInterpolatedPaintStore& store, int32_t position) {
   const int32_t ahead = store.order[position].Index;
-  __builtin_prefetch(&quads[ahead]);
-  __builtin_prefetch(&quads[ahead].V[3]);
+  // A record may reach into a third cache line: its first, middle and last bytes.
+  const char* record = reinterpret_cast<const char*>(&quads[ahead]);
+  __builtin_prefetch(record);
+  __builtin_prefetch(record + sizeof(TSurfaceQuad) / 2);
+  __builtin_prefetch(record + sizeof(TSurfaceQuad) - 1);
   __builtin_prefetch(&store.vertices[4 * ahead]);
   __builtin_prefetch(&store.vertices[4 * ahead + 2]);
+}
+
+// The corners and the colour of the quad at a position of the order, on their way to be
+// painted.
+void FetchPainted(const TInterpolatedPaintStore& store, int32_t position) {
+  __builtin_prefetch(&store.orderedVertices[4 * position]);
+  __builtin_prefetch(&store.orderedVertices[4 * position + 2]);
+  __builtin_prefetch(&store.colours[position]);
 }
 
 // The colour of the quad at a position of the order, its corners in that order, and the rows
@@ -103,7 +114,7 @@ struct TQuadSetUp {
     if (shading == TShading::Flat) {
       store.colours[position] = QuadColour(quad, lighting, colours.right, colours.wrong);
     } else {
-      const bool right = ShadeOfPoint(quad.V[1], FlatQuadNormal(quad), lighting).rightSide;
+      const bool right = EyeSideOf(quad.V[1], FlatQuadNormal(quad), lighting) > 0;
       store.colours[position] = right ? colours.right : colours.wrong;
     }
     TDepthVertex* ordered = store.orderedVertices + 4 * position;
@@ -149,22 +160,36 @@ void DrawEdgesRows(TCanvas& canvas, const TInterpolatedPaintStore& store, TShadi
 // and (2, 3, 0), each followed by its lines where they are given.
 // The strokes from firstStroke on are drawn among them, each before the first quad below its
 // place.
-void PaintRows(TCanvas& canvas, const TInterpolatedPaintStore& store, TShading shading,
+// In painter's order every corner is at kPainterDepth, 1, so every fragment passes and the
+// depth buffer is left alone.
+static_assert(kPainterDepth == 1.0);
+void PaintRows(TCanvas& canvas, const TInterpolatedPaintStore& store, TPaintMode mode,
                const TGridLinePainting& lines, const TStrokesInOrder& strokes, size_t firstStroke,
                int32_t low, int32_t high, int32_t rowBegin, int32_t rowEnd) {
+  const TShading shading = mode.shading;
+  const bool tested = mode.depth == TDepthMode::Exact;
   PaintRowsAmongStrokes(
-      canvas, store.rowSpans, strokes, firstStroke, low, high, rowBegin, rowEnd, [&](int32_t i) {
+      canvas, store.rowSpans, strokes, firstStroke, low, high, rowBegin, rowEnd,
+      [&](int32_t i) {
         const TDepthVertex* v = store.orderedVertices + 4 * i;
+        const auto triangle = [&](const TDepthVertex& a, const TDepthVertex& b,
+                                  const TDepthVertex& c, const auto& shade) {
+          if (tested)
+            FillDepthTriangleRows(canvas, *store.depth, a, b, c, shade, rowBegin, rowEnd);
+          else
+            FillUnitDepthTriangleRows(canvas, *store.depth, a, b, c, shade, rowBegin, rowEnd);
+        };
         const auto fill = [&](const auto& shade) {
-          FillDepthTriangleRows(canvas, *store.depth, v[0], v[1], v[2], shade, rowBegin, rowEnd);
-          FillDepthTriangleRows(canvas, *store.depth, v[2], v[3], v[0], shade, rowBegin, rowEnd);
+          triangle(v[0], v[1], v[2], shade);
+          triangle(v[2], v[3], v[0], shade);
         };
         if (shading == TShading::Flat)
           fill(TFlatShade{store.colours[i]});
         else
           fill(TBrightnessShade{store.colours[i]});
         if (lines.On()) DrawEdgesRows(canvas, store, shading, lines, i, nullptr, rowBegin, rowEnd);
-      });
+      },
+      [&](int32_t i) { FetchPainted(store, i); });
 }
 
 // task(rowBegin, rowEnd) for bands of the canvas's rows, on the runner's threads.
@@ -179,11 +204,11 @@ void ForEachRowBand(const TCanvas& canvas, const TBandRunner& bands, const TTask
 }
 
 // The positions high down to low, painted by bands of rows among the strokes from firstStroke on.
-void PaintPositions(TCanvas& canvas, const TInterpolatedPaintStore& store, TShading shading,
+void PaintPositions(TCanvas& canvas, const TInterpolatedPaintStore& store, TPaintMode mode,
                     const TGridLinePainting& lines, const TStrokesInOrder& strokes,
                     size_t firstStroke, int32_t low, int32_t high, const TBandRunner& bands) {
   ForEachRowBand(canvas, bands, [&](int32_t rowBegin, int32_t rowEnd) {
-    PaintRows(canvas, store, shading, lines, strokes, firstStroke, low, high, rowBegin, rowEnd);
+    PaintRows(canvas, store, mode, lines, strokes, firstStroke, low, high, rowBegin, rowEnd);
   });
 }
 
@@ -192,9 +217,11 @@ void DrawTestedLines(TCanvas& canvas, const TInterpolatedPaintStore& store, TSha
                      const TGridLinePainting& lines, int32_t low, int32_t high,
                      const TBandRunner& bands) {
   ForEachRowBand(canvas, bands, [&](int32_t rowBegin, int32_t rowEnd) {
-    ForEachMeetingRows(store.rowSpans, low, high, rowBegin, rowEnd, [&](int32_t i) {
-      DrawEdgesRows(canvas, store, shading, lines, i, store.depth, rowBegin, rowEnd);
-    });
+    ForEachMeetingRowsAhead(
+        store.rowSpans, low, high, rowBegin, rowEnd, [&](int32_t i) { FetchPainted(store, i); },
+        [&](int32_t i) {
+          DrawEdgesRows(canvas, store, shading, lines, i, store.depth, rowBegin, rowEnd);
+        });
   });
 }
 
@@ -235,9 +262,11 @@ void SortAndPaintInterpolated(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_
                     SetCornerBrightness(quads, begin, end, rowLength, lighting, store);
                 });
   SortQuadOrder(store.order, 0, count - 1, bands, {&host, nullptr});
-  ForEachRowBand(draw3d.Canvas, bands, [&](int32_t rowBegin, int32_t rowEnd) {
-    store.depth->ClearRows(rowBegin, rowEnd);
-  });
+  if (mode.depth == TDepthMode::Exact) {
+    ForEachRowBand(draw3d.Canvas, bands, [&](int32_t rowBegin, int32_t rowEnd) {
+      store.depth->ClearRows(rowBegin, rowEnd);
+    });
+  }
   const TQuadSetUp setUp{
       draw3d.Canvas.Height(), lighting, mode.shading, rightColor, wrongColor, more, store};
   const bool linesAfterQuads = lines.On() && mode.depth == TDepthMode::Exact;
@@ -270,8 +299,8 @@ void SortAndPaintInterpolated(TDraw3D& draw3d, const TSurfaceQuad* quads, int32_
                   });
     const int32_t painted = std::max(low, fault.Position() + 1);
     if (painted <= high) {
-      PaintPositions(draw3d.Canvas, store, mode.shading, linesWithQuads, strokesInOrder,
-                     firstStroke, painted, high, bands);
+      PaintPositions(draw3d.Canvas, store, mode, linesWithQuads, strokesInOrder, firstStroke,
+                     painted, high, bands);
       firstStroke = strokesInOrder.FirstAtOrBelow(painted - 1);
       draw3d.SetWorkingColour(store.colours[painted]);
     }

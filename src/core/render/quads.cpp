@@ -338,6 +338,20 @@ TSideAndLight SideAndLightOf(TVector3 point, TVector3 normal, const TQuadLightin
           CosineOfLengths(normal, lighting.light, normalLength, lighting.lightLength)};
 }
 
+// Where the normal and the light are both at most kModestLength long, their dot product is at
+// most about 1e200 in size and the cosine at most about 1: the cosine towards the light cannot
+// fault, and only the faults of the direction to the eye and of the normal's length are left,
+// computed in the same order.
+int32_t EyeSideOf(TVector3 point, TVector3 normal, const TQuadLighting& lighting) {
+  if (!lighting.lightLengthStored || !(lighting.lightLength <= kModestLength)) [[unlikely]]
+    return SideAndLightOf(point, normal, lighting).eyeSide;
+  const TVector3 toEye = VecSub(point, lighting.eye);
+  const double normalLength = VecLength(normal);
+  if (!(normalLength <= kModestLength)) [[unlikely]]
+    return SideAndLightOf(point, normal, lighting).eyeSide;
+  return EyeSide(toEye, normal, normalLength);
+}
+
 TRGB QuadColour(const TSurfaceQuad& quad, const TQuadLighting& lighting, const TRGB& rightColor,
                 const TRGB& wrongColor) {
   if (!lighting.lightLengthStored) [[unlikely]]

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "base/band_runner.h"
@@ -110,6 +111,25 @@ void ForEachMeetingRows(const TRowSpan* spans, int32_t low, int32_t high, int32_
   }
 }
 
+// ForEachMeetingRows in the same order, with fetch(i) called kMeetingAhead visits before
+// visit(i): the quads a band of rows meets lie far apart in the painting order.
+inline constexpr int32_t kMeetingAhead = 16;
+template <typename Fetch, typename Visit>
+void ForEachMeetingRowsAhead(const TRowSpan* spans, int32_t low, int32_t high, int32_t rowBegin,
+                             int32_t rowEnd, const Fetch& fetch, const Visit& visit) {
+  static_assert(std::has_single_bit(static_cast<uint32_t>(kMeetingAhead)));
+  constexpr int32_t kMask = kMeetingAhead - 1;
+  int32_t waiting[kMeetingAhead];
+  int32_t met = 0;
+  ForEachMeetingRows(spans, low, high, rowBegin, rowEnd, [&](int32_t i) {
+    fetch(i);
+    if (met >= kMeetingAhead) visit(waiting[met & kMask]);
+    waiting[met & kMask] = i;
+    ++met;
+  });
+  for (int32_t k = std::max(0, met - kMeetingAhead); k < met; ++k) visit(waiting[k & kMask]);
+}
+
 // The store holds this many records, indices 0 to 200000.
 inline constexpr int32_t kQuadStoreSize = 200001;
 
@@ -149,6 +169,10 @@ struct TSideAndLight {
   double lightCos;
 };
 TSideAndLight SideAndLightOf(TVector3 point, TVector3 normal, const TQuadLighting& lighting);
+
+// SideAndLightOf(point, normal, lighting).eyeSide to the bit, with the same faults; the cosine
+// towards the light is computed only where it could fault.
+int32_t EyeSideOf(TVector3 point, TVector3 normal, const TQuadLighting& lighting);
 
 // QuadColour(quad, lighting.eye, lighting.light, ...) to the bit, with the same faults, in fewer
 // square roots and divisions: of the cosine towards the eye only the sign counts.
@@ -306,15 +330,23 @@ class TStrokesInOrder {
 // the first quad below its place; those whose places lie above low - 1 are all drawn by the end.
 // The same rows of one band are drawn in one order whatever the bands are, so that the picture
 // is the same for every split of the canvas into bands.
-template <typename Paint>
+// Where fetch is given, fetch(i) is called a few quads ahead of paint(i), so that what a quad
+// is painted from, scattered through a large store, is on its way when it is painted.
+struct TNoFetch {};
+template <typename Paint, typename Fetch = TNoFetch>
 void PaintRowsAmongStrokes(TCanvas& canvas, const TRowSpan* spans, const TStrokesInOrder& strokes,
                            size_t firstStroke, int32_t low, int32_t high, int32_t rowBegin,
-                           int32_t rowEnd, const Paint& paint) {
+                           int32_t rowEnd, const Paint& paint, const Fetch& fetch = {}) {
   size_t stroke = firstStroke;
-  ForEachMeetingRows(spans, low, high, rowBegin, rowEnd, [&](int32_t i) {
+  const auto paintAmongStrokes = [&](int32_t i) {
     stroke = strokes.DrawAbove(canvas, stroke, i, rowBegin, rowEnd);
     paint(i);
-  });
+  };
+  if constexpr (std::is_same_v<Fetch, TNoFetch>) {
+    ForEachMeetingRows(spans, low, high, rowBegin, rowEnd, paintAmongStrokes);
+  } else {
+    ForEachMeetingRowsAhead(spans, low, high, rowBegin, rowEnd, fetch, paintAmongStrokes);
+  }
   strokes.DrawAbove(canvas, stroke, low - 1, rowBegin, rowEnd);
 }
 

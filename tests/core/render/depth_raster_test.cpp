@@ -612,6 +612,51 @@ TEST(DepthRasterTest, ABandOfRowsIsFilledAsTheWholeAndNothingElse) {
   }
 }
 
+// Triangles of every reach with every corner at depth 1, over a depth buffer that holds far or
+// 1 as painter's order leaves it: the fill without the depth test draws the bytes the tested
+// fill draws, in either shade, and leaves the buffer as it was.
+TEST(DepthRasterTest, AtUnitDepthTheUntestedFillDrawsWhatTheTestedOneDraws) {
+  constexpr int32_t kWidth = 61, kHeight = 43;
+  std::mt19937 random(41);
+  std::uniform_real_distribution<double> unit(0, 1);
+  std::uniform_int_distribution<int32_t> edge(-2, kHeight + 2);
+  TCanvas tested = CanvasOfSize(kWidth, kHeight), untested = CanvasOfSize(kWidth, kHeight);
+  TDepthBuffer testedDepth = DepthOfSize(kWidth, kHeight);
+  for (int32_t y = 0; y < kHeight; ++y)
+    for (int32_t x = 0; x < kWidth; ++x) testedDepth.Row(y)[x] = (x + y) % 3 ? 1.0f : 0.0f;
+  const TDepthBuffer unitDepth = testedDepth;
+  TDepthBuffer untestedDepth = testedDepth;
+  for (int trial = 0; trial < 4000; ++trial) {
+    const double reach = std::array<double, 6>{0.7, 1.5, 6, 40, 400, 1e9}[trial % 6];
+    const double cx = unit(random) * kWidth, cy = unit(random) * kHeight;
+    TTriangle t;
+    for (TDepthVertex& v : t) {
+      v = At(cx + (2 * unit(random) - 1) * reach, cy + (2 * unit(random) - 1) * reach, 1.0,
+             1.2 * unit(random) - 0.1);
+    }
+    int32_t rowBegin = edge(random), rowEnd = edge(random);
+    if (rowEnd < rowBegin) std::swap(rowBegin, rowEnd);
+    const TRGB base{static_cast<uint8_t>(trial), 180, 250};
+    if (trial % 2) {
+      FillDepthTriangleRows(tested, testedDepth, t[0], t[1], t[2], TFlatShade{base}, rowBegin,
+                            rowEnd);
+      FillUnitDepthTriangleRows(untested, untestedDepth, t[0], t[1], t[2], TFlatShade{base},
+                                rowBegin, rowEnd);
+    } else {
+      FillDepthTriangleRows(tested, testedDepth, t[0], t[1], t[2], TBrightnessShade{base}, rowBegin,
+                            rowEnd);
+      FillUnitDepthTriangleRows(untested, untestedDepth, t[0], t[1], t[2], TBrightnessShade{base},
+                                rowBegin, rowEnd);
+    }
+    for (int32_t y = 0; y < kHeight; ++y) {
+      ASSERT_EQ(std::memcmp(untested.ScanLine(y), tested.ScanLine(y), tested.Stride()), 0)
+          << "trial " << trial << ", row " << y;
+      ASSERT_EQ(std::memcmp(untestedDepth.Row(y), unitDepth.Row(y), sizeof(float) * kWidth), 0)
+          << "trial " << trial << ", row " << y;
+    }
+  }
+}
+
 // A mesh painted by bands of rows on several threads, each band cleared and filled by itself,
 // is the picture painted whole, byte for byte, in every split.
 TEST(DepthRasterTest, BandsOnThreadsPaintTheWholePicture) {

@@ -468,6 +468,35 @@ TEST(QuadColour, TheLightingOnceGivesTheColoursAndFaultsOfThePlainShading) {
   }
 }
 
+// The side alone against the side of SideAndLightOf, with its faults, for normals and lights
+// from far below to far above the lengths whose dot product could overflow.
+TEST(QuadColour, TheEyeSideAloneIsTheSideOfTheSideAndLight) {
+  std::mt19937_64 random(314159);
+  const double scales[] = {0, 1e-170, 1e-26, 1e-24, 1, 1e99, 1e100, 1e101, 1e154, 1e200, 1e308};
+  const auto pick = [&](auto& from) { return from[random() % std::size(from)]; };
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  const auto near = [&](TVector3 p, double scale) {
+    return TVector3{p.x + scale * unit(random), p.y + scale * unit(random),
+                    p.z + scale * unit(random)};
+  };
+  using TSideOutcome = std::pair<int32_t, std::optional<TFaultKind>>;
+  const auto outcomeOf = [](const auto& side) -> TSideOutcome {
+    try {
+      return {side(), std::nullopt};
+    } catch (const FloatingPointFault& fault) {
+      return {0, fault.kind()};
+    }
+  };
+  for (int32_t trial = 0; trial < 100000; ++trial) {
+    const TVector3 point = near({}, pick(scales));
+    const TVector3 normal = near({}, pick(scales));
+    const TQuadLighting lighting = LightingOf(near(point, pick(scales)), near({}, pick(scales)));
+    ASSERT_EQ(outcomeOf([&] { return EyeSideOf(point, normal, lighting); }),
+              outcomeOf([&] { return SideAndLightOf(point, normal, lighting).eyeSide; }))
+        << "trial " << trial;
+  }
+}
+
 TEST_F(PaintQuadsTest, TheColoursAreTheOnesPassedIn) {
   UseCanvas(20, 20, -0.5, 1.5, -0.5, 1.5);
   draw3d.Camera.Eye = {0.5, 0.5, -5};
