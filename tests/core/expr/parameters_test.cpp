@@ -49,9 +49,9 @@ INSTANTIATE_TEST_SUITE_P(
         TRangeCase{"NoSpacesAroundThePoints", "a=1.5 in 0..3", 1.5, 0, 3, std::nullopt},
         TRangeCase{"PointsAfterADecimal", "a = 0.5 in 0.25..0.75", 0.5, 0.25, 0.75, std::nullopt},
         TRangeCase{"NegativeEnds", "a = -1 in -2 .. -0.5", -1, -2, -0.5, std::nullopt},
-        TRangeCase{"Step", "a = 1 in 0 .. 3 step 0.1", 1, 0, 3, 0.1},
+        TRangeCase{"Step", "a = 1 in 0 .. 3 step PI/PI/10", 1, 0, 3, 0.1},
         TRangeCase{"KeywordsJoinedToNumbers", "a = 1.5in 0..3step 1e-1", 1.5, 0, 3, 0.1},
-        TRangeCase{"KeywordsInAnyCase", "a = 1 IN 0 .. 3 Step 1", 1, 0, 3, 1},
+        TRangeCase{"KeywordsInAnyCase", "a = 1 IN 0 .. 3 Step PI/PI", 1, 0, 3, 1},
         TRangeCase{"ConstantFormulas", "a = PI/2 in -PI .. 2*PI step PI/10", M_PI / 2, -M_PI,
                    2 * M_PI, M_PI / 10},
         TRangeCase{"Parentheses", "a = (1) in (0)..(3)", 1, 0, 3, std::nullopt},
@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         TRangeCase{"AnEndMayBeTheValue", "a = 3 in 0 .. 3", 3, 0, 3, std::nullopt},
         // As typing such a value in the desktop program does.
         TRangeCase{"AValueAboveWidensTheRange", "a = 5 in 0 .. 3", 5, 0, 5, std::nullopt},
-        TRangeCase{"AValueBelowWidensTheRange", "a = -1 in 0 .. 3 step 1", -1, -1, 3, 1},
+        TRangeCase{"AValueBelowWidensTheRange", "a = -1 in 0 .. 3 step PI/PI", -1, -1, 3, 1},
         // "in" and "step" are keywords only after a whole operand.
         TRangeCase{"NamesInAndStep", "in = 2\nstep = 1\na = in in 0 .. in*2 step step", 2, 0, 4,
                    1}),
@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Parameters, ReadAsTheirValueWrittenOut) {
   TFormulaScope scope;
   const TDefinitionsReading reading =
-      ReadDefinitions("a = 1.5 in 0 .. 3 step 0.5\nw = 4 + a*cos(s)", scope);
+      ReadDefinitions("a = 1.5 in 0 .. 3 step PI/2\nw = 4 + a*cos(s)", scope);
   ASSERT_FALSE(reading.fault);
   EXPECT_EQ(reading.parameters.size(), 1u);  // w has no range
   std::string error, encoded;
@@ -114,8 +114,8 @@ TEST_P(ParameterSetTest, RewritesOnlyTheValue) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, ParameterSetTest,
     testing::Values(
-        TSetCase{"KeepsEveryOtherByte", "b = 1\n\n \t a  =  1.5  in 0..3  step 0.1 \n\nw = a*s\n",
-                 "a", 2.25, "b = 1\n\n \t a  =  2.25  in 0..3  step 0.1 \n\nw = a*s\n"},
+        TSetCase{"KeepsEveryOtherByte", "b = 1\n\n \t a  =  1.5  in 0..3  step PI/10 \n\nw = a*s\n",
+                 "a", 2.25, "b = 1\n\n \t a  =  2.25  in 0..3  step PI/10 \n\nw = a*s\n"},
         TSetCase{"NameInAnyCase", "Amp = 1 IN 0 .. 3", "aMP", 0.1, "Amp = 0.1 IN 0 .. 3"},
         TSetCase{"AFormulaValue", "a = PI/4 in 0 .. PI", "a", 0.5, "a = 0.5 in 0 .. PI"},
         TSetCase{"APlainDefinition", "w = 4 + 2*cos(s)", "w", -3, "w = -3"},
